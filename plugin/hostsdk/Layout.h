@@ -1,0 +1,27 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Host records are packed, pointer fields are pointer-sized and fields the
+// host does not document to us are kept as opaque 32-bit words. On the 32-bit
+// target every documented offset must be exactly the host's; the checks below
+// pin them, and the build compiles them with -m32.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#define REELWICK_HOST_32BIT 1
+#define REELWICK_PIN_OFFSET(Record, field, offset) \
+  static_assert(offsetof(Record, field) == (offset), #Record "." #field " must sit at " #offset)
+#define REELWICK_PIN_SIZE(Record, size) \
+  static_assert(sizeof(Record) == (size), #Record " must be " #size " bytes")
+#else
+#define REELWICK_HOST_32BIT 0
+#define REELWICK_PIN_OFFSET(Record, field, offset) static_assert(true)
+#define REELWICK_PIN_SIZE(Record, size) static_assert(true)
+#endif
+
+namespace reelwick::host {
+
+// A function table slot: a 32-bit offset N in the host's documentation is
+// slot N / 4 of pointer-sized entries.
+using Slot = void*;
+
+}  // namespace reelwick::host
