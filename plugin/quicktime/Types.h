@@ -3,6 +3,14 @@
 
 #include "media/engine/Result.h"
 
+namespace media {
+class Movie;
+class Track;
+class Media;
+class MovieAudioExtraction;
+class GWorld;
+}  // namespace media
+
 // The movie-toolbox vocabulary the plug-in's code is written in. Every
 // QuickTime operation the plug-in uses is declared in this folder and answered
 // by the movie engine; nothing else in the plug-in talks to the engine.
@@ -22,5 +30,28 @@ constexpr OSErr memFullErr = media::err::kMemFull;
 constexpr OSErr fnfErr = media::err::kFileNotFound;
 
 using media::FourCC;
+
+// Engine objects as the plug-in holds them: plain pointers it owns until it
+// hands them back to the matching dispose call.
+using Movie = media::Movie*;
+using Track = media::Track*;
+using Media = media::Media*;
+using MovieAudioExtractionRef = media::MovieAudioExtraction*;
+using GWorldPtr = media::GWorld*;
+
+// The 40-byte stream description of sound: rate, format, layout of packets
+// and frames.
+struct AudioStreamBasicDescription {
+  double mSampleRate = 0;
+  std::uint32_t mFormatID = 0;
+  std::uint32_t mFormatFlags = 0;
+  std::uint32_t mBytesPerPacket = 0;
+  std::uint32_t mFramesPerPacket = 0;
+  std::uint32_t mBytesPerFrame = 0;
+  std::uint32_t mChannelsPerFrame = 0;
+  std::uint32_t mBitsPerChannel = 0;
+  std::uint32_t mReserved = 0;
+};
+static_assert(sizeof(AudioStreamBasicDescription) == 40);
 
 }  // namespace reelwick::qt
