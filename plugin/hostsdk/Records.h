@@ -134,20 +134,6 @@ REELWICK_PIN_OFFSET(FileInfoRecord, frameRateKnown, 206);
 REELWICK_PIN_OFFSET(FileInfoRecord, sequence, 207);
 REELWICK_PIN_SIZE(FileInfoRecord, 211);
 
-// param2 of SelGetIndFormat.
-struct FormatRecord {
-  std::uint32_t format;  // +0
-  std::uint32_t flags;   // +4
-  std::uint32_t word2;
-  char name[256];        // +12
-  char shortName[32];    // +268
-  char extensions[1];    // +300, open-ended: the host sizes the record
-};
-REELWICK_PIN_OFFSET(FormatRecord, flags, 4);
-REELWICK_PIN_OFFSET(FormatRecord, name, 12);
-REELWICK_PIN_OFFSET(FormatRecord, shortName, 268);
-REELWICK_PIN_OFFSET(FormatRecord, extensions, 300);
-
 // param2 of SelGetIndPixelFormat.
 struct PixelFormatRecord {
   void* object;               // +0

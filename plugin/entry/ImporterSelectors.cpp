@@ -1,0 +1,49 @@
+#include "plugin/entry/ImporterSelectors.h"
+
+#include "plugin/hostsdk/ReturnCodes.h"
+#include "plugin/quicktime/Environment.h"
+
+namespace reelwick {
+
+std::int32_t SelStartup(host::CapabilityRecord* capabilities) {
+  std::int32_t result = rc::kStartupFailed;
+  if (StartQuickTime()) {
+    result = rc::kSuccess;
+  }
+  // The host reads these whether or not the toolbox started.
+  if (capabilities != nullptr) {
+    capabilities->at8 = 0;
+    capabilities->at48 = 1;
+    capabilities->at56 = 1;
+    capabilities->at68 = 1;
+    capabilities->at72 = 1;
+  }
+  return result;
+}
+
+std::int32_t SelShutdown() {
+  StopQuickTime();
+  return rc::kSuccess;
+}
+
+std::int32_t SelCloseFile(Reelwick* object) {
+  Tessel::CriticalSectionLock lock(GlobalCriticalSection());
+  if (object == nullptr || object->movie == nullptr) return rc::kSuccess;
+  return rc::kSuccess;
+}
+
+std::int32_t SelDisposeFile(Reelwick* object, host::DisposeRecord* record) {
+  const std::int32_t result = SelCloseFile(object);
+  // A host that passes no record still gets its object disposed of.
+  if (record != nullptr) record->first = -1;
+  return result;
+}
+
+std::int32_t SelGetFrameSize(Reelwick* object, host::FrameSizeRecord* record) {
+  if (object == nullptr || record == nullptr) return rc::kSuccess;
+  record->width = object->width;
+  record->height = object->height;
+  return rc::kSuccess;
+}
+
+}  // namespace reelwick
