@@ -4,6 +4,9 @@
 namespace reelwick {
 
 // The selector numbers of xImportEntry. Numbers not listed are not supported.
+// They live in their own namespace because each handler carries the name of
+// its selector.
+namespace sel {
 enum Selector : std::int32_t {
   SelStartup = 0,
   SelShutdown = 1,
@@ -33,8 +36,9 @@ enum Selector : std::int32_t {
   SelGetCodecList = 54,
   SelGetDVInfo = 55,
 };
+}  // namespace sel
 
-constexpr std::int32_t kHighestSelector = SelGetDVInfo;
+constexpr std::int32_t kHighestSelector = sel::SelGetDVInfo;
 
 // The selector's name as the diagnostics print it, or null for an unknown one.
 const char* SelectorName(std::int32_t selector);

@@ -1,0 +1,254 @@
+#include "plugin/entry/Dispatcher.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <exception>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+#include "platform/tessel/Alert.h"
+#include "plugin/entry/ImporterSelectors.h"
+#include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/ReturnCodes.h"
+#include "plugin/hostsdk/Selectors.h"
+
+namespace reelwick {
+
+bool alertedStdException = false;
+bool alertedOtherException = false;
+bool alertedCreateFailure = false;
+
+namespace testing {
+namespace {
+constexpr int kFaultSlots = kHighestSelector + 1;
+std::atomic<int> gHandlerFault[kFaultSlots];
+std::atomic<bool> gConstructionFault{false};
+
+// Distinct from std::exception on purpose: the dispatcher must tell the two
+// kinds apart.
+struct ForeignFault {
+  int selector;
+};
+}  // namespace
+
+void InjectHandlerFault(std::int32_t selector, Fault fault) {
+  if (selector >= 0 && selector < kFaultSlots) gHandlerFault[selector].store(static_cast<int>(fault));
+}
+void InjectConstructionFault(bool fail) { gConstructionFault.store(fail); }
+void ResetFaults() {
+  for (auto& slot : gHandlerFault) slot.store(static_cast<int>(Fault::kNone));
+  gConstructionFault.store(false);
+}
+void ResetAlertFlags() {
+  alertedStdException = false;
+  alertedOtherException = false;
+  alertedCreateFailure = false;
+}
+void CheckConstructionFault() {
+  if (gConstructionFault.load()) throw std::runtime_error("injected construction fault");
+}
+
+namespace {
+void CheckHandlerFault(std::int32_t selector) {
+  if (selector < 0 || selector >= kFaultSlots) return;
+  switch (static_cast<Fault>(gHandlerFault[selector].load())) {
+    case Fault::kStandardException:
+      throw std::runtime_error("injected handler fault");
+    case Fault::kOtherException:
+      throw ForeignFault{selector};
+    case Fault::kNone:
+      break;
+  }
+}
+}  // namespace
+}  // namespace testing
+
+namespace {
+
+// The host keeps the object in a pointer-sized field of its records; records
+// are packed, so the field is read and written without assuming alignment.
+Reelwick* ObjectAt(const void* record, std::size_t offset) {
+  if (record == nullptr) return nullptr;
+  void* object = nullptr;
+  std::memcpy(&object, static_cast<const char*>(record) + offset, sizeof object);
+  return static_cast<Reelwick*>(object);
+}
+
+void StoreObjectAt(void* record, std::size_t offset, Reelwick* object) {
+  void* value = object;
+  std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
+}
+
+std::string PointerText(const void* pointer) {
+  std::ostringstream text;
+  text << std::hex << reinterpret_cast<std::uintptr_t>(pointer);
+  return text.str();
+}
+
+std::string StandardExceptionText(const void* reportPointer, std::int32_t selector, const char* what) {
+  return std::string("plugin.VtImportModule ") + " importmod" + ":" + "0x" + PointerText(reportPointer) +
+         " Threw an EXCEPTION during " + " selector" + ":" + std::to_string(selector) + ". what() returned " +
+         (what ? what : "") + "\n";
+}
+
+std::string OtherExceptionText(const void* reportPointer, std::int32_t selector) {
+  return std::string("plugin.VtImportModule ") + " importmod" + ":" + "0x" + PointerText(reportPointer) +
+         " Threw an unknown EXCEPTION during " + " selector" + ":" + std::to_string(selector) + "\n";
+}
+
+// The handlers proper. `result` and `reportPointer` belong to the caller so
+// that they survive an exception thrown half way.
+void Route(std::int32_t selector, host::HostContext* context, void* param1, void* param2, std::int32_t& result,
+           const void*& reportPointer) {
+  switch (selector) {
+    case sel::SelStartup:
+      testing::CheckHandlerFault(selector);
+      result = SelStartup(static_cast<host::CapabilityRecord*>(param1));
+      return;
+    case sel::SelShutdown:
+      testing::CheckHandlerFault(selector);
+      result = SelShutdown();
+      return;
+    case sel::SelCloseFile: {
+      Reelwick* object = static_cast<Reelwick*>(param2);
+      reportPointer = object;
+      testing::CheckHandlerFault(selector);
+      result = SelCloseFile(object);
+      return;
+    }
+    case sel::SelDisposeFile: {
+      Reelwick* object = static_cast<Reelwick*>(param2);
+      reportPointer = object;
+      if (object == nullptr) {
+        result = rc::kUnsupported;
+        return;
+      }
+      testing::CheckHandlerFault(selector);
+      result = SelDisposeFile(object, static_cast<host::DisposeRecord*>(param1));
+      delete object;
+      return;
+    }
+    case sel::SelGetIndPixelFormat: {
+      Reelwick* object = ObjectAt(param2, 0);
+      reportPointer = object;
+      testing::CheckHandlerFault(selector);
+      // Offering pixel formats needs a described file; without an object
+      // there is nothing to offer, and the record is left as it was.
+      result = object == nullptr ? rc::kNoObject : rc::kUnsupported;
+      return;
+    }
+    case sel::SelAnswer100:
+      testing::CheckHandlerFault(selector);
+      result = rc::kAnswer100;
+      return;
+    case sel::SelAnswer101:
+      testing::CheckHandlerFault(selector);
+      result = rc::kAnswer101;
+      return;
+    case sel::SelGetInfo: {
+      if (param2 == nullptr) return;
+      constexpr std::size_t kSlot = offsetof(host::FileInfoRecord, object);
+      Reelwick* object = ObjectAt(param2, kSlot);
+      if (object == nullptr) {
+        object = CreateImporter(context);
+        // Stored even when null: the host reads the slot back either way.
+        StoreObjectAt(param2, kSlot, object);
+        if (object == nullptr) {
+          result = rc::kCreateFailed;
+          return;
+        }
+      }
+      testing::CheckHandlerFault(selector);
+      // The description arrives with the file-information handler.
+      result = rc::kUnsupported;
+      return;
+    }
+    case sel::SelOpenFile: {
+      if (param2 == nullptr) return;
+      constexpr std::size_t kSlot = offsetof(host::OpenRecord, object);
+      Reelwick* object = ObjectAt(param2, kSlot);
+      if (object != nullptr) {
+        testing::CheckHandlerFault(selector);
+        result = rc::kUnsupported;
+        return;
+      }
+      object = CreateImporter(context);
+      if (object == nullptr) {
+        result = rc::kCreateFailed;
+        return;
+      }
+      std::int32_t opened = rc::kUnsupported;
+      try {
+        testing::CheckHandlerFault(selector);
+        // Opening the movie arrives with the open handler; until then no
+        // file can be opened and the new object is given up again.
+      } catch (...) {
+        delete object;
+        throw;
+      }
+      if (opened != rc::kSuccess) {
+        delete object;
+        StoreObjectAt(param2, kSlot, nullptr);
+      } else {
+        StoreObjectAt(param2, kSlot, object);
+      }
+      result = opened;
+      return;
+    }
+    case sel::SelGetFrameSize: {
+      Reelwick* object = ObjectAt(param1, 0);
+      reportPointer = object;
+      testing::CheckHandlerFault(selector);
+      result = SelGetFrameSize(object, static_cast<host::FrameSizeRecord*>(param1));
+      return;
+    }
+    default:
+      // Every other selector, listed or not, is not supported.
+      return;
+  }
+}
+
+}  // namespace
+
+std::int32_t DispatchSelector(Tessel::Module* /*module*/, std::int32_t selector, host::HostContext* context,
+                              void* param1, void* param2) {
+  std::int32_t result = rc::kUnsupported;
+  const void* reportPointer = nullptr;
+  try {
+    Route(selector, context, param1, param2, result, reportPointer);
+  } catch (const std::exception& error) {
+    if (!alertedStdException &&
+        Tessel::ThrowAfterUnhandledExceptionAlert(alertedStdException,
+                                                  StandardExceptionText(reportPointer, selector, error.what()))) {
+      throw;
+    }
+  } catch (...) {
+    if (!alertedOtherException &&
+        Tessel::ThrowAfterUnhandledExceptionAlert(alertedOtherException, OtherExceptionText(reportPointer, selector))) {
+      throw;
+    }
+  }
+  return result;
+}
+
+Reelwick* CreateImporter(host::HostContext* context) {
+  Reelwick* object = nullptr;
+  try {
+    object = new Reelwick();
+  } catch (const std::exception& error) {
+    if (!alertedCreateFailure) {
+      const std::string text = std::string("<plugin.VtImportModule> An exception occured creating ImportModule ") +
+                               typeid(Reelwick).name() + " what() returned " + error.what() + "\n";
+      if (Tessel::ThrowAfterUnhandledExceptionAlert(alertedCreateFailure, text)) throw;
+    }
+    return nullptr;
+  }
+  object->SetContext(context);
+  return object;
+}
+
+}  // namespace reelwick

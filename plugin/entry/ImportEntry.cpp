@@ -1,0 +1,36 @@
+#include "plugin/entry/ImportEntry.h"
+
+#include "plugin/entry/Dispatcher.h"
+
+namespace reelwick {
+
+std::uint8_t inEntry = 0;
+
+namespace {
+
+// Constant-initialised, so it is valid before any dynamic initialiser runs
+// and the load hook below may fill it whatever order the loader picks.
+constinit Tessel::ObjectPtr<Tessel::Module, Tessel::AtomicValue> moduleObject;
+
+const Tessel::ModuleInstance kInstance{"reelwick", nullptr, 0};
+
+// Runs when the library is mapped into the host, as a process-attach hook
+// does. Thread attach and detach and process detach need nothing; the module
+// reference goes when static objects are destroyed.
+__attribute__((constructor)) void OnLibraryLoad() { Tessel::Module::Create(&kInstance, moduleObject); }
+
+}  // namespace
+
+Tessel::Module* ModuleObject() { return moduleObject.Get(); }
+
+}  // namespace reelwick
+
+extern "C" std::int32_t xImportEntry(std::int32_t selector, reelwick::host::HostContext* context, void* param1,
+                                     void* param2) {
+  reelwick::inEntry = 1;
+  // A rethrown exception leaves the marker set, as it would leave any
+  // other state of an aborted call; the host is told through the alert.
+  const std::int32_t result = reelwick::DispatchSelector(reelwick::ModuleObject(), selector, context, param1, param2);
+  reelwick::inEntry = 0;
+  return result;
+}
