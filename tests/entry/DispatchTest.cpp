@@ -1,0 +1,216 @@
+// The entry point and dispatcher, called in-process so that the dispatcher's
+// fault seams can make handlers throw on demand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "media/engine/Engine.h"
+#include "platform/tessel/Alert.h"
+#include "plugin/entry/Dispatcher.h"
+#include "plugin/entry/ImportEntry.h"
+#include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/ReturnCodes.h"
+#include "plugin/hostsdk/Selectors.h"
+
+namespace {
+
+using namespace reelwick;
+namespace seam = reelwick::testing;
+
+class Dispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seam::ResetFaults();
+    seam::ResetAlertFlags();
+    Tessel::SetAlertSink([this](const std::string& text) { alerts.push_back(text); });
+    Tessel::SetRethrowAfterAlert(false);
+  }
+  void TearDown() override {
+    seam::ResetFaults();
+    seam::ResetAlertFlags();
+    Tessel::SetAlertSink(nullptr);
+    Tessel::SetRethrowAfterAlert(false);
+    media::testing::ResetEngine();
+  }
+
+  static std::string Hex(const void* p) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)));
+    return buffer;
+  }
+
+  std::vector<std::string> alerts;
+};
+
+TEST_F(Dispatch, UnsupportedSelectorsAnswerThree) {
+  const std::int32_t unsupported[] = {2, 3, 4, 5, 6, 7, 10, 11, 15, 22, 26, 31, 35, 38, 41, 42, 48, 51, 56, 57, 100, -1,
+                                      -2147483647 - 1};
+  for (std::int32_t selector : unsupported) {
+    EXPECT_EQ(xImportEntry(selector, nullptr, nullptr, nullptr), rc::kUnsupported) << selector;
+  }
+  EXPECT_EQ(inEntry, 0);
+}
+
+TEST_F(Dispatch, FixedAnswers) {
+  EXPECT_EQ(xImportEntry(sel::SelAnswer100, nullptr, nullptr, nullptr), 100);
+  EXPECT_EQ(xImportEntry(sel::SelAnswer101, nullptr, nullptr, nullptr), 101);
+}
+
+TEST_F(Dispatch, DisposeWithoutObjectAnswersThreeAndTouchesNothing) {
+  host::DisposeRecord record{1234};
+  EXPECT_EQ(xImportEntry(sel::SelDisposeFile, nullptr, &record, nullptr), rc::kUnsupported);
+  EXPECT_EQ(record.first, 1234);
+}
+
+TEST_F(Dispatch, DisposeClosesMarksTheRecordAndDeletesTheObject) {
+  Reelwick* object = CreateImporter(nullptr);
+  ASSERT_NE(object, nullptr);
+  host::DisposeRecord record{1234};
+  // The sanitizer build reports a leak if the object survives.
+  EXPECT_EQ(xImportEntry(sel::SelDisposeFile, nullptr, &record, object), rc::kSuccess);
+  EXPECT_EQ(record.first, -1);
+}
+
+TEST_F(Dispatch, PixelFormatWithoutObjectAnswersFiveAndWritesNothing) {
+  host::PixelFormatRecord record{nullptr, 0xDEADBEEF};
+  EXPECT_EQ(xImportEntry(sel::SelGetIndPixelFormat, nullptr, nullptr, &record), rc::kNoObject);
+  EXPECT_EQ(record.pixelFormat, 0xDEADBEEFu);
+  EXPECT_EQ(record.object, nullptr);
+}
+
+TEST_F(Dispatch, StartupWritesCapabilitiesWhetherOrNotTheEngineStarts) {
+  struct Case {
+    std::uint16_t version;
+    std::int32_t expected;
+  };
+  for (const Case c : {Case{0x0600, rc::kStartupFailed}, Case{0x0760, rc::kSuccess}, Case{0x0700, rc::kSuccess}}) {
+    media::testing::ResetEngine();
+    media::testing::SetReportedVersion(c.version);
+    host::CapabilityRecord caps;
+    std::memset(&caps, 0x5A, sizeof caps);
+    EXPECT_EQ(xImportEntry(sel::SelStartup, nullptr, &caps, nullptr), c.expected) << std::hex << c.version;
+    EXPECT_EQ(caps.at8, 0);
+    EXPECT_EQ(caps.at48, 1);
+    EXPECT_EQ(caps.at56, 1);
+    EXPECT_EQ(caps.at68, 1);
+    EXPECT_EQ(caps.at72, 1);
+    EXPECT_EQ(caps.word0[0], 0x5A5A5A5Au) << "a field the plug-in does not own was written";
+    EXPECT_EQ(caps.word13, 0x5A5A5A5Au);
+    // A failed start leaves the engine stopped, a good one leaves it running.
+    EXPECT_EQ(media::Engine::MoviesEntered(), c.expected == rc::kSuccess);
+    EXPECT_EQ(media::Engine::Initialized(), c.expected == rc::kSuccess);
+    EXPECT_EQ(xImportEntry(sel::SelShutdown, nullptr, nullptr, nullptr), rc::kSuccess);
+  }
+}
+
+TEST_F(Dispatch, FrameSizeBeforeAnyDescriptionIsZero) {
+  Reelwick* object = CreateImporter(nullptr);
+  host::FrameSizeRecord record;
+  std::memset(&record, 0x7F, sizeof record);
+  record.object = object;
+  EXPECT_EQ(xImportEntry(sel::SelGetFrameSize, nullptr, &record, nullptr), rc::kSuccess);
+  EXPECT_EQ(record.width, 0);
+  EXPECT_EQ(record.height, 0);
+  object->width = 720;
+  object->height = 486;
+  EXPECT_EQ(xImportEntry(sel::SelGetFrameSize, nullptr, &record, nullptr), rc::kSuccess);
+  EXPECT_EQ(record.width, 720);
+  EXPECT_EQ(record.height, 486);
+  // Closing an object whose movie is not open changes nothing.
+  EXPECT_EQ(xImportEntry(sel::SelCloseFile, nullptr, nullptr, object), rc::kSuccess);
+  EXPECT_EQ(object->width, 720);
+  delete object;
+}
+
+TEST_F(Dispatch, StandardExceptionIsReportedOnceWithTheObjectPointer) {
+  Reelwick* object = CreateImporter(nullptr);
+  host::FrameSizeRecord record{};
+  record.object = object;
+  seam::InjectHandlerFault(sel::SelGetFrameSize, seam::Fault::kStandardException);
+  EXPECT_EQ(xImportEntry(sel::SelGetFrameSize, nullptr, &record, nullptr), rc::kUnsupported);
+  EXPECT_EQ(xImportEntry(sel::SelGetFrameSize, nullptr, &record, nullptr), rc::kUnsupported);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "plugin.VtImportModule  importmod:0x" + Hex(object) +
+                           " Threw an EXCEPTION during  selector:45. what() returned injected handler fault\n");
+  EXPECT_EQ(inEntry, 0);
+  delete object;
+}
+
+TEST_F(Dispatch, OtherExceptionsHaveTheirOwnFlagAndText) {
+  Reelwick* object = CreateImporter(nullptr);
+  seam::InjectHandlerFault(sel::SelCloseFile, seam::Fault::kOtherException);
+  EXPECT_EQ(xImportEntry(sel::SelCloseFile, nullptr, nullptr, object), rc::kUnsupported);
+  EXPECT_EQ(xImportEntry(sel::SelCloseFile, nullptr, nullptr, object), rc::kUnsupported);
+  seam::InjectHandlerFault(sel::SelShutdown, seam::Fault::kStandardException);
+  EXPECT_EQ(xImportEntry(sel::SelShutdown, nullptr, nullptr, nullptr), rc::kUnsupported);
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0],
+            "plugin.VtImportModule  importmod:0x" + Hex(object) + " Threw an unknown EXCEPTION during  selector:8\n");
+  // Without an object the pointer reads as a single zero.
+  EXPECT_EQ(alerts[1],
+            "plugin.VtImportModule  importmod:0x0 Threw an EXCEPTION during  selector:1. what() returned injected "
+            "handler fault\n");
+  delete object;
+}
+
+TEST_F(Dispatch, InfoAndOpenReportNoPointer) {
+  seam::InjectHandlerFault(sel::SelGetInfo, seam::Fault::kStandardException);
+  seam::InjectHandlerFault(sel::SelOpenFile, seam::Fault::kOtherException);
+  host::FileInfoRecord info{};
+  host::OpenRecord open{};
+  EXPECT_EQ(xImportEntry(sel::SelGetInfo, nullptr, nullptr, &info), rc::kUnsupported);
+  EXPECT_EQ(xImportEntry(sel::SelOpenFile, nullptr, nullptr, &open), rc::kUnsupported);
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0],
+            "plugin.VtImportModule  importmod:0x0 Threw an EXCEPTION during  selector:37. what() returned injected "
+            "handler fault\n");
+  EXPECT_EQ(alerts[1], "plugin.VtImportModule  importmod:0x0 Threw an unknown EXCEPTION during  selector:39\n");
+  // The description's object stays with the host; the open's is given up.
+  EXPECT_NE(info.object, nullptr);
+  EXPECT_EQ(open.object, nullptr);
+  delete static_cast<Reelwick*>(info.object);
+}
+
+TEST_F(Dispatch, RethrowsWhenTheAlertAsksForIt) {
+  Tessel::SetRethrowAfterAlert(true);
+  seam::InjectHandlerFault(sel::SelAnswer100, seam::Fault::kStandardException);
+  EXPECT_THROW(xImportEntry(sel::SelAnswer100, nullptr, nullptr, nullptr), std::runtime_error);
+  // Once reported, the same kind is no longer shown, so nothing asks for a
+  // rethrow and the provisional result comes back.
+  EXPECT_EQ(xImportEntry(sel::SelAnswer100, nullptr, nullptr, nullptr), rc::kUnsupported);
+  EXPECT_EQ(alerts.size(), 1u);
+}
+
+TEST_F(Dispatch, FailedCreationIsReportedOnceAndAnswers99) {
+  seam::InjectConstructionFault(true);
+  host::FileInfoRecord info{};
+  std::memset(&info, 0x11, sizeof info);
+  info.object = nullptr;
+  EXPECT_EQ(xImportEntry(sel::SelGetInfo, nullptr, nullptr, &info), rc::kCreateFailed);
+  EXPECT_EQ(info.object, nullptr);
+  host::OpenRecord open{};
+  EXPECT_EQ(xImportEntry(sel::SelOpenFile, nullptr, nullptr, &open), rc::kCreateFailed);
+  EXPECT_EQ(open.object, nullptr);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], std::string("<plugin.VtImportModule> An exception occured creating ImportModule ") +
+                           typeid(Reelwick).name() + " what() returned injected construction fault\n");
+}
+
+TEST_F(Dispatch, InfoStoresTheNewObjectInTheRecord) {
+  host::FileInfoRecord info{};
+  host::PathRecord path{};
+  xImportEntry(sel::SelGetInfo, nullptr, &path, &info);
+  ASSERT_NE(info.object, nullptr);
+  auto* object = static_cast<Reelwick*>(info.object);
+  // A second call finds the same object instead of making another.
+  xImportEntry(sel::SelGetInfo, nullptr, &path, &info);
+  EXPECT_EQ(info.object, object);
+  host::DisposeRecord record{};
+  EXPECT_EQ(xImportEntry(sel::SelDisposeFile, nullptr, &record, object), rc::kSuccess);
+}
+
+}  // namespace
