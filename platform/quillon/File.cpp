@@ -1,0 +1,43 @@
+#include "platform/quillon/File.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/quillon/FileException.h"
+#include "platform/quillon/Utf.h"
+
+namespace quillon::filesupport {
+
+File::File(const Dir& dir, const std::u16string& name)
+    : path_(dir.Path() / std::filesystem::path(utility::UTF16to8(name))) {}
+
+File::File(const std::filesystem::path& path) : path_(path) {
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(path_, error);
+  if (!error) path_ = absolute.lexically_normal();
+}
+
+bool File::Exists() const {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path_, error);
+}
+
+void File::Create() const {
+  // O_EXCL keeps a file that appeared meanwhile untouched.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+}
+
+void File::Delete() const {
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+    throw file_exception("delete", path_.string(), std::strerror(errno));
+  }
+}
+
+std::u16string File::FullPath() const { return utility::UTF8to16(path_.string()); }
+
+}  // namespace quillon::filesupport
