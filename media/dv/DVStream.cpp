@@ -1,0 +1,73 @@
+#include "media/dv/DVStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace media::dv {
+namespace {
+
+// Reads exactly bytes.size() bytes at `offset`, retrying short reads.
+bool ReadAt(int descriptor, std::uint64_t offset, std::span<std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+DVStream::DVStream(std::string path, int descriptor, std::uint64_t fileSize)
+    : path_(std::move(path)), descriptor_(descriptor), fileSize_(fileSize) {}
+
+DVStream::~DVStream() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+Result DVStream::Open(const std::string& path, std::unique_ptr<DVStream>& out) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return errno == ENOENT || errno == ENOTDIR ? err::kFileNotFound : err::kIO;
+  // Owned from here on, so every early return below closes it.
+  std::unique_ptr<DVStream> stream(new DVStream(path, descriptor, 0));
+
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) return err::kIO;
+  if (!S_ISREG(info.st_mode)) return err::kNotAMovieFile;
+  stream->fileSize_ = static_cast<std::uint64_t>(info.st_size);
+
+  // The first frame tells everything; no frame is larger than kMaxFrameSize.
+  std::vector<std::uint8_t> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, kMaxFrameSize)));
+  if (!ReadAt(descriptor, 0, head)) return err::kIO;
+  if (const Result result = ParseDVStreamFormat(head, stream->format_); result != err::kNone)
+    return result;
+
+  const std::uint64_t frames = stream->fileSize_ / stream->format_.frameSize;
+  stream->frameCount_ = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(frames, std::numeric_limits<std::int32_t>::max()));
+  out = std::move(stream);
+  return err::kNone;
+}
+
+Result DVStream::ReadFrame(std::uint32_t index, std::vector<std::uint8_t>& bytes) const {
+  if (index >= frameCount_) return err::kParam;
+  bytes.resize(format_.frameSize);
+  return ReadFrame(index, std::span<std::uint8_t>(bytes));
+}
+
+Result DVStream::ReadFrame(std::uint32_t index, std::span<std::uint8_t> bytes) const {
+  if (index >= frameCount_ || bytes.size() < format_.frameSize) return err::kParam;
+  return ReadAt(descriptor_, FrameOffset(index), bytes.first(format_.frameSize)) ? err::kNone
+                                                                                 : err::kIO;
+}
+
+}  // namespace media::dv
