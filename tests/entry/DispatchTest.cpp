@@ -43,6 +43,10 @@ class Dispatch : public ::testing::Test {
     return buffer;
   }
 
+  // Packed record fields cannot be bound to references, as the test macros
+  // do, so they are read into a value first.
+  static const void* Stored(const void* field) { return field; }
+
   std::vector<std::string> alerts;
 };
 
@@ -170,8 +174,8 @@ TEST_F(Dispatch, InfoAndOpenReportNoPointer) {
             "handler fault\n");
   EXPECT_EQ(alerts[1], "plugin.VtImportModule  importmod:0x0 Threw an unknown EXCEPTION during  selector:39\n");
   // The description's object stays with the host; the open's is given up.
-  EXPECT_NE(info.object, nullptr);
-  EXPECT_EQ(open.object, nullptr);
+  EXPECT_NE(Stored(info.object), nullptr);
+  EXPECT_EQ(Stored(open.object), nullptr);
   delete static_cast<Reelwick*>(info.object);
 }
 
@@ -191,10 +195,10 @@ TEST_F(Dispatch, FailedCreationIsReportedOnceAndAnswers99) {
   std::memset(&info, 0x11, sizeof info);
   info.object = nullptr;
   EXPECT_EQ(xImportEntry(sel::SelGetInfo, nullptr, nullptr, &info), rc::kCreateFailed);
-  EXPECT_EQ(info.object, nullptr);
+  EXPECT_EQ(Stored(info.object), nullptr);
   host::OpenRecord open{};
   EXPECT_EQ(xImportEntry(sel::SelOpenFile, nullptr, nullptr, &open), rc::kCreateFailed);
-  EXPECT_EQ(open.object, nullptr);
+  EXPECT_EQ(Stored(open.object), nullptr);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0], std::string("<plugin.VtImportModule> An exception occured creating ImportModule ") +
                            typeid(Reelwick).name() + " what() returned injected construction fault\n");
@@ -204,11 +208,11 @@ TEST_F(Dispatch, InfoStoresTheNewObjectInTheRecord) {
   host::FileInfoRecord info{};
   host::PathRecord path{};
   xImportEntry(sel::SelGetInfo, nullptr, &path, &info);
-  ASSERT_NE(info.object, nullptr);
+  ASSERT_NE(Stored(info.object), nullptr);
   auto* object = static_cast<Reelwick*>(info.object);
   // A second call finds the same object instead of making another.
   xImportEntry(sel::SelGetInfo, nullptr, &path, &info);
-  EXPECT_EQ(info.object, object);
+  EXPECT_EQ(Stored(info.object), object);
   host::DisposeRecord record{};
   EXPECT_EQ(xImportEntry(sel::SelDisposeFile, nullptr, &record, object), rc::kSuccess);
 }
