@@ -1,6 +1,7 @@
 #include "plugin/entry/ImportEntry.h"
 
 #include "plugin/entry/Dispatcher.h"
+#include "plugin/resources/ModuleResources.h"
 
 namespace reelwick {
 
@@ -12,12 +13,18 @@ namespace {
 // and the load hook below may fill it whatever order the loader picks.
 constinit Tessel::ObjectPtr<Tessel::Module, Tessel::AtomicValue> moduleObject;
 
-const Tessel::ModuleInstance kInstance{"reelwick", nullptr, 0};
+// What the library hands the platform in place of an instance handle: its
+// name and its compiled-in resources (constant data, ready before any
+// initialiser runs).
+Tessel::ModuleInstance instance{"reelwick", nullptr, 0};
 
 // Runs when the library is mapped into the host, as a process-attach hook
 // does. Thread attach and detach and process detach need nothing; the module
 // reference goes when static objects are destroyed.
-__attribute__((constructor)) void OnLibraryLoad() { Tessel::Module::Create(&kInstance, moduleObject); }
+__attribute__((constructor)) void OnLibraryLoad() {
+  instance.resources = ModuleResources(&instance.resourceCount);
+  Tessel::Module::Create(&instance, moduleObject);
+}
 
 }  // namespace
 

@@ -218,3 +218,24 @@ TEST_F(Dispatch, InfoStoresTheNewObjectInTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadHook, MadeTheModuleObjectWithTheLibrarysResources) {
+  Tessel::Module* module = reelwick::ModuleObject();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->Name(), "reelwick");
+  for (std::int32_t id : {10000, 10003, 10004, 10005, 10006, 10007, 10008, 10009}) {
+    const auto text = module->LoadResource(id, u"TEXT");
+    EXPECT_NE(text.data, nullptr) << id;
+    module->ReleaseResource(text);
+  }
+  for (const char16_t* type : {u"IMPT", u"TYPE"}) {
+    const auto code = module->LoadResource(1000, type);
+    EXPECT_NE(code.data, nullptr);
+    module->ReleaseResource(code);
+  }
+  EXPECT_EQ(module->OutstandingResources(), 0);
+}
+
+}  // namespace
