@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The reelwick tool as users run it: exit codes, messages and output."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = os.environ["REELWICK_TOOL"]
+
+
+def run(*args, env=None):
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+    return subprocess.run([TOOL, *args], capture_output=True, text=True, env=full_env, timeout=120)
+
+
+class Startup(unittest.TestCase):
+    def test_starts_the_plugin_and_prints_the_capabilities(self):
+        result = run("startup")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("startup result: 0 (started)", result.stdout)
+        self.assertIn("capabilities: +8=0 +48=1 +56=1 +68=1 +72=1", result.stdout)
+        self.assertIn("shutdown result: 0", result.stdout)
+
+    def test_bad_input_gets_a_clear_message(self):
+        cases = [
+            (("startup", "--app-type"), "--app-type needs a value"),
+            (("startup", "--app-type", "x"), "--app-type needs a number"),
+            (("startup", "--multiple-sequences", "maybe"), "takes on or off"),
+            (("startup", "--bogus"), "unknown option --bogus"),
+            (("frobnicate",), 'unknown command "frobnicate"'),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message, result.stderr)
+
+    def test_missing_module_and_debug_database_are_reported(self):
+        result = run("startup", env={"REELWICK_PLUGIN": "/nonexistent/reelwick.so"})
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot load the plug-in module /nonexistent/reelwick.so", result.stderr)
+        result = run("startup", env={"REELWICK_DEBUG_DB": "/nonexistent/db.txt"})
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot read the debug database file", result.stderr)
+
+    def test_debug_database_file_is_loaded(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as db:
+            db.write("# switches\nLegacyQTCodecsAndGamma=true\n")
+        try:
+            result = run("startup", env={"REELWICK_DEBUG_DB": db.name})
+            self.assertEqual(result.returncode, 0, result.stderr)
+        finally:
+            os.unlink(db.name)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
