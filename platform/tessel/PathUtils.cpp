@@ -1,0 +1,78 @@
+#include "platform/tessel/PathUtils.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+#include "platform/quillon/Utf.h"
+
+namespace Tessel::PathUtils {
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'/'; }
+
+std::u16string CurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return u"/";
+  return quillon::utility::UTF8to16(buffer.data());
+}
+
+}  // namespace
+
+std::u16string ToNormalizedPath(std::u16string_view path) {
+  if (path.empty()) return {};
+  // A path already in long form is normalised without its prefix.
+  if (path.substr(0, kLongPathPrefix.size()) == kLongPathPrefix) path.remove_prefix(kLongPathPrefix.size());
+  std::u16string full;
+  if (path.empty() || !IsSeparator(path.front())) {
+    full = CurrentDirectory();
+    full += u'/';
+  }
+  full += path;
+
+  std::vector<std::u16string_view> parts;
+  std::u16string_view rest(full);
+  while (!rest.empty()) {
+    std::size_t next = 0;
+    while (next < rest.size() && !IsSeparator(rest[next])) ++next;
+    const std::u16string_view part = rest.substr(0, next);
+    rest.remove_prefix(next < rest.size() ? next + 1 : next);
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::u16string result(kLongPathPrefix);
+  if (parts.empty()) return result + u"/";
+  for (const std::u16string_view part : parts) {
+    result += u'/';
+    result += part;
+  }
+  return result;
+}
+
+std::u16string GetExtensionPart(std::u16string_view path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == u'/' || path[i] == u'\\') start = i + 1;
+  }
+  const std::u16string_view name = path.substr(start);
+  const std::size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos) return {};
+  return std::u16string(name.substr(dot + 1));
+}
+
+namespace Win {
+
+std::u16string StripUNC(std::u16string_view path) {
+  constexpr std::u16string_view kUncPrefix = u"\\\\?\\UNC\\";
+  if (path.substr(0, kUncPrefix.size()) == kUncPrefix) return u"\\\\" + std::u16string(path.substr(kUncPrefix.size()));
+  if (path.substr(0, kLongPathPrefix.size()) == kLongPathPrefix) return std::u16string(path.substr(kLongPathPrefix.size()));
+  return std::u16string(path);
+}
+
+}  // namespace Win
+}  // namespace Tessel::PathUtils
