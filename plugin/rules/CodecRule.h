@@ -17,4 +17,17 @@ struct CodecRule {
   std::int32_t status = 1;
 };
 
+// Vendor of a key that asks for any vendor: '****'.
+constexpr std::int32_t kAnyVendor = 0x2A2A2A2A;
+// The highest version a rule file's versionhigh='*' covers. Versions above it
+// are never covered by such a row.
+constexpr std::int32_t kAllVersions = 0x00FFFFFF;
+
+constexpr std::int32_t kPlatformWindows = 0;
+constexpr std::int32_t kPlatformMacIntel = 1;
+constexpr std::int32_t kPlatformPowerPC = 2;
+
+constexpr std::int32_t kDirectionDecode = 0;
+constexpr std::int32_t kDirectionEncode = 1;
+
 }  // namespace reelwick
