@@ -5,6 +5,8 @@
 #include <new>
 
 #include "platform/quillon/DebugDatabase.h"
+#include "platform/quillon/Dir.h"
+#include "platform/quillon/Utf.h"
 
 namespace reelwick::refhost {
 
@@ -72,6 +74,11 @@ std::size_t ReferenceHost::LivePointers() const {
 }
 
 bool ReferenceHost::ApplyEnvironment(std::string& message) {
+  // The preference folder the host tells its components to use; the rule
+  // files live two levels above it.
+  if (const char* prefs = std::getenv("REELWICK_PREF_DIR"); prefs != nullptr && *prefs != '\0') {
+    quillon::filesupport::Dir::SetPrefDir(quillon::utility::UTF8to16(prefs));
+  }
   const char* path = std::getenv("REELWICK_DEBUG_DB");
   if (path == nullptr || *path == '\0') return true;
   if (!quillon::debug::DebugDatabase::Instance().LoadFile(path)) {

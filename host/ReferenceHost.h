@@ -30,8 +30,9 @@ class ReferenceHost {
   // The host's main window, which the plug-in may borrow for drawing ports.
   void* MainWindow() const { return mainWindow_; }
 
-  // Applies the settings a host takes from its environment: the debug
-  // database file named by REELWICK_DEBUG_DB. Returns false, with a message,
+  // Applies the settings a host takes from its environment: the preference
+  // folder named by REELWICK_PREF_DIR and the debug database file named by
+  // REELWICK_DEBUG_DB. Returns false, with a message,
   // when the variable names a file that cannot be read.
   bool ApplyEnvironment(std::string& message);
 

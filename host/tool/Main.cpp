@@ -23,7 +23,8 @@ void PrintUsage(std::ostream& out) {
          "\n"
          "environment:\n"
          "  REELWICK_PLUGIN    the plug-in module to load (default: ../lib/reelwick.so beside the tool)\n"
-         "  REELWICK_DEBUG_DB  a file of key=value lines for the host's debug database\n";
+         "  REELWICK_DEBUG_DB  a file of key=value lines for the host's debug database\n"
+         "  REELWICK_PREF_DIR  the host's preference folder (the rule files live two levels above it)\n";
 }
 
 // Options every command takes, for the host's own settings.

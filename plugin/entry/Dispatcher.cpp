@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "platform/tessel/Alert.h"
+#include "plugin/entry/FileTypes.h"
 #include "plugin/entry/ImporterSelectors.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/Records.h"
@@ -214,11 +215,17 @@ void Route(std::int32_t selector, host::HostContext* context, void* param1, void
 
 }  // namespace
 
-std::int32_t DispatchSelector(Tessel::Module* /*module*/, std::int32_t selector, host::HostContext* context,
+std::int32_t DispatchSelector(Tessel::Module* module, std::int32_t selector, host::HostContext* context,
                               void* param1, void* param2) {
   std::int32_t result = rc::kUnsupported;
   const void* reportPointer = nullptr;
   try {
+    if (selector == sel::SelGetIndFormat) {
+      // The one handler that needs the library's resources.
+      testing::CheckHandlerFault(selector);
+      result = SelGetIndFormat(module, context, param1, param2);
+      return result;
+    }
     Route(selector, context, param1, param2, result, reportPointer);
   } catch (const std::exception& error) {
     if (!alertedStdException &&

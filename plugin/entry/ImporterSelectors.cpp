@@ -2,12 +2,18 @@
 
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/quicktime/Environment.h"
+#include "plugin/rules/QTDepthRules.h"
+#include "plugin/rules/QTGammaRules.h"
 
 namespace reelwick {
 
 std::int32_t SelStartup(host::CapabilityRecord* capabilities) {
   std::int32_t result = rc::kStartupFailed;
   if (StartQuickTime()) {
+    // Building a set enumerates the engine's codecs, so it needs the engine
+    // running; a second start-up keeps the sets it already has.
+    if (depthRules == nullptr) depthRules = new QTDepthRules();
+    if (gammaRules == nullptr) gammaRules = new QTGammaRules();
     result = rc::kSuccess;
   }
   // The host reads these whether or not the toolbox started.
@@ -23,6 +29,11 @@ std::int32_t SelStartup(host::CapabilityRecord* capabilities) {
 
 std::int32_t SelShutdown() {
   StopQuickTime();
+  // Deleting a set unregisters its console command.
+  delete depthRules;
+  depthRules = nullptr;
+  delete gammaRules;
+  gammaRules = nullptr;
   return rc::kSuccess;
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "media/engine/Engine.h"
+#include "platform/quillon/Console.h"
+#include "platform/quillon/Dir.h"
 #include "platform/tessel/Alert.h"
 #include "plugin/entry/Dispatcher.h"
 #include "plugin/entry/ImportEntry.h"
@@ -24,6 +26,9 @@ namespace seam = reelwick::testing;
 class Dispatch : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Start-up writes the rule files two levels above the preference
+    // folder; keep them out of the user's own configuration.
+    quillon::filesupport::Dir::SetPrefDir(u"" + TempPrefs());
     seam::ResetFaults();
     seam::ResetAlertFlags();
     Tessel::SetAlertSink([this](const std::string& text) { alerts.push_back(text); });
@@ -35,6 +40,11 @@ class Dispatch : public ::testing::Test {
     Tessel::SetAlertSink(nullptr);
     Tessel::SetRethrowAfterAlert(false);
     media::testing::ResetEngine();
+  }
+
+  static std::u16string TempPrefs() {
+    const std::string path = ::testing::TempDir() + "reelwick-dispatch/prefs/host/app";
+    return std::u16string(path.begin(), path.end());
   }
 
   static std::string Hex(const void* p) {
@@ -107,7 +117,18 @@ TEST_F(Dispatch, StartupWritesCapabilitiesWhetherOrNotTheEngineStarts) {
     // A failed start leaves the engine stopped, a good one leaves it running.
     EXPECT_EQ(media::Engine::MoviesEntered(), c.expected == rc::kSuccess);
     EXPECT_EQ(media::Engine::Initialized(), c.expected == rc::kSuccess);
+    // The rule sets exist, with their console commands, only after a
+    // successful start, and go at shutdown.
+    const bool started = c.expected == rc::kSuccess;
+    EXPECT_EQ(depthRules != nullptr, started);
+    EXPECT_EQ(gammaRules != nullptr, started);
+    auto& console = quillon::console::CommandRegistry::Instance();
+    EXPECT_EQ(console.IsRegistered(u"qt.listdeep"), started);
+    EXPECT_EQ(console.IsRegistered(u"qt.listgamma"), started);
     EXPECT_EQ(xImportEntry(sel::SelShutdown, nullptr, nullptr, nullptr), rc::kSuccess);
+    EXPECT_EQ(depthRules, nullptr);
+    EXPECT_EQ(gammaRules, nullptr);
+    EXPECT_FALSE(console.IsRegistered(u"qt.listdeep"));
   }
 }
 

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/HostSession.h"
 #include "media/engine/Engine.h"
+#include "platform/quillon/Dir.h"
+#include "plugin/hostsdk/FormatRecord.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
 
@@ -16,6 +20,8 @@ using reelwick::refhost::HostSession;
 class Module : public ::testing::Test {
  protected:
   void SetUp() override {
+    const std::string prefs = ::testing::TempDir() + "reelwick-module/prefs/host/app";
+    quillon::filesupport::Dir::SetPrefDir(std::u16string(prefs.begin(), prefs.end()));
     std::string message;
     ASSERT_TRUE(session.Load(REELWICK_MODULE_PATH, message)) << message;
   }
@@ -54,8 +60,41 @@ TEST_F(Module, StartupAgainstAnOldEngineFailsButFillsTheRecord) {
   media::testing::ResetEngine();
   EXPECT_EQ(session.Startup(), 0);
   EXPECT_TRUE(media::Engine::MoviesEntered());
+  // Both rule files were written into the shared folder two levels up.
+  const std::string common = ::testing::TempDir() + "reelwick-module/prefs/Common/";
+  for (const char* name : {"StratavueQTDepthRulesMk4.xml", "StratavueQTGammaRulesMk4.xml"}) {
+    EXPECT_TRUE(std::filesystem::exists(common + name)) << common + name;
+  }
   EXPECT_EQ(session.Shutdown(), 0);
   EXPECT_FALSE(media::Engine::MoviesEntered());
+}
+
+// The format list reaches the module's own resources through its module
+// object, so it shows that the load hook ran in the loaded library.
+TEST_F(Module, ListsItsFormatsFromItsResources) {
+  ASSERT_EQ(session.Startup(), 0);
+  std::vector<std::string> extensions;
+  std::int32_t index = 0;
+  for (; index < 10; ++index) {
+    reelwick::host::FormatRecord record{};
+    const std::int32_t result =
+        session.Call(reelwick::sel::SelGetIndFormat, reinterpret_cast<void*>(static_cast<std::intptr_t>(index)), &record);
+    if (result != 0) {
+      EXPECT_EQ(result, 301);
+      break;
+    }
+    std::string list;
+    for (const char* p = record.extensions; *p != '\0' && p < record.extensions + sizeof record.extensions;
+         p += std::strlen(p) + 1) {
+      list += std::string(p) + " ";
+    }
+    extensions.push_back(list);
+  }
+  EXPECT_EQ(index, 2);
+  ASSERT_EQ(extensions.size(), 2u);
+  EXPECT_EQ(extensions[0], "mov 3gp 3g2 mp4 m4v m4a qt ");
+  EXPECT_EQ(extensions[1], "dv ");
+  EXPECT_EQ(session.Shutdown(), 0);
 }
 
 }  // namespace

@@ -9,8 +9,13 @@ import unittest
 TOOL = os.environ["REELWICK_TOOL"]
 
 
+PREFS = tempfile.mkdtemp(prefix="reelwick-tool-")
+
+
 def run(*args, env=None):
     full_env = dict(os.environ)
+    # Start-up writes the rule files beside the preference folder.
+    full_env["REELWICK_PREF_DIR"] = os.path.join(PREFS, "prefs", "host", "app")
     if env:
         full_env.update(env)
     return subprocess.run([TOOL, *args], capture_output=True, text=True, env=full_env, timeout=120)
@@ -23,6 +28,9 @@ class Startup(unittest.TestCase):
         self.assertIn("startup result: 0 (started)", result.stdout)
         self.assertIn("capabilities: +8=0 +48=1 +56=1 +68=1 +72=1", result.stdout)
         self.assertIn("shutdown result: 0", result.stdout)
+        common = os.path.join(PREFS, "prefs", "Common")
+        self.assertTrue(os.path.exists(os.path.join(common, "StratavueQTDepthRulesMk4.xml")))
+        self.assertTrue(os.path.exists(os.path.join(common, "StratavueQTGammaRulesMk4.xml")))
 
     def test_bad_input_gets_a_clear_message(self):
         cases = [
