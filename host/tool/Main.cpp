@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "host/HostSession.h"
+#include "plugin/hostsdk/FormatRecord.h"
+#include "plugin/hostsdk/Selectors.h"
 #include "platform/vlt/Application.h"
 
 namespace {
@@ -19,6 +21,7 @@ void PrintUsage(std::ostream& out) {
          "\n"
          "commands:\n"
          "  startup     start the plug-in and print what it tells the host\n"
+         "  formats     list the file formats the plug-in claims, as the host gets them\n"
          "  help        print this text\n"
          "\n"
          "environment:\n"
@@ -90,6 +93,63 @@ int Startup(const std::vector<std::string>& args) {
   return result == 0 ? 0 : 1;
 }
 
+// The host's four-character codes keep their first character in the most
+// significant byte, as the format record carries them.
+std::string CodeText(std::uint32_t code) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>((code >> shift) & 0xFF);
+    text += (c >= 0x20 && c < 0x7F) ? c : '.';
+  }
+  return text;
+}
+
+// A host-record text field that may lack its terminator.
+std::string BoundedText(const char* field, std::size_t size) {
+  return std::string(field, strnlen(field, size));
+}
+
+int Formats(const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    std::cerr << "reelwick formats: takes no arguments\n";
+    return 2;
+  }
+  HostSession session;
+  std::string message;
+  if (!session.Load(PluginModule::DefaultPath(), message)) {
+    std::cerr << "reelwick: " << message << "\n";
+    return 1;
+  }
+  if (const std::int32_t started = session.Startup(); started != 0) {
+    std::cerr << "reelwick: the plug-in did not start (code " << started << ")\n";
+    return 1;
+  }
+  std::int32_t index = 0;
+  std::int32_t result = 0;
+  // The host asks by index until the plug-in answers past the end; a bound
+  // keeps a misbehaving module from looping forever.
+  for (; index < 64; ++index) {
+    reelwick::host::FormatRecord record{};
+    result = session.Call(reelwick::sel::SelGetIndFormat, reinterpret_cast<void*>(static_cast<std::intptr_t>(index)),
+                          &record);
+    if (result != 0) break;
+    std::cout << "format " << index << ": '" << CodeText(record.format) << "' flags 0x" << std::hex << record.flags
+              << std::dec << "\n"
+              << "  name:       " << BoundedText(record.name, sizeof record.name) << "\n"
+              << "  short name: " << BoundedText(record.shortName, sizeof record.shortName) << "\n"
+              << "  extensions:";
+    const char* end = record.extensions + sizeof record.extensions;
+    for (const char* p = record.extensions; p < end && *p != '\0';) {
+      const std::string extension = BoundedText(p, static_cast<std::size_t>(end - p));
+      std::cout << " " << extension;
+      p += extension.size() + 1;
+    }
+    std::cout << "\n";
+  }
+  std::cout << "end of list: code " << result << " at index " << index << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +164,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "startup") return Startup(args);
+  if (command == "formats") return Formats(args);
   std::cerr << "reelwick: unknown command \"" << command << "\"\n";
   PrintUsage(std::cerr);
   return 2;

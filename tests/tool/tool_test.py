@@ -64,5 +64,17 @@ class Startup(unittest.TestCase):
             os.unlink(db.name)
 
 
+class Formats(unittest.TestCase):
+    def test_lists_both_formats_then_the_end_of_the_list(self):
+        result = run("formats")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("format 0: 'MooV'", result.stdout)
+        self.assertIn("  extensions: mov 3gp 3g2 mp4 m4v m4a qt\n", result.stdout)
+        self.assertIn("format 1: 'DV  '", result.stdout)
+        self.assertIn("  extensions: dv\n", result.stdout)
+        self.assertIn("end of list: code 301 at index 2", result.stdout)
+        self.assertEqual(run("formats", "extra").returncode, 2)
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
