@@ -46,7 +46,7 @@ Result DVStream::Open(const std::string& path, std::unique_ptr<DVStream>& out) {
 
   // The first frame tells everything; no frame is larger than kMaxFrameSize.
   std::vector<std::uint8_t> head(
-      static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, kMaxFrameSize)));
+      static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, kProbeSize)));
   if (!ReadAt(descriptor, 0, head)) return err::kIO;
   if (const Result result = ParseDVStreamFormat(head, stream->format_); result != err::kNone)
     return result;

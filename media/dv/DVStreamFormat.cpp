@@ -33,12 +33,16 @@ std::uint8_t ExpectedSection(std::uint32_t block) {
   return (block - 6) % 16 == 0 ? kSectionAudio : kSectionVideo;
 }
 
-// The ID of the header block of sequence `sequence`: section 0, the
-// sequence number in the high nibble of the second byte, block number 0,
-// and in the fourth byte the system flag over a zero bit and six ones.
-bool IsHeaderBlock(const std::uint8_t* block, std::uint32_t sequence) {
-  return (block[0] & 0xF0) == 0x10 && (block[1] >> 4) == sequence && block[2] == 0 &&
-         (block[3] & 0x7F) == 0x3F;
+// The ID of the header block of sequence `sequence` of DIF channel
+// `channel`: section 0, the sequence number in the high nibble of the second
+// byte over the channel bits (FSC set in odd channels, FSP set in the first
+// two), block number 0, and in the fourth byte the system flag over a zero
+// bit and six ones.
+bool IsHeaderBlock(const std::uint8_t* block, std::uint32_t sequence, std::uint32_t channel) {
+  const std::uint8_t channelBits =
+      static_cast<std::uint8_t>(((channel & 1) ? 0x08 : 0) | (channel < 2 ? 0x04 : 0));
+  return (block[0] & 0xF0) == 0x10 && (block[1] >> 4) == sequence &&
+         (block[1] & 0x0C) == channelBits && block[2] == 0 && (block[3] & 0x7F) == 0x3F;
 }
 
 DVSystem SystemOf(const std::uint8_t* header) {
@@ -125,7 +129,7 @@ bool FrameHoldsTogether(std::span<const std::uint8_t> frame, const DVStreamForma
   for (std::uint32_t c = 0; c < format.channelCount; ++c) {
     for (std::uint32_t s = 0; s < sequences; ++s) {
       const std::uint8_t* sequence = frame.data() + (c * sequences + s) * kDIFSequenceSize;
-      if (!IsHeaderBlock(sequence, s) || SystemOf(sequence) != format.system) return false;
+      if (!IsHeaderBlock(sequence, s, c) || SystemOf(sequence) != format.system) return false;
       for (std::uint32_t b = 1; b < kBlocksPerSequence; ++b)
         if (SectionOf(sequence + b * kDIFBlockSize) != ExpectedSection(b)) return false;
     }
@@ -137,7 +141,7 @@ bool FrameHoldsTogether(std::span<const std::uint8_t> frame, const DVStreamForma
 
 bool StartsWithDVFrame(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 8 * kDIFBlockSize) return false;
-  if (!IsHeaderBlock(bytes.data(), 0)) return false;
+  if (!IsHeaderBlock(bytes.data(), 0, 0)) return false;
   for (std::uint32_t b = 1; b < 8; ++b)
     if (SectionOf(bytes.data() + b * kDIFBlockSize) != ExpectedSection(b)) return false;
   return true;
@@ -174,6 +178,11 @@ Result ParseDVStreamFormat(std::span<const std::uint8_t> head, DVStreamFormat& o
   if (head.size() < format.frameSize) return err::kInvalidMovie;
   const std::span<const std::uint8_t> frame = head.first(format.frameSize);
   if (!FrameHoldsTogether(frame, format)) return err::kInvalidMovie;
+  // A wrong frame size would cut every later frame in the wrong place; where
+  // the next frame has begun, it must begin right here.
+  if (head.size() >= std::size_t{format.frameSize} + 8 * kDIFBlockSize &&
+      !StartsWithDVFrame(head.subspan(format.frameSize)))
+    return err::kInvalidMovie;
   format.audio = ReadDVAudioFormat(frame, format);
   out = format;
   return err::kNone;

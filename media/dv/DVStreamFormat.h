@@ -18,6 +18,9 @@ inline constexpr std::uint32_t kDIFSequenceSize = 12000;
 // The largest frame of any kind we know (DVCPRO HD 1080i, 625-line system):
 // nothing is ever read in one piece beyond this.
 inline constexpr std::uint32_t kMaxFrameSize = 576000;
+// What ParseDVStreamFormat wants to see of a stream: its first frame and the
+// first blocks of the next one.
+inline constexpr std::uint32_t kProbeSize = kMaxFrameSize + 8 * kDIFBlockSize;
 
 enum class DVSystem : std::uint8_t {
   k525Line,  // 525/60: 29.97 Hz family, 10 DIF sequences per channel
@@ -67,12 +70,12 @@ struct DVStreamFormat {
 // sequence. Cheap enough to try on any file.
 bool StartsWithDVFrame(std::span<const std::uint8_t> bytes);
 
-// Reads the format from the first bytes of a stream, which must hold the
-// whole first frame when the file is that long (pass
-// min(file size, kMaxFrameSize) bytes).
+// Reads the format from the first min(file size, kProbeSize) bytes of a
+// stream.
 //  - not a DV frame at all: err::kNotAMovieFile;
-//  - a DV header but a kind we do not know, a structure that does not hold
-//    together, or less than one whole frame: err::kInvalidMovie.
+//  - a DV header but a kind we do not know, a first frame whose structure
+//    does not hold together, less than one whole frame, or a second frame
+//    that does not start where the first one's size says: err::kInvalidMovie.
 Result ParseDVStreamFormat(std::span<const std::uint8_t> head, DVStreamFormat& out);
 
 // Reads the audio format of one whole frame (nullopt when it carries none).

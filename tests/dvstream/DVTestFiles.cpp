@@ -1,0 +1,118 @@
+#include "DVTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace dvtest {
+
+std::string StreamPath(const std::string& name) {
+  return std::string(REELWICK_DVSTREAM_FILES) + "/" + name + ".dv";
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+}
+
+std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string test = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : test)
+    if (c == '/') c = '_';
+  const std::filesystem::path dir = std::filesystem::path(REELWICK_DVSTREAM_SCRATCH) / test;
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / name).string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+namespace {
+
+struct PipeCloser {
+  void operator()(std::FILE* pipe) const { ::pclose(pipe); }
+};
+
+std::string RunCommand(const std::string& command) {
+  std::unique_ptr<std::FILE, PipeCloser> pipe(::popen(command.c_str(), "r"));
+  if (!pipe) return {};
+  std::string output;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) output.append(buffer, got);
+  return output;
+}
+
+// "a=1|b=2" into a map.
+std::map<std::string, std::string> Fields(const std::string& line) {
+  std::map<std::string, std::string> fields;
+  std::stringstream in(line);
+  std::string item;
+  while (std::getline(in, item, '|')) {
+    const auto eq = item.find('=');
+    if (eq != std::string::npos) fields[item.substr(0, eq)] = item.substr(eq + 1);
+  }
+  return fields;
+}
+
+int Int(const std::map<std::string, std::string>& fields, const std::string& key) {
+  const auto it = fields.find(key);
+  if (it == fields.end() || it->second.empty() || it->second == "N/A") return 0;
+  return std::stoi(it->second);
+}
+
+}  // namespace
+
+Probe RunFfprobe(const std::string& path) {
+  Probe probe;
+  const std::string streams = RunCommand(
+      "ffprobe -v error -show_entries "
+      "stream=index,codec_type,width,height,r_frame_rate,sample_rate,channels "
+      "-of compact=p=0 '" + path + "' 2>/dev/null");
+  std::stringstream lines(streams);
+  std::string line;
+  int videoIndex = -1;
+  while (std::getline(lines, line)) {
+    const auto fields = Fields(line);
+    const auto type = fields.find("codec_type");
+    if (type == fields.end()) continue;
+    if (type->second == "video" && videoIndex < 0) {
+      videoIndex = Int(fields, "index");
+      probe.width = Int(fields, "width");
+      probe.height = Int(fields, "height");
+      const std::string rate = fields.count("r_frame_rate") ? fields.at("r_frame_rate") : "";
+      const auto slash = rate.find('/');
+      if (slash != std::string::npos) {
+        probe.rateNumerator = std::stoi(rate.substr(0, slash));
+        probe.rateDenominator = std::stoi(rate.substr(slash + 1));
+      }
+    } else if (type->second == "audio") {
+      probe.audio.push_back({Int(fields, "sample_rate"), Int(fields, "channels")});
+    }
+  }
+  if (videoIndex < 0) return probe;
+
+  const std::string packets = RunCommand(
+      "ffprobe -v error -select_streams " + std::to_string(videoIndex) +
+      " -show_entries packet=pos,size -of compact=p=0 '" + path + "' 2>/dev/null");
+  std::stringstream packetLines(packets);
+  while (std::getline(packetLines, line)) {
+    const auto fields = Fields(line);
+    if (!fields.count("pos")) continue;
+    probe.videoPackets.push_back({std::stoull(fields.at("pos")),
+                                  static_cast<std::uint32_t>(Int(fields, "size"))});
+  }
+  probe.ok = true;
+  return probe;
+}
+
+}  // namespace dvtest

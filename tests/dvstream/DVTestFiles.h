@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Files and the ffprobe peer for the DV stream tests.
+namespace dvtest {
+
+// A stream made by make_dv_files.sh, by its name without ".dv".
+std::string StreamPath(const std::string& name);
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+// Writes a scratch file private to the running test and returns its path.
+std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+struct ProbedAudio {
+  int sampleRate = 0;
+  int channels = 0;
+};
+
+struct ProbedPacket {
+  std::uint64_t pos = 0;
+  std::uint32_t size = 0;
+};
+
+// What ffprobe says of a file: its first video stream and every audio stream.
+struct Probe {
+  bool ok = false;
+  int width = 0;
+  int height = 0;
+  int rateNumerator = 0;
+  int rateDenominator = 0;
+  std::vector<ProbedPacket> videoPackets;
+  std::vector<ProbedAudio> audio;
+};
+
+Probe RunFfprobe(const std::string& path);
+
+}  // namespace dvtest
