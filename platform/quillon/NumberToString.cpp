@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace quillon::utility {
@@ -10,12 +11,42 @@ namespace {
 
 constexpr std::int32_t kMaxFractionDigits = 15;
 constexpr std::int32_t kMaxIntegerDigits = 64;
-// Digits printed beyond the requested ones before cutting. printf rounds at
-// its last place, so a value such as 0.29 (stored as 0.28999...) still reads
-// 0.29, while 29.975 cut to two decimals stays 29.97.
-constexpr std::int32_t kGuardDigits = 6;
+// A double holds 15 significant decimal digits faithfully. The value is read
+// at that precision first, so that 0.29 (stored as 0.28999...) reads 0.29 and
+// 29.975 cut to two decimals stays 29.97.
+constexpr int kSignificantDigits = 15;
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The integer and fraction digits of a non-negative finite value, rounded to
+// kSignificantDigits significant digits.
+void DecimalDigits(double magnitude, std::string& integer, std::string& fraction) {
+  char scientific[40];
+  std::snprintf(scientific, sizeof scientific, "%.*e", kSignificantDigits - 1, magnitude);
+  // "d.dddddddddddddde+XX"
+  std::string digits;
+  const char* c = scientific;
+  for (; *c && *c != 'e'; ++c) {
+    if (*c >= '0' && *c <= '9') digits += *c;
+  }
+  const int exponent = *c == 'e' ? std::atoi(c + 1) : 0;
+  if (magnitude == 0) {
+    integer = "0";
+    fraction.clear();
+    return;
+  }
+  const int integerDigits = exponent + 1;  // digits before the point
+  if (integerDigits <= 0) {
+    integer = "0";
+    fraction = std::string(static_cast<std::size_t>(-integerDigits), '0') + digits;
+  } else if (static_cast<std::size_t>(integerDigits) >= digits.size()) {
+    integer = digits + std::string(static_cast<std::size_t>(integerDigits) - digits.size(), '0');
+    fraction.clear();
+  } else {
+    integer = digits.substr(0, static_cast<std::size_t>(integerDigits));
+    fraction = digits.substr(static_cast<std::size_t>(integerDigits));
+  }
+}
 
 }  // namespace
 
@@ -27,18 +58,11 @@ std::u16string NumberToString(double value, std::int32_t minIntegerDigits, std::
   const int minDigits = std::clamp(minIntegerDigits, 1, kMaxIntegerDigits);
 
   const bool negative = std::signbit(value);
-  const double magnitude = std::fabs(value);
-  const int precision = decimals + kGuardDigits;
-  const int needed = std::snprintf(nullptr, 0, "%.*f", precision, magnitude);
-  if (needed <= 0) return u"0";
-  std::string text(static_cast<std::size_t>(needed) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", precision, magnitude);
-  text.resize(static_cast<std::size_t>(needed));
-
-  const std::size_t point = text.find('.');
-  std::string integer = text.substr(0, point);
-  std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
-  fraction.resize(static_cast<std::size_t>(decimals));
+  std::string integer;
+  std::string fraction;
+  DecimalDigits(std::fabs(value), integer, fraction);
+  if (fraction.size() > static_cast<std::size_t>(decimals)) fraction.resize(static_cast<std::size_t>(decimals));
+  if (flags & kNumberKeepTrailingZeros) fraction.resize(static_cast<std::size_t>(decimals), '0');
   if (!(flags & kNumberKeepTrailingZeros)) {
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   }
@@ -46,8 +70,7 @@ std::u16string NumberToString(double value, std::int32_t minIntegerDigits, std::
     integer.insert(0, static_cast<std::size_t>(minDigits) - integer.size(), '0');
   }
   if (flags & kNumberGroupThousands) {
-    // Group only the significant digits; padding zeros are grouped too, as
-    // they are part of the printed integer.
+    // Padding zeros are part of the printed integer and are grouped with it.
     for (std::size_t i = integer.size(); i > 3; i -= 3) integer.insert(i - 3, 1, ',');
   }
 
