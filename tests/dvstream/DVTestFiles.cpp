@@ -76,19 +76,21 @@ Probe RunFfprobe(const std::string& path) {
   Probe probe;
   const std::string streams = RunCommand(
       "ffprobe -v error -show_entries "
-      "stream=index,codec_type,width,height,r_frame_rate,sample_rate,channels "
+      "stream=index,codec_type,codec_name,codec_tag_string,width,height,r_frame_rate,sample_rate,channels "
       "-of compact=p=0 '" + path + "' 2>/dev/null");
   std::stringstream lines(streams);
   std::string line;
   int videoIndex = -1;
   while (std::getline(lines, line)) {
-    const auto fields = Fields(line);
+    auto fields = Fields(line);
     const auto type = fields.find("codec_type");
     if (type == fields.end()) continue;
     if (type->second == "video" && videoIndex < 0) {
       videoIndex = Int(fields, "index");
       probe.width = Int(fields, "width");
       probe.height = Int(fields, "height");
+      probe.codecName = fields["codec_name"];
+      probe.codecTag = fields["codec_tag_string"];
       const std::string rate = fields.count("r_frame_rate") ? fields.at("r_frame_rate") : "";
       const auto slash = rate.find('/');
       if (slash != std::string::npos) {
@@ -96,7 +98,8 @@ Probe RunFfprobe(const std::string& path) {
         probe.rateDenominator = std::stoi(rate.substr(slash + 1));
       }
     } else if (type->second == "audio") {
-      probe.audio.push_back({Int(fields, "sample_rate"), Int(fields, "channels")});
+      probe.audio.push_back({Int(fields, "sample_rate"), Int(fields, "channels"),
+                             fields["codec_name"], fields["codec_tag_string"]});
     }
   }
   if (videoIndex < 0) return probe;

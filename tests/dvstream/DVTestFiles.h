@@ -16,6 +16,8 @@ std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t
 struct ProbedAudio {
   int sampleRate = 0;
   int channels = 0;
+  std::string codecName;
+  std::string codecTag;
 };
 
 struct ProbedPacket {
@@ -28,6 +30,8 @@ struct Probe {
   bool ok = false;
   int width = 0;
   int height = 0;
+  std::string codecName;
+  std::string codecTag;
   int rateNumerator = 0;
   int rateDenominator = 0;
   std::vector<ProbedPacket> videoPackets;
