@@ -42,6 +42,8 @@ const std::vector<CodecCatalogEntry>& CodecCatalog() {
       {FourCC("mjpb"), "Motion JPEG B", AV_CODEC_ID_MJPEGB, false, false},
       {FourCC("png "), "PNG", AV_CODEC_ID_PNG, false, false},
       {FourCC("AVdn"), "Avid DNxHD", AV_CODEC_ID_DNXHD, false, true},
+      {FourCC("h263"), "H.263", AV_CODEC_ID_H263, false, false},
+      {FourCC("s263"), "H.263 (3GPP)", AV_CODEC_ID_H263, false, false},
       {FourCC("SVQ1"), "Sorenson Video", AV_CODEC_ID_SVQ1, false, false},
       {FourCC("SVQ3"), "Sorenson Video 3", AV_CODEC_ID_SVQ3, false, false},
       {FourCC("cvid"), "Cinepak", AV_CODEC_ID_CINEPAK, false, false},

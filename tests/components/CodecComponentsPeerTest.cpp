@@ -1,0 +1,132 @@
+// The engine's decompressors checked against ffprobe on the fixtures: every
+// fixture's video codec type has a decompressor, and its 'cpix' lists 'b64a'
+// exactly when ffprobe reports a picture of more than 8 bits per component.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/components/ComponentRegistry.h"
+#include "plugin/quicktime/Components.h"
+
+namespace {
+
+using namespace reelwick;
+
+struct PipeCloser {
+  void operator()(std::FILE* pipe) const { pclose(pipe); }
+};
+
+std::string Shell(const std::string& command) {
+  std::unique_ptr<std::FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
+  if (!pipe) return {};
+  std::string out;
+  std::array<char, 256> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr) out += buffer.data();
+  return out;
+}
+
+std::vector<std::uint32_t> Cpix(qt::Component component) {
+  std::vector<std::uint8_t> bytes;
+  if (qt::GetComponentPublicResource(component, media::FourCC("cpix"), 1, &bytes) != qt::noErr)
+    return {};
+  std::vector<std::uint32_t> formats;
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    formats.push_back((std::uint32_t{bytes[i]} << 24) | (std::uint32_t{bytes[i + 1]} << 16) |
+                      (std::uint32_t{bytes[i + 2]} << 8) | bytes[i + 3]);
+  }
+  return formats;
+}
+
+TEST(CodecComponentsPeerTest, FixtureCodecsHaveDecompressorsWithTheRightDepth) {
+  if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed";
+  int checked = 0;
+  int deep = 0;
+  for (const auto& item : std::filesystem::directory_iterator(REELWICK_FIXTURES)) {
+    const auto extension = item.path().extension().string();
+    if (extension != ".mov" && extension != ".mp4" && extension != ".3gp") continue;
+    const std::string answer =
+        Shell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string,pix_fmt "
+            "-of csv=p=0 '" + item.path().string() + "'");
+    const auto comma = answer.find(',');
+    if (comma == std::string::npos) continue;  // no video track
+    SCOPED_TRACE(item.path().filename().string() + ": " + answer);
+    const std::string tag = answer.substr(0, comma);
+    std::string pixelFormat = answer.substr(comma + 1);
+    pixelFormat.erase(pixelFormat.find_last_not_of("\r\n ") + 1);
+    ASSERT_EQ(tag.size(), 4u);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(av_get_pix_fmt(pixelFormat.c_str()));
+    ASSERT_NE(descriptor, nullptr);
+    const bool moreThan8Bits = descriptor->comp[0].depth > 8;
+
+    qt::ComponentDescription looking;
+    looking.componentType = qt::decompressorComponentType;
+    looking.componentSubType = (std::uint32_t{static_cast<unsigned char>(tag[0])} << 24) |
+                               (std::uint32_t{static_cast<unsigned char>(tag[1])} << 16) |
+                               (std::uint32_t{static_cast<unsigned char>(tag[2])} << 8) |
+                               std::uint32_t{static_cast<unsigned char>(tag[3])};
+    looking.componentFlagsMask = qt::cmpIsMissing;
+    const qt::Component component = qt::FindNextComponent(0, &looking);
+    ASSERT_NE(component, 0u) << "no decompressor for '" << tag << "'";
+    const auto formats = Cpix(component);
+    EXPECT_EQ(std::count(formats.begin(), formats.end(), media::FourCC("b64a")) == 1, moreThan8Bits);
+    ++checked;
+    deep += moreThan8Bits ? 1 : 0;
+  }
+  // The fixtures hold 8-bit and 10-bit pictures; a run that saw none of one
+  // kind would prove nothing about it.
+  EXPECT_GE(checked, 5);
+  EXPECT_GE(deep, 1);
+  EXPECT_LT(deep, checked);
+}
+
+// What libavcodec itself says it can decode and encode, asked through the
+// ffmpeg command: the engine offers a decompressor for a codec type exactly
+// when the decoder exists, and a compressor exactly when an encoder does.
+TEST(CodecComponentsPeerTest, DecompressorsAndCompressorsFollowFfmpegsCodecs) {
+  if (Shell("command -v ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string decoders = Shell("ffmpeg -hide_banner -decoders 2>/dev/null");
+  const std::string encoders = Shell("ffmpeg -hide_banner -encoders 2>/dev/null");
+  ASSERT_FALSE(decoders.empty());
+  const auto lists = [](const std::string& table, const std::string& name) {
+    return table.find(" " + name + " ") != std::string::npos;
+  };
+  struct Case {
+    const char* codec;
+    const char* ffmpegName;
+  };
+  const Case cases[] = {{"dvc ", "dvvideo"}, {"v210", "v210"},  {"apch", "prores"},
+                        {"mp4v", "mpeg4"},   {"jpeg", "mjpeg"}, {"mjpb", "mjpegb"},
+                        {"png ", "png"},     {"r210", "r210"},  {"R10k", "r10k"},
+                        {"avc1", "h264"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codec);
+    for (const qt::OSType type : {qt::decompressorComponentType, qt::compressorComponentType}) {
+      qt::ComponentDescription looking;
+      looking.componentType = type;
+      looking.componentSubType = (std::uint32_t{static_cast<unsigned char>(c.codec[0])} << 24) |
+                                 (std::uint32_t{static_cast<unsigned char>(c.codec[1])} << 16) |
+                                 (std::uint32_t{static_cast<unsigned char>(c.codec[2])} << 8) |
+                                 std::uint32_t{static_cast<unsigned char>(c.codec[3])};
+      const bool present = qt::FindNextComponent(0, &looking) != 0;
+      if (type == qt::decompressorComponentType) {
+        EXPECT_EQ(present, lists(decoders, c.ffmpegName));
+      } else if (std::string(c.ffmpegName) != "h264" && std::string(c.ffmpegName) != "prores") {
+        // H.264 and ProRes encoders go by other names (libx264, prores_ks);
+        // the rest share the decoder's name.
+        EXPECT_EQ(present, lists(encoders, c.ffmpegName));
+      }
+    }
+  }
+}
+
+}  // namespace
