@@ -45,7 +45,10 @@ std::int32_t ReportTextLength(host::HostHandle report, const host::MemoryService
 
 bool AppendTextLine(host::HostHandle report, const char* text, const host::MemoryServices* memory) {
   if (!report || !text || !CanResize(memory)) return false;
+  // The last character goes: the line feed the localized headings end in.
+  // A multi-byte character goes whole, so the report stays well formed.
   std::size_t t = std::strlen(text);
+  while (t > 0 && (static_cast<unsigned char>(text[t - 1]) & 0xC0) == 0x80) --t;
   if (t > 0) --t;
   return AppendAfter(report, ReportTextLength(report, memory), text, t, memory);
 }
@@ -62,7 +65,7 @@ bool AppendLineBreak(host::HostHandle report, const host::MemoryServices* memory
 }
 
 bool AppendTextBlock(host::HostHandle report, host::HostHandle block, const host::MemoryServices* memory) {
-  if (!block) return false;
+  if (!block || block == report) return false;
   bool grown = false;
   if (report && CanResize(memory)) {
     const std::int32_t blockLength = ReportTextLength(block, memory);

@@ -11,7 +11,7 @@
 namespace reelwick {
 
 // Appends CR LF and text without its last character (the line feed the
-// localized headings end in).
+// localized headings end in; a multi-byte last character is dropped whole).
 bool AppendTextLine(host::HostHandle report, const char* text, const host::MemoryServices* memory);
 
 // AppendTextLine with the localized text of key ("$$$/...=default").
@@ -22,7 +22,7 @@ bool AppendLineBreak(host::HostHandle report, const host::MemoryServices* memory
 
 // Appends CR LF and the text held in a block of its own (trailing NULs of the
 // block are not part of it), then disposes of the block, also when the
-// report could not grow.
+// report could not grow. The report itself is never taken as the block.
 bool AppendTextBlock(host::HostHandle report, host::HostHandle block, const host::MemoryServices* memory);
 
 // The length of the text a report block holds: the bytes before its first

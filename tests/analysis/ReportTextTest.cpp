@@ -66,7 +66,8 @@ TEST_F(ReportText, TextLinesDropTheirLastCharacter) {
     const char* text;
     const char* appended;
   };
-  const Case cases[] = {{"Audio:\n", "\r\nAudio:"}, {"x", "\r\n"}, {"", "\r\n"}, {"ab", "\r\na"}};
+  const Case cases[] = {{"Audio:\n", "\r\nAudio:"}, {"x", "\r\n"},         {"", "\r\n"},
+                        {"ab", "\r\na"},           {"T\xC3\xA9", "\r\nT"}, {"\xE2\x80\x94", "\r\n"}};
   for (const Case& c : cases) {
     host::HostHandle report = Block(std::string("R\0", 2));
     ASSERT_TRUE(AppendTextLine(report, c.text, Memory())) << c.text;
@@ -111,6 +112,8 @@ TEST_F(ReportText, NullArgumentsDoNothing) {
   EXPECT_FALSE(AppendLineBreak(nullptr, Memory()));
   EXPECT_FALSE(AppendLineBreak(report, nullptr));
   EXPECT_FALSE(AppendTextBlock(report, nullptr, Memory()));
+  EXPECT_FALSE(AppendTextBlock(report, report, Memory()));
+  EXPECT_EQ(memory_.LiveBlocks(), 1u) << "the report is not disposed of as its own block";
   EXPECT_FALSE(AppendTextBlock(nullptr, Block("x"), Memory()));
   EXPECT_EQ(memory_.LiveBlocks(), 1u) << "a block given with no report is still disposed of";
   EXPECT_EQ(Bytes(report), std::string("\0", 1));
