@@ -56,6 +56,9 @@ bool CommandRegistry::Run(const std::u16string& name, const std::vector<std::u16
     command = it->second;
   }
   command->Execute(arguments, output);
+  // Commands flush at their line breaks; whatever follows the last one
+  // reaches the console here.
+  output.Flush();
   return true;
 }
 

@@ -46,9 +46,9 @@ class CommandRegistry {
   // The help text, empty when no command has that name.
   std::u16string Help(const std::u16string& name) const;
 
-  // Runs the command; the table is not locked while it runs, so a command may
-  // register or unregister commands itself. False when no command has that
-  // name.
+  // Runs the command and flushes the output; the table is not locked while
+  // it runs, so a command may register or unregister commands itself. False
+  // when no command has that name.
   bool Run(const std::u16string& name, const std::vector<std::u16string>& arguments,
            OutputStream& output);
 
