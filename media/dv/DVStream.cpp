@@ -44,10 +44,16 @@ Result DVStream::Open(const std::string& path, std::unique_ptr<DVStream>& out) {
   if (!S_ISREG(info.st_mode)) return err::kNotAMovieFile;
   stream->fileSize_ = static_cast<std::uint64_t>(info.st_size);
 
-  // The first frame tells everything; no frame is larger than kMaxFrameSize.
+  // Any file may be offered to us, so look at its first blocks before
+  // reading a whole frame of it.
   std::vector<std::uint8_t> head(
-      static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, kProbeSize)));
+      static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, 8 * kDIFBlockSize)));
   if (!ReadAt(descriptor, 0, head)) return err::kIO;
+  if (!StartsWithDVFrame(head)) return err::kNotAMovieFile;
+  // The first frame tells everything; no frame is larger than kMaxFrameSize.
+  const std::size_t known = head.size();
+  head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, kProbeSize)));
+  if (!ReadAt(descriptor, known, std::span<std::uint8_t>(head).subspan(known))) return err::kIO;
   if (const Result result = ParseDVStreamFormat(head, stream->format_); result != err::kNone)
     return result;
 

@@ -91,6 +91,9 @@ TEST_P(DVStreamKinds, OpensAsItsKindAndAgreesWithFfprobe) {
   for (std::uint32_t i = 0; i < stream->FrameCount(); ++i) {
     EXPECT_EQ(stream->FrameOffset(i), probe.videoPackets[i].pos) << "frame " << i;
     EXPECT_EQ(format.frameSize, probe.videoPackets[i].size) << "frame " << i;
+    EXPECT_NEAR(double(i) * format.frameDuration / format.timeScale, probe.videoPackets[i].time,
+                1e-4)
+        << "frame " << i;
   }
 
   int probedChannels = 0;

@@ -106,13 +106,15 @@ Probe RunFfprobe(const std::string& path) {
 
   const std::string packets = RunCommand(
       "ffprobe -v error -select_streams " + std::to_string(videoIndex) +
-      " -show_entries packet=pos,size -of compact=p=0 '" + path + "' 2>/dev/null");
+      " -show_entries packet=pos,size,pts_time -of compact=p=0 '" + path + "' 2>/dev/null");
   std::stringstream packetLines(packets);
   while (std::getline(packetLines, line)) {
     const auto fields = Fields(line);
     if (!fields.count("pos")) continue;
-    probe.videoPackets.push_back({std::stoull(fields.at("pos")),
-                                  static_cast<std::uint32_t>(Int(fields, "size"))});
+    const auto time = fields.find("pts_time");
+    probe.videoPackets.push_back(
+        {std::stoull(fields.at("pos")), static_cast<std::uint32_t>(Int(fields, "size")),
+         time == fields.end() || time->second == "N/A" ? -1.0 : std::stod(time->second)});
   }
   probe.ok = true;
   return probe;

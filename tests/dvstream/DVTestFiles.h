@@ -23,6 +23,7 @@ struct ProbedAudio {
 struct ProbedPacket {
   std::uint64_t pos = 0;
   std::uint32_t size = 0;
+  double time = 0;  // presentation time in seconds
 };
 
 // What ffprobe says of a file: its first video stream and every audio stream.
