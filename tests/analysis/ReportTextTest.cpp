@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ReferenceHost.h"
 #include "plugin/analysis/CountValue.h"
 #include "plugin/analysis/ReportText.h"
 #include "platform/quillon/Localizer.h"
@@ -186,6 +187,42 @@ TEST_F(ReportText, CountValueRoundsAStrayTailDownToWholePairs) {
   EXPECT_FALSE(CountValue(table, 1, nullptr));
   Memory()->disposeHandle(table);
   Memory()->disposeHandle(saturated);
+}
+
+}  // namespace
+}  // namespace reelwick
+
+namespace reelwick {
+namespace {
+
+// The same report through the reference host's own relocatable blocks, as the
+// plug-in gets them when the tool loads it.
+TEST(ReportTextOnTheReferenceHost, GrowsAndReleasesItsBlocks) {
+  refhost::ReferenceHost& hostSide = refhost::ReferenceHost::Instance();
+  const host::MemoryServices* memory = host::Memory(hostSide.Context());
+  ASSERT_NE(memory, nullptr);
+  const std::size_t before = hostSide.LiveHandles();
+
+  host::HostHandle report = memory->newHandle(0);
+  ASSERT_NE(report, nullptr);
+  const std::string message = "Timecode track 1 contains 1 type(s) of data:\n";
+  host::HostHandle block = memory->newHandle(static_cast<std::int32_t>(message.size()));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(*block, message.data(), message.size());
+  ASSERT_TRUE(AppendTextBlock(report, block, memory));
+  ASSERT_TRUE(AppendLineBreak(report, memory));
+  ASSERT_TRUE(AppendLocalizedLine(report, "$$$/Stratavue/Importers/Reelwick/hsTimecode=Timecode:\n", memory));
+  host::HostHandle table = memory->newHandle(0);
+  for (std::int32_t d : {1001, 1001, 2002}) ASSERT_TRUE(CountValue(table, d, memory));
+  EXPECT_EQ(memory->getHandleSize(table), 16);
+
+  const std::string expected = "\r\n" + message + "\r\n\r\nTimecode:";
+  const std::int32_t size = memory->getHandleSize(report);
+  ASSERT_EQ(size, static_cast<std::int32_t>(expected.size() + 1));
+  EXPECT_EQ(std::string(*report, static_cast<std::size_t>(size)), expected + '\0');
+  memory->disposeHandle(report);
+  memory->disposeHandle(table);
+  EXPECT_EQ(hostSide.LiveHandles(), before);
 }
 
 }  // namespace
