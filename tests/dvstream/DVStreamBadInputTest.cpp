@@ -189,3 +189,46 @@ TEST(DVStreamGarbage, AStreamWithoutSourcePacksIsPlainDV) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random damage to real frames of each kind, in memory: whatever the bytes,
+// the parse answers one of its codes, and a format it accepts describes
+// frames that fit in what it was shown.
+TEST(DVStreamGarbage, RandomDamageGivesACodeNeverAWrongFrame) {
+  std::mt19937 random(20261231);
+  for (const char* name : {"ntsc", "pal", "dv50_ntsc", "hd1080_50", "hd720_60"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::uint8_t> file = dvtest::ReadBytes(dvtest::StreamPath(name));
+    ASSERT_FALSE(file.empty());
+    const std::size_t shown = std::min<std::size_t>(file.size(), media::dv::kProbeSize);
+    int accepted = 0;
+    for (int round = 0; round < 300; ++round) {
+      std::vector<std::uint8_t> bytes(file.begin(), file.begin() + std::ptrdiff_t(shown));
+      // Mostly where the parse looks (the first sequence's header, subcode
+      // and VAUX blocks), sometimes anywhere, and sometimes a cut.
+      const int hits = 1 + int(random() % 8);
+      for (int h = 0; h < hits; ++h) {
+        const std::size_t at = (random() % 2) ? random() % 640 : random() % bytes.size();
+        bytes[at] = std::uint8_t(random());
+      }
+      if (random() % 4 == 0) bytes.resize(random() % bytes.size());
+      media::dv::DVStreamFormat format;
+      const media::Result result = media::dv::ParseDVStreamFormat(bytes, format);
+      ASSERT_TRUE(result == media::err::kNone || result == media::err::kNotAMovieFile ||
+                  result == media::err::kInvalidMovie)
+          << result;
+      if (result != media::err::kNone) continue;
+      ++accepted;
+      EXPECT_LE(format.frameSize, bytes.size());
+      EXPECT_LE(format.frameSize, media::dv::kMaxFrameSize);
+      EXPECT_EQ(format.frameSize % 12000, 0u);
+      EXPECT_GT(format.timeScale, 0);
+      EXPECT_GT(format.frameDuration, 0);
+    }
+    // Damage to bytes the parse does not read leaves the stream readable.
+    EXPECT_GT(accepted, 0);
+  }
+}
+
+}  // namespace

@@ -48,6 +48,10 @@ const KindCase kKinds[] = {
      1920, 1080, 25, 1, 8},
     {"hd720_60", DVSystem::k525Line, DVVideoKind::kDVCPROHD720p, FourCC("dvhp"), 240000, 960, 720, 1280,
      720, 2997, 50, 0},
+    {"fixture_dv_ntsc", DVSystem::k525Line, DVVideoKind::kDV25, FourCC("dvc "), 120000, 720, 480,
+     720, 480, 2997, 100, 2},
+    {"fixture_dv_pal", DVSystem::k625Line, DVVideoKind::kDV25, FourCC("dvcp"), 144000, 720, 576,
+     720, 576, 25, 1, 2},
     {"hd720_50", DVSystem::k625Line, DVVideoKind::kDVCPROHD720p, FourCC("dvhq"), 288000, 960, 720, 1280,
      720, 50, 1, 0},
 };
@@ -74,8 +78,12 @@ TEST_P(DVStreamKinds, OpensAsItsKindAndAgreesWithFfprobe) {
   EXPECT_EQ(format.timeScale, expected.timeScale);
   EXPECT_EQ(format.frameDuration, expected.frameDuration);
 
-  const dvtest::Probe probe = dvtest::RunFfprobe(path);
-  ASSERT_TRUE(probe.ok) << "ffprobe could not read " << path;
+  const bool fixture = std::string(expected.name).rfind("fixture_", 0) == 0;
+  // Fixtures carry the view ffprobe gave when they were made; the streams
+  // made here are probed now.
+  const dvtest::Probe probe =
+      fixture ? dvtest::ReadFfprobeJson(path + ".ffprobe.json") : dvtest::RunFfprobe(path);
+  ASSERT_TRUE(probe.ok) << "no ffprobe view of " << path;
   EXPECT_EQ(format.encodedWidth, probe.width);
   EXPECT_EQ(format.encodedHeight, probe.height);
   EXPECT_EQ(format.encodedWidth, expected.encodedWidth);

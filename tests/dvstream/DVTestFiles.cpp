@@ -13,6 +13,9 @@
 namespace dvtest {
 
 std::string StreamPath(const std::string& name) {
+  const std::string fixture = "fixture_";
+  if (name.rfind(fixture, 0) == 0)
+    return std::string(REELWICK_FIXTURES) + "/" + name.substr(fixture.size()) + ".dv";
   return std::string(REELWICK_DVSTREAM_FILES) + "/" + name + ".dv";
 }
 
@@ -71,6 +74,73 @@ int Int(const std::map<std::string, std::string>& fields, const std::string& key
 }
 
 }  // namespace
+
+Probe ReadFfprobeJson(const std::string& path) {
+  // ffprobe's pretty JSON puts one key per line; only the keys of the
+  // objects directly inside "packets" and "streams" matter here.
+  Probe probe;
+  std::ifstream in(path);
+  std::string line;
+  std::string section;
+  int depth = 0;
+  std::map<std::string, std::string> object;
+  auto unquote = [](std::string text) {
+    while (!text.empty() && (text.back() == ',' || text.back() == ' ')) text.pop_back();
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+      text = text.substr(1, text.size() - 2);
+    return text;
+  };
+  bool sawVideo = false;
+  while (std::getline(in, line)) {
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    const std::string text = line.substr(first);
+    if (depth == 1 && text.rfind("\"packets\": [", 0) == 0) { section = "packets"; continue; }
+    if (depth == 1 && text.rfind("\"streams\": [", 0) == 0) { section = "streams"; continue; }
+    if (text[0] == '{') {
+      ++depth;
+      if (depth == 2) object.clear();
+      continue;
+    }
+    if (text[0] == '}') {
+      if (depth == 2 && section == "packets" && object["codec_type"] == "video") {
+        probe.videoPackets.push_back({std::stoull(object["pos"]),
+                                      static_cast<std::uint32_t>(std::stoul(object["size"])),
+                                      std::stod(object["pts_time"])});
+      } else if (depth == 2 && section == "streams") {
+        if (object["codec_type"] == "video" && !sawVideo) {
+          sawVideo = true;
+          probe.width = std::stoi(object["width"]);
+          probe.height = std::stoi(object["height"]);
+          probe.codecName = object["codec_name"];
+          const std::string rate = object["r_frame_rate"];
+          probe.rateNumerator = std::stoi(rate.substr(0, rate.find('/')));
+          probe.rateDenominator = std::stoi(rate.substr(rate.find('/') + 1));
+        } else if (object["codec_type"] == "audio") {
+          probe.audio.push_back({std::stoi(object["sample_rate"]), std::stoi(object["channels"]),
+                                 object["codec_name"], object["codec_tag_string"]});
+        }
+      }
+      --depth;
+      continue;
+    }
+    if (text[0] == ']') {
+      if (depth == 1) section.clear();
+      continue;
+    }
+    if (text.back() == '{') {  // a nested object: "tags": {
+      ++depth;
+      continue;
+    }
+    if (depth == 2 && text[0] == '"') {
+      const auto colon = text.find("\": ");
+      if (colon != std::string::npos)
+        object[text.substr(1, colon - 1)] = unquote(text.substr(colon + 3));
+    }
+  }
+  probe.ok = sawVideo;
+  return probe;
+}
 
 Probe RunFfprobe(const std::string& path) {
   Probe probe;

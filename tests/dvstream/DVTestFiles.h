@@ -6,7 +6,8 @@
 // Files and the ffprobe peer for the DV stream tests.
 namespace dvtest {
 
-// A stream made by make_dv_files.sh, by its name without ".dv".
+// A stream made by make_dv_files.sh, by its name without ".dv"; names
+// starting "fixture_" are the committed fixtures of tests/fixtures.
 std::string StreamPath(const std::string& name);
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
@@ -40,5 +41,8 @@ struct Probe {
 };
 
 Probe RunFfprobe(const std::string& path);
+// The same from the JSON `ffprobe -show_streams -show_packets -of json` wrote
+// (the views committed beside the fixtures).
+Probe ReadFfprobeJson(const std::string& path);
 
 }  // namespace dvtest
