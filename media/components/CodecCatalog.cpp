@@ -54,6 +54,13 @@ const std::vector<CodecCatalogEntry>& CodecCatalog() {
   return catalog;
 }
 
+const CodecCatalogEntry* FindCatalogEntry(std::uint32_t codecType) {
+  for (const auto& entry : CodecCatalog()) {
+    if (entry.codecType == codecType) return &entry;
+  }
+  return nullptr;
+}
+
 std::vector<std::uint32_t> CatalogPixelFormats(const CodecCatalogEntry& entry) {
   // 32-bit ARGB is QuickTime's k32ARGBPixelFormat, the code 32.
   std::vector<std::uint32_t> formats;

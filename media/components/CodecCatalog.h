@@ -21,6 +21,10 @@ struct CodecCatalogEntry {
 // decided at start-up from what libavcodec offers.
 const std::vector<CodecCatalogEntry>& CodecCatalog();
 
+// The catalog entry of a codec type, or null when the engine does not know
+// the type.
+const CodecCatalogEntry* FindCatalogEntry(std::uint32_t codecType);
+
 // The pixel formats a codec component of this entry lists in its 'cpix'
 // resource, in order of preference.
 std::vector<std::uint32_t> CatalogPixelFormats(const CodecCatalogEntry& entry);

@@ -38,8 +38,8 @@ void QTGammaRules::AddQuickTimeCodecs(std::uint32_t componentType) {
   for (qt::Component component = qt::FindNextComponent(0, &looking); component != 0;
        component = qt::FindNextComponent(component, &looking)) {
     qt::ComponentDescription description;
-    // A component that cannot describe itself ends the walk: what follows it
-    // cannot be trusted to be the same registry.
+    // The walk ends at a component that cannot describe itself; the ones
+    // after it are not added.
     if (qt::GetComponentInfo(component, &description) != qt::noErr) break;
     qt::ComponentInstance instance = 0;
     if (qt::OpenComponent(component, &instance) != qt::noErr) continue;

@@ -2,12 +2,19 @@
 // row tables they were written from, and compared whole.
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/sha.h>
+}
+
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "plugin/rules/QTDepthRules.h"
 #include "plugin/rules/QTGammaRules.h"
+#include "tests/rules/RuleTestSupport.h"
 
 namespace {
 
@@ -147,6 +154,40 @@ TEST(DefaultDocumentsTest, GammaDocumentByteForByte) {
   EXPECT_EQ(Lines(document), 55u);
   EXPECT_EQ(document, ExpectedGammaDocument());
   EXPECT_EQ(document.find('\r'), std::string::npos);
+}
+
+std::string Sha256(const std::string& bytes) {
+  struct Free {
+    void operator()(AVSHA* sha) const { av_free(sha); }
+  };
+  std::unique_ptr<AVSHA, Free> sha(av_sha_alloc());
+  EXPECT_NE(sha, nullptr);
+  av_sha_init(sha.get(), 256);
+  av_sha_update(sha.get(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  std::uint8_t digest[32];
+  av_sha_final(sha.get(), digest);
+  static const char* const kHex = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t b : digest) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text;
+}
+
+class WrittenDocumentsTest : public rulestest::RulesFixture {};
+
+// The files on disk, checked by their SHA-256 against the checksums of the
+// documents as they were first written down.
+TEST_F(WrittenDocumentsTest, FilesOnDiskCarryTheDocumentsChecksums) {
+  { const QTDepthRules depth; }
+  { const QTGammaRules gamma; }
+  const std::string depth = rulestest::ReadAll(DepthFile());
+  const std::string gamma = rulestest::ReadAll(GammaFile());
+  EXPECT_EQ(depth.size(), 6868u);
+  EXPECT_EQ(gamma.size(), 6390u);
+  EXPECT_EQ(Sha256(depth), "6a7e9266363f1715fc1d0a2302e891e2c59dda43c7fbc29bf46b165e520532e3");
+  EXPECT_EQ(Sha256(gamma), "6f6a910161231368dfb1bd0f335cd48ac4128d7622eedc545a7b0c93a6bb5dd7");
 }
 
 }  // namespace
