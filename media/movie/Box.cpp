@@ -1,0 +1,101 @@
+#include "media/movie/Box.h"
+
+#include "media/movie/ByteReader.h"
+
+namespace media {
+
+bool BoxIterator::Next(Box& out) {
+  if (error_ != err::kNone || position_ >= bytes_.size()) return false;
+  std::size_t remaining = bytes_.size() - position_;
+  if (remaining < 8) {
+    // Fewer bytes than a header: tolerate zero padding, reject anything else.
+    for (std::size_t i = position_; i < bytes_.size(); ++i) {
+      if (bytes_[i] != 0) {
+        error_ = err::kInvalidMovie;
+        return false;
+      }
+    }
+    position_ = bytes_.size();
+    return false;
+  }
+  ByteReader reader(bytes_.subspan(position_));
+  std::uint64_t size = reader.U32();
+  std::uint32_t type = reader.U32();
+  std::uint32_t header = 8;
+  bool toEnd = false;
+  if (size == 0 && type == 0) {
+    position_ = bytes_.size();
+    return false;
+  }
+  if (size == 1) {
+    if (remaining < 16) {
+      error_ = err::kInvalidMovie;
+      return false;
+    }
+    size = reader.U64();
+    header = 16;
+  } else if (size == 0) {
+    size = remaining;
+    toEnd = true;
+  }
+  if (size < header || size > remaining) {
+    error_ = err::kInvalidMovie;
+    return false;
+  }
+  out.type = type;
+  out.offset = base_ + position_;
+  out.size = size;
+  out.headerSize = header;
+  out.toEnd = toEnd;
+  out.payload = bytes_.subspan(position_ + header, static_cast<std::size_t>(size - header));
+  position_ += static_cast<std::size_t>(size);
+  return true;
+}
+
+Result ReadTopLevelBox(const DataFile& file, std::uint64_t offset, Box& out) {
+  std::uint64_t remaining = file.Size() - offset;
+  if (remaining < 8) return err::kInvalidMovie;
+  std::uint8_t head[16];
+  Result result = file.Read(offset, std::span<std::uint8_t>(head, remaining >= 16 ? 16 : 8));
+  if (result != err::kNone) return result;
+  ByteReader reader(std::span<const std::uint8_t>(head, remaining >= 16 ? 16 : 8));
+  std::uint64_t size = reader.U32();
+  out.type = reader.U32();
+  out.headerSize = 8;
+  out.toEnd = false;
+  out.offset = offset;
+  out.payload = {};
+  if (size == 1) {
+    if (remaining < 16) return err::kInvalidMovie;
+    size = reader.U64();
+    out.headerSize = 16;
+  } else if (size == 0) {
+    size = remaining;
+    out.toEnd = true;
+  }
+  if (size < out.headerSize) return err::kInvalidMovie;
+  out.size = size;
+  return err::kNone;
+}
+
+bool IsPrintableType(std::uint32_t type) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    std::uint8_t c = static_cast<std::uint8_t>(type >> shift);
+    if (!((c >= 0x20 && c <= 0x7E) || c == 0xA9)) return false;
+  }
+  return true;
+}
+
+bool FindChild(std::span<const std::uint8_t> payload, std::uint64_t payloadOffset, std::uint32_t type, Box& out) {
+  BoxIterator children(payload, payloadOffset);
+  Box child;
+  while (children.Next(child)) {
+    if (child.type == type) {
+      out = child;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace media

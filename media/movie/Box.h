@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "media/engine/Result.h"
+#include "media/movie/DataFile.h"
+
+namespace media {
+
+// A box (atom) located inside its parent: where it starts in the file, its
+// whole size, its header length and its payload once in memory.
+struct Box {
+  std::uint32_t type = 0;
+  std::uint64_t offset = 0;  // from the start of the file
+  std::uint64_t size = 0;    // header included
+  std::uint32_t headerSize = 0;
+  bool toEnd = false;        // size 0: the box runs to the end of its parent
+  std::span<const std::uint8_t> payload;
+};
+
+// Walks the child boxes of a payload already in memory. A child is handed
+// out only when its header is whole and its size fits inside the parent;
+// anything else stops the walk with err::kInvalidMovie (Error()). A 32-bit
+// zero where a header should be (a terminator some writers put in 'udta')
+// ends the walk cleanly.
+class BoxIterator {
+ public:
+  BoxIterator(std::span<const std::uint8_t> payload, std::uint64_t payloadOffset)
+      : bytes_(payload), base_(payloadOffset) {}
+  bool Next(Box& out);
+  Result Error() const { return error_; }
+  std::size_t Position() const { return position_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t base_ = 0;
+  std::size_t position_ = 0;
+  Result error_ = err::kNone;
+};
+
+// The header of a top-level box read from the file at `offset` (which must
+// be below the file size). err::kInvalidMovie when the header is cut or its
+// size is below the header's; a box whose size runs past the end of the file
+// is reported with its stated size (the caller decides).
+Result ReadTopLevelBox(const DataFile& file, std::uint64_t offset, Box& out);
+
+// True for a four-character code made of printable characters (or '©').
+bool IsPrintableType(std::uint32_t type);
+
+// The first child of `type` inside a payload; false when there is none or
+// the walk fails before it.
+bool FindChild(std::span<const std::uint8_t> payload, std::uint64_t payloadOffset, std::uint32_t type, Box& out);
+
+}  // namespace media

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "media/engine/Result.h"
+#include "media/movie/DataFile.h"
+#include "media/movie/Movie.h"
+
+namespace media {
+
+// Reads the QuickTime or MPEG-4 movie in `file`: the top-level boxes are
+// walked from the file, the movie box is read into memory (its size checked
+// against the file first) and parsed with every reader bounded by its box.
+// A track whose boxes are malformed, or that lacks a mandatory box, is left
+// out; the movie itself fails only when its own header is unusable.
+// err::kNotAMovieFile: not a box-structured file, or no movie box;
+// err::kInvalidMovie: the movie box is cut or its header is bad;
+// err::kFeatureUnsupported: movie fragments or a compressed movie box.
+Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, std::unique_ptr<Movie>& out);
+
+// Resolves a media's data references against the movie's file (self
+// references) or the files they name, unless `resolve` is false.
+void ResolveDataReferences(Media& media, const Movie& movie, bool resolve);
+
+}  // namespace media
