@@ -188,16 +188,41 @@ Result ParseDVStreamFormat(std::span<const std::uint8_t> head, DVStreamFormat& o
   return err::kNone;
 }
 
+namespace {
+
+// The source pack sits in audio block 0 of odd sequences and audio block 3
+// of even ones; the first sequence that has it speaks for the frame.
+const std::uint8_t* FindAudioSourcePack(std::span<const std::uint8_t> frame,
+                                        const DVStreamFormat& format) {
+  if (format.frameSize == 0 || frame.size() < format.frameSize) return nullptr;
+  for (std::uint32_t s = 0; s < format.sequencesPerChannel; ++s) {
+    const std::uint8_t* candidate = AAUXPack(frame.data() + s * kDIFSequenceSize, (s % 2) ? 0 : 3);
+    if (candidate[0] == kPackAAUXSource) return candidate;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ReadDVAudioSampleCount(std::span<const std::uint8_t> frame,
+                                                    const DVStreamFormat& format) {
+  if (format.kind == DVVideoKind::kDVCPROHD720p) return std::nullopt;
+  const std::optional<DVAudioFormat> audio = ReadDVAudioFormat(frame, format);
+  const std::uint8_t* pack = FindAudioSourcePack(frame, format);
+  if (!audio || pack == nullptr) return std::nullopt;
+  const bool pal = format.system == DVSystem::k625Line;
+  std::uint32_t minimum = 0;
+  switch (audio->sampleRate) {
+    case 48000: minimum = pal ? 1896 : 1580; break;
+    case 44100: minimum = pal ? 1742 : 1452; break;
+    default: minimum = pal ? 1264 : 1053; break;
+  }
+  return minimum + (pack[1] & 0x3F);
+}
+
 std::optional<DVAudioFormat> ReadDVAudioFormat(std::span<const std::uint8_t> frame,
                                                const DVStreamFormat& format) {
-  if (format.frameSize == 0 || frame.size() < format.frameSize) return std::nullopt;
-  // The source pack sits in audio block 0 of odd sequences and audio block 3
-  // of even ones; the first sequence that has it speaks for the frame.
-  const std::uint8_t* pack = nullptr;
-  for (std::uint32_t s = 0; s < format.sequencesPerChannel && pack == nullptr; ++s) {
-    const std::uint8_t* candidate = AAUXPack(frame.data() + s * kDIFSequenceSize, (s % 2) ? 0 : 3);
-    if (candidate[0] == kPackAAUXSource) pack = candidate;
-  }
+  const std::uint8_t* pack = FindAudioSourcePack(frame, format);
   if (pack == nullptr) return std::nullopt;
 
   // PC3 bits 0-4: how many audio blocks the frame's audio spans, hence the

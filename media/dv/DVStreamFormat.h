@@ -83,4 +83,11 @@ Result ParseDVStreamFormat(std::span<const std::uint8_t> head, DVStreamFormat& o
 std::optional<DVAudioFormat> ReadDVAudioFormat(std::span<const std::uint8_t> frame,
                                                const DVStreamFormat& format);
 
+// Samples per channel the audio of one whole frame holds: the minimum for
+// its system and rate plus the excess its source pack records (1600 or 1602
+// at 48 kHz on the 525-line system, 1920 on the 625-line one). nullopt
+// without audio, and for 720-line frames, whose audio layout differs.
+std::optional<std::uint32_t> ReadDVAudioSampleCount(std::span<const std::uint8_t> frame,
+                                                    const DVStreamFormat& format);
+
 }  // namespace media::dv

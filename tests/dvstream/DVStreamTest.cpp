@@ -122,6 +122,32 @@ TEST_P(DVStreamKinds, OpensAsItsKindAndAgreesWithFfprobe) {
   }
 }
 
+// The samples each frame's audio holds, against the size of ffprobe's
+// packet of the first pair of channels (16-bit stereo: four bytes a sample).
+TEST_P(DVStreamKinds, CountsTheAudioSamplesOfEachFrame) {
+  const KindCase& expected = GetParam();
+  const std::string path = dvtest::StreamPath(expected.name);
+  std::unique_ptr<DVStream> stream;
+  ASSERT_EQ(DVStream::Open(path, stream), media::err::kNone);
+  const bool fixture = std::string(expected.name).rfind("fixture_", 0) == 0;
+  const dvtest::Probe probe =
+      fixture ? dvtest::ReadFfprobeJson(path + ".ffprobe.json") : dvtest::RunFfprobe(path);
+  ASSERT_TRUE(probe.ok);
+  std::vector<std::uint8_t> frame;
+  if (!stream->Format().audio) {
+    ASSERT_EQ(stream->ReadFrame(0, frame), media::err::kNone);
+    EXPECT_FALSE(media::dv::ReadDVAudioSampleCount(frame, stream->Format()).has_value());
+    return;
+  }
+  ASSERT_EQ(probe.firstAudioPackets.size(), stream->FrameCount());
+  for (std::uint32_t i = 0; i < stream->FrameCount(); ++i) {
+    ASSERT_EQ(stream->ReadFrame(i, frame), media::err::kNone);
+    const auto samples = media::dv::ReadDVAudioSampleCount(frame, stream->Format());
+    ASSERT_TRUE(samples.has_value()) << "frame " << i;
+    EXPECT_EQ(*samples * 4, probe.firstAudioPackets[i].size) << "frame " << i;
+  }
+}
+
 TEST_P(DVStreamKinds, ReadsEveryFrameAsStoredAndNothingPastTheLast) {
   const std::string path = dvtest::StreamPath(GetParam().name);
   const std::vector<std::uint8_t> file = dvtest::ReadBytes(path);

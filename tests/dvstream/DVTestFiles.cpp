@@ -91,6 +91,8 @@ Probe ReadFfprobeJson(const std::string& path) {
     return text;
   };
   bool sawVideo = false;
+  int firstAudio = -1;
+  std::map<int, std::vector<ProbedPacket>> audioPacketsByStream;
   while (std::getline(in, line)) {
     const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos) continue;
@@ -103,10 +105,18 @@ Probe ReadFfprobeJson(const std::string& path) {
       continue;
     }
     if (text[0] == '}') {
-      if (depth == 2 && section == "packets" && object["codec_type"] == "video") {
-        probe.videoPackets.push_back({std::stoull(object["pos"]),
-                                      static_cast<std::uint32_t>(std::stoul(object["size"])),
-                                      std::stod(object["pts_time"])});
+      if (depth == 2 && section == "packets" &&
+          (object["codec_type"] == "video" || object["codec_type"] == "audio")) {
+        const ProbedPacket packet{std::stoull(object["pos"]),
+                                  static_cast<std::uint32_t>(std::stoul(object["size"])),
+                                  std::stod(object["pts_time"])};
+        if (object["codec_type"] == "video") {
+          probe.videoPackets.push_back(packet);
+        } else {
+          // Packets come before the streams in ffprobe's output, so keep them
+          // by stream and pick the first audio stream's at the end.
+          audioPacketsByStream[std::stoi(object["stream_index"])].push_back(packet);
+        }
       } else if (depth == 2 && section == "streams") {
         if (object["codec_type"] == "video" && !sawVideo) {
           sawVideo = true;
@@ -117,6 +127,7 @@ Probe ReadFfprobeJson(const std::string& path) {
           probe.rateNumerator = std::stoi(rate.substr(0, rate.find('/')));
           probe.rateDenominator = std::stoi(rate.substr(rate.find('/') + 1));
         } else if (object["codec_type"] == "audio") {
+          if (firstAudio < 0) firstAudio = std::stoi(object["index"]);
           probe.audio.push_back({std::stoi(object["sample_rate"]), std::stoi(object["channels"]),
                                  object["codec_name"], object["codec_tag_string"]});
         }
@@ -138,6 +149,7 @@ Probe ReadFfprobeJson(const std::string& path) {
         object[text.substr(1, colon - 1)] = unquote(text.substr(colon + 3));
     }
   }
+  if (firstAudio >= 0) probe.firstAudioPackets = audioPacketsByStream[firstAudio];
   probe.ok = sawVideo;
   return probe;
 }
@@ -151,6 +163,7 @@ Probe RunFfprobe(const std::string& path) {
   std::stringstream lines(streams);
   std::string line;
   int videoIndex = -1;
+  int audioIndex = -1;
   while (std::getline(lines, line)) {
     auto fields = Fields(line);
     const auto type = fields.find("codec_type");
@@ -168,24 +181,32 @@ Probe RunFfprobe(const std::string& path) {
         probe.rateDenominator = std::stoi(rate.substr(slash + 1));
       }
     } else if (type->second == "audio") {
+      if (audioIndex < 0) audioIndex = Int(fields, "index");
       probe.audio.push_back({Int(fields, "sample_rate"), Int(fields, "channels"),
                              fields["codec_name"], fields["codec_tag_string"]});
     }
   }
   if (videoIndex < 0) return probe;
 
-  const std::string packets = RunCommand(
-      "ffprobe -v error -select_streams " + std::to_string(videoIndex) +
-      " -show_entries packet=pos,size,pts_time -of compact=p=0 '" + path + "' 2>/dev/null");
-  std::stringstream packetLines(packets);
-  while (std::getline(packetLines, line)) {
-    const auto fields = Fields(line);
-    if (!fields.count("pos")) continue;
-    const auto time = fields.find("pts_time");
-    probe.videoPackets.push_back(
-        {std::stoull(fields.at("pos")), static_cast<std::uint32_t>(Int(fields, "size")),
-         time == fields.end() || time->second == "N/A" ? -1.0 : std::stod(time->second)});
-  }
+  auto packetsOf = [&](int index) {
+    std::vector<ProbedPacket> list;
+    const std::string packets = RunCommand(
+        "ffprobe -v error -select_streams " + std::to_string(index) +
+        " -show_entries packet=pos,size,pts_time -of compact=p=0 '" + path + "' 2>/dev/null");
+    std::stringstream packetLines(packets);
+    std::string packetLine;
+    while (std::getline(packetLines, packetLine)) {
+      const auto fields = Fields(packetLine);
+      if (!fields.count("pos")) continue;
+      const auto time = fields.find("pts_time");
+      list.push_back(
+          {std::stoull(fields.at("pos")), static_cast<std::uint32_t>(Int(fields, "size")),
+           time == fields.end() || time->second == "N/A" ? -1.0 : std::stod(time->second)});
+    }
+    return list;
+  };
+  probe.videoPackets = packetsOf(videoIndex);
+  if (audioIndex >= 0) probe.firstAudioPackets = packetsOf(audioIndex);
   probe.ok = true;
   return probe;
 }

@@ -37,6 +37,7 @@ struct Probe {
   int rateNumerator = 0;
   int rateDenominator = 0;
   std::vector<ProbedPacket> videoPackets;
+  std::vector<ProbedPacket> firstAudioPackets;  // of the first audio stream
   std::vector<ProbedAudio> audio;
 };
 
