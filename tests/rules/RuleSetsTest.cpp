@@ -268,6 +268,24 @@ TEST_F(DepthRulesTest, MalformedFileKeepsTheRowsBeforeTheFault) {
   EXPECT_EQ(ReadAll(DepthFile()), document);
 }
 
+TEST_F(DepthRulesTest, DefaultCutAnywhereIsReadWithoutHarm) {
+  // BMAG's v210 is row 3 of the default; once the cut falls after that row,
+  // the row applies, and before it nothing does. The file is never touched.
+  Install(kImdc, "v210", "BMAG", 0x20002, {kB64a});
+  const std::string& document = QTDepthRules::DefaultDocument();
+  const std::string row3 =
+      "platform='windows' direction='decode' versionlow='0x00000' versionhigh='0x20002' status='native' />";
+  const std::size_t row3End = document.find(row3) + row3.size();
+  for (std::size_t cut = 0; cut < document.size(); cut += 61) {
+    SCOPED_TRACE(cut);
+    WriteDepthFile(document.substr(0, cut));
+    const QTDepthRules rules;
+    EXPECT_EQ(ReadAll(DepthFile()), document.substr(0, cut));
+    ASSERT_EQ(rules.Rules().size(), 1u);
+    EXPECT_EQ(rules.Evaluate(Key("v210", "BMAG")), cut >= row3End ? 2 : 1);
+  }
+}
+
 TEST_F(DepthRulesTest, WrittenDefaultReadsBackToTheSameRules) {
   Install(kImdc, "v210", "BMAG", 0x20002, {kB64a});
   Install(kImdc, "v210", "KeyG", 0x30107, {kB64a});
