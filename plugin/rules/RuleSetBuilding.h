@@ -17,16 +17,28 @@ namespace reelwick::rulefile {
 
 // Writes the set's built-in document when the file does not exist: create
 // the file, and when it exists afterwards, write the whole document in one
-// block. An existing file is never touched.
+// block. An existing file is never touched. When the writing fails the new
+// file is removed again and the failure passed on.
 template <class RuleSet>
 void WriteDefaultFile(quillon::filesupport::File& file) {
   if (file.Exists()) return;
   file.Create();
   if (!file.Exists()) return;
   const std::string& document = RuleSet::DefaultDocument();
-  quillon::filesupport::OPlatformByteStream stream(file);
-  stream.WriteBlock(document.data(), document.size());
-  stream.Close();
+  try {
+    quillon::filesupport::OPlatformByteStream stream(file);
+    stream.WriteBlock(document.data(), document.size());
+    stream.Close();
+  } catch (const quillon::filesupport::file_exception&) {
+    // The empty file made above would be kept as the user's file from now
+    // on, with no rules and no rewrite; without it the next start writes
+    // the default again.
+    try {
+      file.Delete();
+    } catch (const quillon::filesupport::file_exception&) {
+    }
+    throw;
+  }
 }
 
 // Parses the file into the set; false when it is missing after the default

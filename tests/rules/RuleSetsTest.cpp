@@ -1,6 +1,9 @@
 // Building the deep colour and gamma rule sets from chosen codec components
 // and rule files, and the answers they give.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <memory>
@@ -332,6 +335,33 @@ TEST_F(DepthRulesTest, FileTroubleEndsTheBuildingQuietly) {
     EXPECT_TRUE(std::filesystem::is_directory(DepthFile() / "inside"));
   }
   EXPECT_EQ(QTDepthRules::instanceCount, 0);
+}
+
+TEST_F(DepthRulesTest, FailedDefaultWriteLeavesNoFileBehind) {
+  Install(kImdc, "v210", "BMAG", 0x20002, {kB64a});
+  // A file size limit makes the write fail part way, as a full disk would.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = old;
+  limited.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  {
+    const QTDepthRules rules;
+    EXPECT_EQ(rules.Rules().size(), 1u);
+    EXPECT_EQ(rules.Evaluate(Key("v210", "BMAG")), 1);
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  // No empty or partial file stays to be taken for the user's own...
+  EXPECT_FALSE(std::filesystem::exists(DepthFile()));
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Common())) ++left;
+  EXPECT_EQ(left, 0u);
+  // ...so the next build writes and applies the default.
+  const QTDepthRules again;
+  EXPECT_EQ(ReadAll(DepthFile()), QTDepthRules::DefaultDocument());
+  EXPECT_EQ(again.Evaluate(Key("v210", "BMAG")), 2);
 }
 
 TEST_F(DepthRulesTest, HostileDocumentsNeitherExpandNorReachOtherFiles) {
