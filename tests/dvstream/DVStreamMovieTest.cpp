@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "DVTestFiles.h"
 #include "media/dv/DVSampleDescriptions.h"
@@ -124,6 +125,39 @@ TEST(DVStreamMovieOpen, ACutStreamDropsItsPartialFrame) {
   ASSERT_GE(movie->TrackCount(), 1);
   EXPECT_EQ(movie->IndTrack(1)->media.SampleCount(), 2u);
   EXPECT_EQ(movie->Duration(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// An hour of NTSC DV is 108000 frames, almost 13 GB: frame offsets pass 4 GB
+// and the table must not grow with the frames. The file is sparse: two real
+// frames, then a hole up to the hour's size (the hole reads as zeros).
+TEST(DVStreamMovieOpen, AnHourLongStreamOpensWithOffsetsPastFourGigabytes) {
+  const std::vector<std::uint8_t> ntsc = dvtest::ReadBytes(dvtest::StreamPath("ntsc"));
+  ASSERT_GE(ntsc.size(), 2 * 120000u);
+  const std::string path = dvtest::WriteScratch(
+      "hour.dv", std::vector<std::uint8_t>(ntsc.begin(), ntsc.begin() + 2 * 120000));
+  constexpr std::uint32_t kFrames = 108000;
+  constexpr std::uint64_t kSize = std::uint64_t{kFrames} * 120000 + 119999;
+  std::error_code error;
+  std::filesystem::resize_file(path, kSize, error);
+  if (error) GTEST_SKIP() << "no room for a sparse file here: " << error.message();
+
+  std::unique_ptr<Movie> movie;
+  const media::Result result = media::OpenMovie(path, 0, movie);
+  std::filesystem::resize_file(path, 0, error);  // give the space back whatever happens
+  ASSERT_EQ(result, media::err::kNone);
+  const media::Media& media = movie->IndTrack(1)->media;
+  ASSERT_EQ(media.SampleCount(), kFrames);
+  EXPECT_EQ(movie->Duration(), std::int64_t{kFrames} * 100);
+  media::SampleEntry last;
+  ASSERT_TRUE(media.samples.SampleAtTime(std::int64_t{kFrames} * 100 - 1, last));
+  EXPECT_EQ(last.number, kFrames);
+  EXPECT_EQ(last.offset, std::uint64_t{kFrames - 1} * 120000);
+  EXPECT_GT(last.offset, std::uint64_t{1} << 32);
+  EXPECT_EQ(last.size, 120000u);
 }
 
 }  // namespace
