@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "host/HostSession.h"
+
+// What the tool's commands share. Each command lives in a file of its own
+// and registers itself, so a new command touches no other file.
+namespace reelwick::tool {
+
+using Arguments = std::vector<std::string>;
+
+struct CommandInfo {
+  const char* name;
+  const char* usage;    // the arguments, for the help text
+  const char* summary;  // one line
+  int (*run)(const Arguments& args);
+};
+
+// Exit codes: 0 done, 1 the work failed (the message says why), 2 the
+// command line was wrong.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void RegisterCommand(const CommandInfo& info);
+const std::vector<CommandInfo>& Commands();
+
+struct CommandRegistrar {
+  explicit CommandRegistrar(const CommandInfo& info) { RegisterCommand(info); }
+};
+
+// The host's own settings, which every command that starts the plug-in
+// accepts: --app-type N and --multiple-sequences on|off.
+struct HostOptions {
+  int appType = 1;
+  bool multipleSequences = false;
+};
+
+// Consumes args[i] (and its value) when it is a host option. Returns false
+// with a message when it is not one or its value is wrong.
+bool ParseHostOption(const Arguments& args, std::size_t& i, HostOptions& options, std::string& message);
+void ApplyHostOptions(const HostOptions& options);
+
+// Loads the plug-in module and runs its start-up selector, whose result goes
+// to `startResult` when given. Returns false after printing why (prefixed
+// with the command's name) when the module does not load, or when it does
+// not start and `startResult` is null.
+bool StartPlugin(refhost::HostSession& session, const char* command, std::int32_t* startResult = nullptr);
+
+// A host four-character code (first character in the most significant
+// byte) as text, with unprintable bytes as '.'.
+std::string CodeText(std::uint32_t code);
+// A host-record text field that may lack its terminator.
+std::string BoundedText(const char* field, std::size_t size);
+
+// "reelwick <command>: <message>" on standard error; returns `code`.
+int Fail(const char* command, const std::string& message, int code = kExitFailed);
+
+}  // namespace reelwick::tool
