@@ -76,5 +76,27 @@ class Formats(unittest.TestCase):
         self.assertEqual(run("formats", "extra").returncode, 2)
 
 
+class Console(unittest.TestCase):
+    def test_lists_the_rule_sets_the_plugin_built(self):
+        prefs = os.path.join(tempfile.mkdtemp(prefix="reelwick-console-"), "prefs", "host", "app")
+        for name, heading in (("qt.listdeep", "QuickTime Deep Color Codecs"), ("qt.listgamma", None)):
+            with self.subTest(name=name):
+                result = run("console", name, "--prefs", prefs)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if heading:
+                    self.assertIn(heading, result.stdout)
+                self.assertRegex(result.stdout, r"Codec =\S+ +Vendor = ")
+        # The listing comes from the rule files written beside the preferences.
+        common = os.path.join(os.path.dirname(os.path.dirname(prefs)), "Common")
+        self.assertTrue(os.path.exists(os.path.join(common, "StratavueQTDepthRulesMk4.xml")))
+
+    def test_unknown_command_names_the_known_ones(self):
+        result = run("console", "qt.nothing")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn('no console command "qt.nothing"', result.stderr)
+        self.assertIn("qt.listdeep", result.stderr)
+        self.assertEqual(run("console").returncode, 2)
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
