@@ -621,3 +621,53 @@ TEST(DVFrameSize, TheSystemFlagChoosesTheSequenceCount) {
 
 }  // namespace
 }  // namespace reelwick
+
+namespace reelwick {
+namespace {
+
+TEST(DVFrameSize, ArbitraryBytesStayInsideTheBuffer) {
+  // Seeded noise at sizes around each boundary, with either system flag; run
+  // under AddressSanitizer this shows no query reads past the block, and the
+  // answers stay inside what their fields can hold.
+  std::uint32_t seed = 12345;
+  const auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(seed >> 24);
+  };
+  const std::int32_t sizes[] = {0, 1, 3, 4, 80, 11999, 12000, 119999, 120000, 120001, 143999, 144000, 150000};
+  for (const std::int32_t size : sizes) {
+    for (const bool pal : {false, true}) {
+      std::vector<std::uint8_t> noise(static_cast<std::size_t>(size));
+      for (auto& byte : noise) byte = next();
+      // Make every pack header one the parser looks for, so the noise is
+      // read as packs rather than skipped.
+      const std::uint8_t kinds[] = {0x61, 0x62, 0x63, 0x64};
+      for (std::size_t i = 0; i < noise.size(); ++i)
+        if (i % 5 == 3) noise[i] = kinds[next() % 4];
+      if (size > 3) noise[3] = static_cast<std::uint8_t>(pal ? (noise[3] | 0x80) : (noise[3] & 0x7F));
+      const dvtest::FrameBuffer buffer(noise.data(), noise.size());
+      CDVFrame frame(buffer.data(), buffer.size());
+      SCOPED_TRACE(::testing::Message() << "size " << size << (pal ? " 625" : " 525"));
+      EXPECT_EQ(frame.IsComplete(), size >= (pal && size > 3 ? 144000 : 120000));
+      std::int32_t a = -1, b = -1, c = -1;
+      if (frame.GetRecordingTime(&a, &b, &c) == kDVStatusOk) {
+        EXPECT_TRUE(a >= 0 && a <= 45 && b >= 0 && b <= 85 && c >= 0 && c <= 85);
+      }
+      if (frame.GetRecordingDate(&a, &b, &c) == kDVStatusOk) {
+        EXPECT_TRUE(a >= 0 && a <= 45 && b >= 0 && b <= 25 && c >= 2000 && c <= 2085);
+      }
+      if (frame.GetDisplayFormat(&a) == kDVStatusOk) {
+        EXPECT_TRUE(a >= 0 && a <= 4);
+      }
+      bool advanced = false;
+      const bool found = frame.FindPulldownPack(&advanced);
+      EXPECT_LE(frame.GetPulldownPhase(), 255u);
+      if (!found) {
+        EXPECT_EQ(frame.GetPulldownPhase(), 0u);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace reelwick
