@@ -55,3 +55,50 @@ struct AudioStreamBasicDescription {
 static_assert(sizeof(AudioStreamBasicDescription) == 40);
 
 }  // namespace reelwick::qt
+
+// Geometry, time records and the read side's result codes (movie engine
+// vocabulary under the toolbox's names).
+#include "media/movie/Matrix.h"
+#include "media/movie/MovieErrors.h"
+namespace media {
+class UserData;
+}  // namespace media
+namespace reelwick::qt {
+
+using Rect = media::Rect;
+using MatrixRecord = media::Matrix;
+using FixedPoint = media::FixedPoint;
+using Str255 = unsigned char[256];
+using StringPtr = unsigned char*;
+using ConstStr255Param = const unsigned char*;
+using UserData = media::UserData*;
+using ByteCount = std::uint64_t;
+using TimeBase = void*;
+
+// A time value in a scale, as time conversions take and give it.
+struct TimeRecord {
+  TimeValue64 value = 0;
+  TimeScale scale = 0;
+  TimeBase base = nullptr;
+};
+
+constexpr Fixed fixed1 = 0x10000;
+
+constexpr OSErr bdNamErr = media::err::kBadFileName;
+constexpr OSErr eofErr = media::err::kEndOfFile;
+constexpr OSErr ioErr = media::err::kIO;
+constexpr OSErr couldNotResolveDataRef = media::err::kCouldNotResolveDataRef;
+constexpr OSErr invalidMedia = media::err::kInvalidMedia;
+constexpr OSErr invalidTrack = media::err::kInvalidTrack;
+constexpr OSErr invalidMovie = media::err::kInvalidMovie;
+constexpr OSErr noMovieFound = media::err::kNotAMovieFile;
+constexpr OSErr invalidTime = media::err::kInvalidTime;
+constexpr OSErr userDataItemNotFound = media::err::kUserDataItemNotFound;
+constexpr OSErr badTrackIndex = media::err::kBadTrackIndex;
+constexpr OSErr invalidSampleNum = media::err::kInvalidSampleNum;
+constexpr OSErr invalidSampleDescIndex = media::err::kInvalidSampleDescIndex;
+constexpr OSErr badDataRefIndex = media::err::kBadDataRefIndex;
+constexpr OSErr kQTPropertyNotSupportedErr = media::err::kPropertyNotSupported;
+constexpr OSErr kQTPropertyBadValueSizeErr = media::err::kPropertyBadValueSize;
+
+}  // namespace reelwick::qt

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "plugin/quicktime/Types.h"
+
+// Relocatable blocks and plain pointer blocks, as the movie toolbox passes
+// memory around: a Handle points at a master pointer that points at the
+// bytes, so the block can grow without the holder's pointer changing.
+namespace reelwick::qt {
+
+using Ptr = char*;
+using Handle = char**;
+using Size = std::int32_t;
+
+// A new block of `size` bytes (zeroed by NewHandleClear); nullptr when
+// memory runs out or size is negative, with MemError() saying why.
+Handle NewHandle(Size size);
+Handle NewHandleClear(Size size);
+// Null is a no-op.
+void DisposeHandle(Handle handle);
+// 0 for a null handle.
+Size GetHandleSize(Handle handle);
+// Grows or shrinks the block, keeping its leading bytes; MemError() tells.
+void SetHandleSize(Handle handle, Size size);
+// The handle's bytes as a copy in a new handle.
+OSErr HandToHand(Handle* handle);
+OSErr PtrToHand(const void* source, Handle* handle, Size size);
+// Locks are counted for the caller's bookkeeping; blocks never move while
+// anyone holds their master pointer's value anyway.
+void HLock(Handle handle);
+void HUnlock(Handle handle);
+OSErr MemError();
+
+Ptr NewPtr(Size size);
+Ptr NewPtrClear(Size size);
+void DisposePtr(Ptr pointer);
+Size GetPtrSize(Ptr pointer);
+
+// Copies that allow the ranges to overlap.
+void BlockMove(const void* source, void* destination, Size count);
+void BlockMoveData(const void* source, void* destination, Size count);
+
+// Sets the handle's bytes to a copy of `bytes`; false (handle unchanged) when
+// memory runs out. For the adapters over the engine.
+bool SetHandleBytes(Handle handle, const void* bytes, std::size_t count);
+
+}  // namespace reelwick::qt
