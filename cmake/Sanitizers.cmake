@@ -4,4 +4,10 @@ if(REELWICK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # GCC's flow analysis reports uninitialised reads inside the standard
+  # library (std::regex, std::function) once the sanitizers instrument it;
+  # the sanitizers themselves check those reads at run time.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
