@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "media/components/ComponentRegistry.h"
 #include "media/engine/Engine.h"
 #include "platform/quillon/Console.h"
 #include "platform/quillon/Dir.h"
@@ -17,6 +18,7 @@
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/hostsdk/Selectors.h"
+#include "plugin/quicktime/Environment.h"
 
 namespace {
 
@@ -130,6 +132,42 @@ TEST_F(Dispatch, StartupWritesCapabilitiesWhetherOrNotTheEngineStarts) {
     EXPECT_EQ(gammaRules, nullptr);
     EXPECT_FALSE(console.IsRegistered(u"qt.listdeep"));
   }
+}
+
+TEST_F(Dispatch, StartupFailsWithoutTheGraphicsExporters) {
+  // A broken engine install lacks them; start-up must stop the engine again.
+  media::testing::RemoveComponentsOfType(media::FourCC("grex"));
+  host::CapabilityRecord caps{};
+  EXPECT_EQ(xImportEntry(sel::SelStartup, nullptr, &caps, nullptr), rc::kStartupFailed);
+  EXPECT_EQ(caps.at48, 1);
+  EXPECT_FALSE(media::Engine::Initialized());
+  EXPECT_EQ(depthRules, nullptr);
+  media::testing::ResetComponents();
+  EXPECT_EQ(xImportEntry(sel::SelStartup, nullptr, &caps, nullptr), rc::kSuccess);
+  EXPECT_EQ(xImportEntry(sel::SelShutdown, nullptr, nullptr, nullptr), rc::kSuccess);
+}
+
+TEST(DescribeErrors, MapToHostCodes) {
+  const std::pair<std::int16_t, std::int32_t> cases[] = {
+      {0, 0}, {-8961, 9}, {-128, 300}, {-2010, 2}, {-43, 2}, {-108, 2}, {1, 2}, {-32768, 2}};
+  for (const auto& [error, code] : cases) EXPECT_EQ(reelwick::MapDescribeError(error), code) << error;
+}
+
+// Rows whose handlers come with later work answer "not supported" for now,
+// even with an importer object in the place the row reads it from.
+TEST_F(Dispatch, RowsNotYetWiredAnswerThree) {
+  Reelwick* object = CreateImporter(nullptr);
+  void* record[16] = {object, nullptr, nullptr, nullptr, object, object};
+  const std::int32_t pending[] = {sel::SelGetAnalysis,  sel::SelGetSampleTable,   sel::SelGetUserData,
+                                  sel::SelSetUserData,  sel::SelGetAudio,         sel::SelResetAudio,
+                                  sel::SelGetNextAudio, sel::SelFileOperation,    sel::SelCheckExtension,
+                                  sel::SelTrimFile,     sel::SelCreateAsyncImporter, sel::SelGetFrame,
+                                  sel::SelGetTimecode,  sel::SelSetTimecode,      sel::SelGetCodecList,
+                                  sel::SelGetDVInfo};
+  for (std::int32_t selector : pending) {
+    EXPECT_EQ(xImportEntry(selector, nullptr, record, record), rc::kUnsupported) << selector;
+  }
+  delete object;
 }
 
 TEST_F(Dispatch, FrameSizeBeforeAnyDescriptionIsZero) {
