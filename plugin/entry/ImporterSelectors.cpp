@@ -2,6 +2,7 @@
 
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/quicktime/Environment.h"
+#include "plugin/quicktime/Movies.h"
 #include "plugin/rules/QTDepthRules.h"
 #include "plugin/rules/QTGammaRules.h"
 
@@ -40,6 +41,15 @@ std::int32_t SelShutdown() {
 std::int32_t SelCloseFile(Reelwick* object) {
   Tessel::CriticalSectionLock lock(GlobalCriticalSection());
   if (object == nullptr || object->movie == nullptr) return rc::kSuccess;
+
+  // The shared drawing port, the offscreen world, the audio extraction and
+  // its buffer list join the close together with the drawing and audio
+  // paths that make them; until those exist an object holds none of them.
+
+  // Everything else (the description, the track choice) is kept, so a later
+  // call reopens the movie and answers from what was learnt.
+  qt::DisposeMovie(object->movie);
+  object->movie = nullptr;
   return rc::kSuccess;
 }
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "media/components/ComponentRegistry.h"
 #include "media/engine/Engine.h"
+#include "media/movie/Movie.h"
+#include "media/movie/MovieSource.h"
 #include "platform/quillon/Console.h"
 #include "platform/quillon/Dir.h"
 #include "platform/tessel/Alert.h"
@@ -168,6 +171,25 @@ TEST_F(Dispatch, RowsNotYetWiredAnswerThree) {
     EXPECT_EQ(xImportEntry(selector, nullptr, record, record), rc::kUnsupported) << selector;
   }
   delete object;
+}
+
+TEST_F(Dispatch, CloseDisposesTheMovieAndKeepsTheDescription) {
+  Reelwick* object = CreateImporter(nullptr);
+  std::unique_ptr<media::Movie> movie;
+  ASSERT_EQ(media::OpenMovie(std::string(REELWICK_FIXTURES) + "/dv_ntsc.mov", 0, movie), 0);
+  object->movie = movie.release();
+  object->described = true;
+  object->videoTrackIndex = 1;
+  object->width = 720;
+  // The sanitizer build reports the movie as leaked if close forgets it.
+  EXPECT_EQ(xImportEntry(sel::SelCloseFile, nullptr, nullptr, object), rc::kSuccess);
+  EXPECT_EQ(object->movie, nullptr);
+  EXPECT_TRUE(object->described);
+  EXPECT_EQ(object->videoTrackIndex, 1);
+  EXPECT_EQ(object->width, 720);
+  EXPECT_EQ(xImportEntry(sel::SelCloseFile, nullptr, nullptr, object), rc::kSuccess);
+  host::DisposeRecord record{};
+  EXPECT_EQ(xImportEntry(sel::SelDisposeFile, nullptr, &record, object), rc::kSuccess);
 }
 
 TEST_F(Dispatch, FrameSizeBeforeAnyDescriptionIsZero) {
