@@ -98,5 +98,36 @@ class Console(unittest.TestCase):
         self.assertEqual(run("console").returncode, 2)
 
 
+FIXTURES = os.environ["REELWICK_FIXTURES"]
+
+
+class Inspectors(unittest.TestCase):
+    def test_atoms_print_the_box_tree(self):
+        result = run("atoms", os.path.join(FIXTURES, "dv_ntsc.mov"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout, r"(?m)^'moov' offset \d+ size \d+$")
+        self.assertRegex(result.stdout, r"(?m)^  'trak' offset \d+ size \d+$")
+        # Offsets and sizes are the file's: the top-level boxes tile it.
+        size = os.path.getsize(os.path.join(FIXTURES, "dv_ntsc.mov"))
+        top = [tuple(map(int, m)) for m in __import__("re").findall(r"(?m)^'....' offset (\d+) size (\d+)$", result.stdout)]
+        self.assertEqual(top[0][0], 0)
+        for (offset, length), (next_offset, _) in zip(top, top[1:]):
+            self.assertEqual(offset + length, next_offset)
+        self.assertEqual(top[-1][0] + top[-1][1], size)
+
+    def test_tracks_print_the_engines_view(self):
+        result = run("tracks", os.path.join(FIXTURES, "two_sound_tracks.mov"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("3 tracks", result.stdout)
+        self.assertEqual(result.stdout.count("'soun'"), 2)
+        self.assertIn("descriptions 1: 'sowt'", result.stdout)
+
+    def test_errors_name_the_file_and_the_code(self):
+        result = run("tracks", "/nonexistent.mov")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("/nonexistent.mov: the movie engine answered -43", result.stderr)
+        self.assertEqual(run("atoms").returncode, 2)
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
