@@ -3,8 +3,15 @@
 #include <cstring>
 
 #include "plugin/dv/CDVFrame.h"
+#include "plugin/dv/DVCodec.h"
+#include "plugin/dv/ScopedHandle.h"
+#include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/DVInfoRecord.h"
 #include "plugin/hostsdk/ReturnCodes.h"
+#include "plugin/quicktime/Handles.h"
+#include "plugin/quicktime/Media.h"
+#include "plugin/quicktime/Movies.h"
+#include "plugin/quicktime/Tracks.h"
 
 namespace reelwick {
 
@@ -26,6 +33,35 @@ std::int32_t ReadDVInfo(const std::uint8_t* frame, std::int32_t frameSize, void*
   // The host's block carries no alignment promise.
   std::memcpy(record, &info, sizeof info);
   return rc::kSuccess;
+}
+
+std::int32_t SelGetDVInfo(Reelwick* importer, void* record) {
+  if (importer == nullptr || importer->movie == nullptr || importer->videoTrackIndex == 0) return rc::kNoObject;
+  const qt::Track track = qt::GetMovieIndTrack(importer->movie, importer->videoTrackIndex);
+  if (track == nullptr) return rc::kNoObject;
+  const qt::Media media = qt::GetTrackMedia(track);
+  if (media == nullptr) return rc::kNoObject;
+
+  {
+    dv::ScopedHandle description(qt::NewHandle(0));
+    if (!description) return rc::kNoObject;
+    qt::GetMediaSampleDescription(media, 1, description.get());
+    // The data format follows the description's size.
+    if (qt::GetHandleSize(description.get()) < 8) return rc::kNoObject;
+    qt::OSType format = 0;
+    std::memcpy(&format, description.bytes() + 4, sizeof format);
+    if (!IsDVCodec(format)) return rc::kNoObject;
+  }
+
+  dv::ScopedHandle sample(qt::NewHandle(0));
+  if (!sample) return rc::kNoObject;
+  std::int32_t size = 0;
+  if (qt::GetMediaSample(media, sample.get(), 0, &size, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+                         nullptr) != qt::noErr ||
+      size < 0 || size > qt::GetHandleSize(sample.get())) {
+    return rc::kNoObject;
+  }
+  return ReadDVInfo(sample.bytes(), size, record);
 }
 
 }  // namespace reelwick

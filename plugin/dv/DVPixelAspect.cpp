@@ -1,11 +1,16 @@
 #include "plugin/dv/DVPixelAspect.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/framewell/PixelAspectRatio.h"
 #include "plugin/dv/CDVFrame.h"
+#include "plugin/dv/ScopedHandle.h"
 #include "plugin/hostsdk/FourCC.h"
+#include "plugin/quicktime/Handles.h"
+#include "plugin/quicktime/Media.h"
+#include "plugin/quicktime/Movies.h"
+#include "plugin/quicktime/Tracks.h"
 
 namespace reelwick {
 namespace {
@@ -48,11 +53,12 @@ bool DecideDVPixelAspectRatio(std::uint32_t codec, std::int32_t mediaTimeScale, 
   // repeats the verdict of the frame before it.
   std::int32_t category = -1;
   std::int32_t time = 0;
-  std::vector<std::uint8_t> bytes;
   for (int pass = 0; pass < kFramesToRead; ++pass) {
-    bool ok = read(time, bytes) && bytes.size() <= static_cast<std::size_t>(INT32_MAX);
+    const std::uint8_t* bytes = nullptr;
+    std::int32_t size = 0;
+    bool ok = read(time, &bytes, &size);
     if (ok) {
-      const CDVFrame frame(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+      const CDVFrame frame(bytes, size);
       ok = (frame.GetDisplayFormat(&category) & 0xFFFF) != 0xFFFF;
       if (category == kDVDisplay16x9Wide) ++wide;
       if (category == kDVDisplay4x3) ++normal;
@@ -73,6 +79,34 @@ bool DecideDVPixelAspectRatio(std::uint32_t codec, std::int32_t mediaTimeScale, 
   if (numerator != nullptr) *numerator = chosen->numerator;
   if (denominator != nullptr) *denominator = chosen->denominator;
   return true;
+}
+
+void DetectDVPixelAspectRatio(qt::Movie movie, qt::OSType codec, std::uint32_t* denominator,
+                              std::uint32_t* numerator) {
+  if (movie == nullptr) return;
+  const qt::Track track = qt::GetMovieIndTrackType(movie, 1, qt::VideoMediaType, qt::movieTrackMediaType);
+  if (track == nullptr) return;
+  const qt::Media media = qt::GetTrackMedia(track);
+  if (media == nullptr) return;
+  // A fresh block for every sample; the previous one is disposed of when the
+  // next read starts, the last one when this call returns.
+  std::unique_ptr<dv::ScopedHandle> sample;
+  const DVSampleReader read = [media, &sample](std::int32_t time, const std::uint8_t** bytes,
+                                               std::int32_t* size) {
+    sample.reset();
+    sample = std::make_unique<dv::ScopedHandle>(qt::NewHandle(0));
+    if (!*sample) return false;
+    std::int32_t sampleSize = 0;
+    if (qt::GetMediaSample(media, sample->get(), 0, &sampleSize, time, nullptr, nullptr, nullptr, nullptr, 0,
+                           nullptr, nullptr) != qt::noErr) {
+      return false;
+    }
+    if (sampleSize < 0 || sampleSize > qt::GetHandleSize(sample->get())) return false;
+    *bytes = sample->bytes();
+    *size = sampleSize;
+    return true;
+  };
+  DecideDVPixelAspectRatio(codec, qt::GetMediaTimeScale(media), read, denominator, numerator);
 }
 
 }  // namespace reelwick

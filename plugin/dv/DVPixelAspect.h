@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <vector>
+
+#include "plugin/quicktime/Types.h"
 
 namespace reelwick {
 
@@ -17,9 +18,12 @@ extern const DVAspectRatio kDVAspectNTSCWide;
 extern const DVAspectRatio kDVAspectPAL;
 extern const DVAspectRatio kDVAspectPALWide;
 
-// Reads the DV media sample at a media time into `bytes` (resized to the
-// sample's size); false when there is no such sample or it cannot be read.
-using DVSampleReader = std::function<bool(std::int32_t mediaTime, std::vector<std::uint8_t>& bytes)>;
+// Reads the DV media sample at a media time and points `bytes` and `size`
+// at it; false when there is no such sample or it cannot be read. The bytes
+// stay valid until the next call or until the reader is destroyed, so frames
+// are parsed where they lie.
+using DVSampleReader =
+    std::function<bool(std::int32_t mediaTime, const std::uint8_t** bytes, std::int32_t* size)>;
 
 // The pixel aspect ratio a DV track's frames ask for, from the display
 // format of up to its first ten frames: the wide ratio when all frames but
@@ -34,5 +38,11 @@ using DVSampleReader = std::function<bool(std::int32_t mediaTime, std::vector<st
 // that is read but does not parse counts as the last frame that did.
 bool DecideDVPixelAspectRatio(std::uint32_t codec, std::int32_t mediaTimeScale, const DVSampleReader& read,
                               std::uint32_t* denominator, std::uint32_t* numerator);
+
+// DecideDVPixelAspectRatio over the movie's first video track, reading its
+// media samples. Writes nothing when the movie has no video track or media,
+// the codec is not DV, or the frames do not agree.
+void DetectDVPixelAspectRatio(qt::Movie movie, qt::OSType codec, std::uint32_t* denominator,
+                              std::uint32_t* numerator);
 
 }  // namespace reelwick

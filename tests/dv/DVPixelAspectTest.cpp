@@ -1,6 +1,7 @@
 // The DV pixel aspect decision over real DV movies, and over real frames
 // whose source control packs were rewritten.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,18 @@ using namespace dvtest;
 struct MovieReader {
   std::string file;
   std::vector<std::int32_t> asked;
+  std::unique_ptr<FrameBuffer> current;
 
   DVSampleReader Reader() {
-    return [this](std::int32_t time, std::vector<std::uint8_t>& bytes) {
+    return [this](std::int32_t time, const std::uint8_t** bytes, std::int32_t* size) {
       asked.push_back(time);
+      current.reset();
       for (std::size_t i = 0; i < VideoPackets(file).size(); ++i) {
         const PacketPlace& p = VideoPackets(file)[i];
         if (time >= p.pts && time < p.pts + p.duration) {
-          const FrameBuffer frame = LoadFrame(file, i);
-          bytes.assign(frame.data(), frame.data() + frame.size());
+          current = std::make_unique<FrameBuffer>(LoadFrame(file, i));
+          *bytes = current->data();
+          *size = current->size();
           return true;
         }
       }
@@ -57,7 +61,7 @@ TEST(DVPixelAspect, RealMoviesGiveTheirSystemsRatio) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " as " + c.codec);
-    MovieReader movie{c.file, {}};
+    MovieReader movie{c.file, {}, nullptr};
     std::uint32_t den = 0, num = 0;
     ASSERT_TRUE(DecideDVPixelAspectRatio(Code(c.codec), c.timeScale, movie.Reader(), &den, &num));
     EXPECT_EQ(num, c.expected->GetNumerator());
@@ -66,19 +70,19 @@ TEST(DVPixelAspect, RealMoviesGiveTheirSystemsRatio) {
 }
 
 TEST(DVPixelAspect, TimesAreFramesAtTheNtscScaleAndUnitsOtherwise) {
-  MovieReader ntsc{"dv_ntsc.mov", {}};
+  MovieReader ntsc{"dv_ntsc.mov", {}, nullptr};
   std::uint32_t den = 0, num = 0;
   ASSERT_TRUE(DecideDVPixelAspectRatio(QTFourCC("dvc "), 2997, ntsc.Reader(), &den, &num));
   EXPECT_EQ(ntsc.asked, (std::vector<std::int32_t>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}));
 
-  MovieReader pal{"dv_pal.mov", {}};
+  MovieReader pal{"dv_pal.mov", {}, nullptr};
   ASSERT_TRUE(DecideDVPixelAspectRatio(QTFourCC("dvcp"), 12800, pal.Reader(), &den, &num));
   EXPECT_EQ(pal.asked, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST(DVPixelAspect, OtherCodecsWriteNothing) {
   for (const char* codec : {"avc1", "2vuy", "dv5n", "dvh5"}) {
-    MovieReader movie{"dv_pal_wide.mov", {}};
+    MovieReader movie{"dv_pal_wide.mov", {}, nullptr};
     std::uint32_t den = 7, num = 7;
     EXPECT_FALSE(DecideDVPixelAspectRatio(Code(codec), 12800, movie.Reader(), &den, &num)) << codec;
     EXPECT_EQ(den, 7u);
@@ -104,12 +108,15 @@ FrameBuffer MakeFrame(Kind kind) {
 struct ListReader {
   std::vector<Kind> kinds;
   int reads = 0;
+  std::unique_ptr<FrameBuffer> current;
   DVSampleReader Reader() {
-    return [this](std::int32_t time, std::vector<std::uint8_t>& bytes) {
+    return [this](std::int32_t time, const std::uint8_t** bytes, std::int32_t* size) {
       ++reads;
+      current.reset();
       if (time < 0 || static_cast<std::size_t>(time) >= kinds.size()) return false;
-      const FrameBuffer frame = MakeFrame(kinds[static_cast<std::size_t>(time)]);
-      bytes.assign(frame.data(), frame.data() + frame.size());
+      current = std::make_unique<FrameBuffer>(MakeFrame(kinds[static_cast<std::size_t>(time)]));
+      *bytes = current->data();
+      *size = current->size();
       return true;
     };
   }
@@ -152,7 +159,7 @@ TEST(DVPixelAspect, MajorityOfTheFirstTenFrames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ListReader list{c.kinds, 0};
+    ListReader list{c.kinds, 0, nullptr};
     std::uint32_t den = 0, num = 0;
     const bool decided = DecideDVPixelAspectRatio(QTFourCC("dvcp"), 25, list.Reader(), &den, &num);
     EXPECT_EQ(list.reads, c.reads);
