@@ -24,10 +24,10 @@ using namespace dvtest;
 class OpenedMovie {
  public:
   explicit OpenedMovie(const std::string& name) {
-    qt::FSSpec spec;
-    qt::c2pstrcpy(spec.name, FixturePath(name).c_str());
+    qt::FSSpec location;
+    qt::c2pstrcpy(location.name, FixturePath(name).c_str());
     std::int16_t ref = 0;
-    if (qt::OpenMovieFile(&spec, &ref, qt::fsRdPerm) != qt::noErr) return;
+    if (qt::OpenMovieFile(&location, &ref, qt::fsRdPerm) != qt::noErr) return;
     qt::NewMovieFromFile(&movie_, ref, nullptr, nullptr, 0, nullptr);
     qt::CloseMovieFile(ref);
   }
