@@ -1,0 +1,106 @@
+#include "plugin/async/FrameTable.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "plugin/quicktime/Media.h"
+#include "plugin/quicktime/Movies.h"
+#include "plugin/quicktime/Tracks.h"
+
+namespace reelwick {
+
+namespace {
+
+struct SampleTableHolder {
+  qt::QTMutableSampleTableRef table = nullptr;
+  SampleTableHolder() = default;
+  SampleTableHolder(const SampleTableHolder&) = delete;
+  SampleTableHolder& operator=(const SampleTableHolder&) = delete;
+  ~SampleTableHolder() {
+    if (table) qt::QTSampleTableRelease(table);
+  }
+};
+
+struct Samples {
+  std::vector<qt::TimeValue64> decodeTimes;
+  FrameTable places;
+};
+
+// Every sample of the media in decode order, read in pieces as the engine
+// hands sample tables out.
+bool CollectSamples(qt::Media media, Samples& out) {
+  const qt::TimeValue64 total = qt::GetMediaDecodeDuration(media);
+  qt::TimeValue64 cursor = 0;
+  while (cursor < total) {
+    SampleTableHolder copy;
+    qt::TimeValue64 start = 0;
+    if (qt::CopyMediaMutableSampleTable(media, cursor, &start, 0, total, &copy.table) != qt::noErr ||
+        copy.table == nullptr) {
+      return false;
+    }
+    const std::int64_t count = qt::QTSampleTableGetNumberOfSamples(copy.table);
+    qt::TimeValue64 t = start;
+    for (std::int64_t j = 1; j <= count && t < cursor + total; ++j) {
+      out.decodeTimes.push_back(t);
+      out.places.push_back(FrameTableEntry{qt::QTSampleTableGetDataOffset(copy.table, j),
+                                           static_cast<std::uint32_t>(qt::QTSampleTableGetDataSizePerSample(copy.table, j))});
+      t += qt::QTSampleTableGetDecodeDuration(copy.table, j);
+    }
+    qt::TimeValue64 copied = 0;
+    qt::ByteCount used = 0;
+    if (qt::QTSampleTableGetProperty(copy.table, qt::kQTPropertyClass_SampleTable,
+                                     qt::kQTSampleTablePropertyID_TotalDecodeDuration, sizeof copied, &copied,
+                                     &used) != qt::noErr) {
+      return false;
+    }
+    // A piece that covers no time would be asked for again forever.
+    if (copied <= 0) return false;
+    cursor += copied;
+  }
+  return true;
+}
+
+// The first sample from `from` on whose decode time is `m`, or which starts
+// before `m` and is the last or followed by one that starts after it; -1
+// when none qualifies. Decode times never decrease, so this is a binary
+// search: the first time not below m either equals it or its predecessor
+// (when at or after `from`) is the answer.
+std::int64_t FindSample(const std::vector<qt::TimeValue64>& times, std::int64_t from, qt::TimeValue64 m) {
+  const auto begin = times.begin() + from;
+  const auto first = std::lower_bound(begin, times.end(), m);
+  if (first != times.end() && *first == m) return first - times.begin();
+  if (first == begin) return -1;
+  return (first - times.begin()) - 1;
+}
+
+}  // namespace
+
+bool BuildFrameTable(qt::Movie movie, std::int32_t trackIndex, std::int32_t frameDuration, std::int32_t frameCount,
+                     FrameTable* table, bool wantTable) {
+  if (wantTable && table) table->clear();
+  qt::Track track = qt::GetMovieIndTrack(movie, trackIndex);
+  qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
+  if (media == nullptr) return false;
+  if (qt::GetMediaSampleDescriptionCount(media) > 1) return false;
+
+  Samples samples;
+  if (!CollectSamples(media, samples)) return false;
+
+  const bool keep = wantTable && table != nullptr;
+  if (keep) table->reserve(frameCount > 0 ? static_cast<std::size_t>(frameCount) : 0);
+  std::int64_t i = 0;
+  std::int64_t t = 0;
+  for (std::int32_t k = 0; k < frameCount && !samples.decodeTimes.empty(); ++k) {
+    if (t > INT32_MAX) break;
+    const qt::TimeValue m = qt::TrackTimeToMediaTime(static_cast<qt::TimeValue>(t), track);
+    std::int64_t j = FindSample(samples.decodeTimes, i, m);
+    if (j < 0) j = FindSample(samples.decodeTimes, 0, m);
+    if (j < 0) break;
+    i = j;
+    if (keep) table->push_back(samples.places[static_cast<std::size_t>(j)]);
+    t += frameDuration;
+  }
+  return !wantTable || (table != nullptr && !table->empty());
+}
+
+}  // namespace reelwick

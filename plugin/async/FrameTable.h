@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "plugin/quicktime/Types.h"
+
+namespace reelwick {
+
+// Where one frame's stored sample lies in the movie's file.
+struct FrameTableEntry {
+  std::int64_t offset = 0;
+  std::uint32_t size = 0;
+};
+using FrameTable = std::vector<FrameTableEntry>;
+
+// Scans the sample table of the movie's track `trackIndex` and maps each of
+// `frameCount` frames, `frameDuration` movie time units apart, to the sample
+// shown at its time. With `wantTable` the frames' (offset, size) go to
+// `table` (replacing what it held). False when the track or media is
+// missing, the media has more than one sample description, reading the
+// sample table fails, or a table was wanted and no frame maps.
+//
+// The cost is one pass over the samples plus a binary search per frame, so
+// hour-long media cost what their sample count says.
+bool BuildFrameTable(qt::Movie movie, std::int32_t trackIndex, std::int32_t frameDuration, std::int32_t frameCount,
+                     FrameTable* table, bool wantTable);
+
+}  // namespace reelwick

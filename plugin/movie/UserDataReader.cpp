@@ -1,0 +1,76 @@
+#include "plugin/movie/UserDataReader.h"
+
+#include <algorithm>
+
+#include "platform/tessel/CriticalSection.h"
+#include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/ReturnCodes.h"
+#include "plugin/hostsdk/UserDataRecord.h"
+#include "plugin/quicktime/Environment.h"
+#include "plugin/quicktime/Handles.h"
+#include "plugin/quicktime/UserData.h"
+
+namespace reelwick {
+
+namespace {
+
+constexpr std::int32_t kNoItem = 16;
+constexpr std::int32_t kNoMemory = 4;
+constexpr std::int32_t kBufferTooSmall = 5;
+
+// Reverses the `width` bytes at `offset` in place.
+void Reverse(std::uint8_t* bytes, std::int32_t offset, std::int32_t width) {
+  std::reverse(bytes + offset, bytes + offset + width);
+}
+
+// Owns a handle for the length of a read.
+struct HandleHolder {
+  qt::Handle handle = nullptr;
+  HandleHolder() = default;
+  HandleHolder(const HandleHolder&) = delete;
+  HandleHolder& operator=(const HandleHolder&) = delete;
+  ~HandleHolder() { qt::DisposeHandle(handle); }
+};
+
+}  // namespace
+
+void FixUserDataByteOrder(std::uint32_t type, std::uint8_t* bytes, std::int32_t size) {
+  if (bytes == nullptr) return;
+  if (type == media::FourCC("Fiel") || type == media::FourCC("ALFA")) {
+    if (size < 6) return;
+    Reverse(bytes, 0, 2);
+    Reverse(bytes, 2, 4);
+  } else if (type == media::FourCC("FIEL")) {
+    if (size < 18) return;
+    Reverse(bytes, 0, 4);
+    Reverse(bytes, 4, 2);
+    Reverse(bytes, 6, 4);
+    Reverse(bytes, 10, 4);
+    Reverse(bytes, 14, 4);
+  }
+}
+
+std::int32_t SelGetUserData(Reelwick* object, void* /*param1*/, void* param2) {
+  Tessel::CriticalSectionLock lock(GlobalCriticalSection());
+  auto* record = static_cast<host::UserDataRecord*>(param2);
+  if (object == nullptr || record == nullptr || object->movie == nullptr) return kNoItem;
+  qt::UserData userData = qt::GetMovieUserData(object->movie);
+  if (userData == nullptr) return kNoItem;
+
+  HandleHolder item;
+  item.handle = qt::NewHandle(0);
+  if (item.handle == nullptr) return kNoMemory;
+  if (qt::GetUserData(userData, item.handle, record->itemType, 1) != qt::noErr) return kNoItem;
+
+  const std::int32_t size = qt::GetHandleSize(item.handle);
+  if (record->itemBuffer != nullptr && record->itemSize != 0) {
+    if (size > record->itemSize) return kBufferTooSmall;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(*item.handle);
+    FixUserDataByteOrder(record->itemType, bytes, size);
+    qt::BlockMove(bytes, record->itemBuffer, size);
+  }
+  record->itemSize = size;
+  return 0;
+}
+
+}  // namespace reelwick

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace reelwick {
+
+class Reelwick;
+
+// Whether the DV video carries 24p pull-down, and how: from the movie's
+// 'vd42' item (12 bytes: found, advanced, phase, as 32-bit values in the
+// order the plug-in stored them) when it has one, else from the first
+// frame's pull-down pack. Sets dvPulldownFound, dvPulldownAdvanced and
+// dvPulldownPhase; does nothing for codecs outside DV. With `write`, what
+// the first frame said is kept in 'vd42' for the next time (see
+// StoreDVPulldown).
+void ReadDVPulldown(Reelwick& object, bool write);
+
+// Keeps the pull-down values of a first-frame parse as the movie's 'vd42'
+// item. The user-data writer that stores it belongs to the file operations
+// and is not in this build yet, so for now this stores nothing: the only
+// effect is that the next description parses the first frame again.
+void StoreDVPulldown(Reelwick& object);
+
+}  // namespace reelwick
