@@ -159,6 +159,42 @@ inline std::string WithExternalReference(const std::string& source, const std::s
   return directory + movieName;
 }
 
+// Offsets of the media handler type of each track (moov/trak/mdia/hdlr,
+// the four bytes after version, flags and component type).
+inline std::vector<std::size_t> HandlerTypeOffsets(const std::vector<std::uint8_t>& file) {
+  std::vector<std::size_t> out;
+  const std::uint32_t kContainers[] = {0x6D6F6F76, 0x7472616B, 0x6D646961};  // moov trak mdia
+  const std::function<void(std::size_t, std::size_t, int)> walk = [&](std::size_t at, std::size_t end, int depth) {
+    while (at + 8 <= end) {
+      const std::uint32_t size = GetU32(file, at);
+      const std::uint32_t type = GetU32(file, at + 4);
+      if (size < 8 || size > end - at) return;
+      if (depth < 3 && type == kContainers[depth]) {
+        walk(at + 8, at + size, depth + 1);
+      } else if (depth == 3 && type == 0x68646C72 && size >= 20) {  // hdlr
+        out.push_back(at + 16);
+      }
+      at += size;
+    }
+  };
+  walk(0, file.size(), 0);
+  return out;
+}
+
+// A copy of a movie whose tracks' media handler types are rewritten:
+// types[i], when not 0, replaces track i's (from 0).
+inline std::string WithHandlerTypes(const std::string& source, const std::string& name,
+                                    const std::vector<std::uint32_t>& types) {
+  std::vector<std::uint8_t> file = ReadBytes(source);
+  const std::vector<std::size_t> offsets = HandlerTypeOffsets(file);
+  for (std::size_t i = 0; i < types.size() && i < offsets.size(); ++i) {
+    if (types[i] != 0) PutU32(file, offsets[i], types[i]);
+  }
+  const std::string path = ::testing::TempDir() + name;
+  WriteBytes(path, file);
+  return path;
+}
+
 inline std::u16string U16(const std::string& text) { return quillon::utility::UTF8to16(text); }
 
 }  // namespace reelwick::testsupport

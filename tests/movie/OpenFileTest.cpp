@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MovieTestSupport.h"
+#include "host/ReferenceHost.h"
 #include "media/movie/Movie.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/Records.h"
@@ -258,6 +259,53 @@ TEST_F(OpenFileTest, ExternalReferencesAreResolvedOnlyWhenTheSwitchSaysSo) {
       qt::DisposeMovie(movie);
     }
   }
+}
+
+// Each open fetches the host's suites again: a host may hand out others
+// between calls.
+TEST_F(OpenFileTest, EveryOpenAcquiresTheSuitesAgain) {
+  refhost::ReferenceHost& host = refhost::ReferenceHost::Instance();
+  host.Reset();
+  static const int kFirst = 1;
+  static const int kSecond = 2;
+  host.RegisterSuite("Veltrane VPix Suite", 1, &kFirst);
+  Importer importer;
+  importer.object.SetContext(host.Context());
+  ASSERT_EQ(importer.Open(U16(FixturePath("dv_pal.mov"))).code, 0);
+  EXPECT_EQ(importer.object.vpixSuite, &kFirst);
+
+  host.UnregisterSuite("Veltrane VPix Suite", 1);
+  host.RegisterSuite("Veltrane VPix Suite", 1, &kSecond);
+  const OpenResult again = importer.Open(U16(FixturePath("dv_pal.mov")));
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(again.flag, 1);
+  EXPECT_EQ(importer.object.vpixSuite, &kSecond);
+  host.Reset();
+}
+
+// Whatever a damaged file does to the engine, the selector answers a code
+// and a flag that agree, and the object holds a movie only with code 0.
+TEST_F(OpenFileTest, CutAndDamagedFilesAnswerACodeThatAgreesWithTheFlag) {
+  const std::vector<std::uint8_t> whole = testsupport::ReadBytes(FixturePath("h264_bframes.mp4"));
+  ASSERT_GT(whole.size(), 1000u);
+  const std::string path = ::testing::TempDir() + "damaged.mp4";
+  std::vector<std::size_t> cuts = {0, 1, 7, 8, 9, 16, 24, 100, whole.size() / 3, whole.size() / 2, whole.size() - 1};
+  for (std::size_t cut : cuts) {
+    testsupport::WriteBytes(path, std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+    Importer importer;
+    const OpenResult result = importer.Open(U16(path));
+    EXPECT_EQ(result.flag, result.code == 0 ? 1 : 0) << cut;
+    EXPECT_EQ(importer.object.movie != nullptr, result.code == 0) << cut;
+    if (result.code != 0) {
+      EXPECT_LT(result.code, 0) << cut;
+      EXPECT_GE(result.code, -32768) << cut;
+    }
+  }
+  // A folder is not a movie file.
+  Importer folder;
+  const OpenResult result = folder.Open(U16(::testing::TempDir()));
+  EXPECT_LT(result.code, 0);
+  EXPECT_EQ(result.flag, 0);
 }
 
 }  // namespace

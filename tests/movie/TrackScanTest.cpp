@@ -7,6 +7,7 @@
 
 #include "MovieTestSupport.h"
 #include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/FourCC.h"
 #include "plugin/movie/OpenFile.h"
 #include "plugin/movie/TrackScan.h"
 #include "plugin/quicktime/Media.h"
@@ -169,6 +170,37 @@ TEST(ScanTracksTest, SharedFixturesChooseTheirTracks) {
     if (c.scale != 0) {
       EXPECT_EQ(scan.object.movieTimeScale, c.scale) << c.file;
     }
+  }
+}
+
+// Handler types the engine's readers never make themselves ('MPEG' media,
+// QuickDraw 3D) are written into copies of real movies.
+TEST(ScanTracksTest, MpegAndThreeDimensionalTracksInTrackOrder) {
+  const std::uint32_t kMpeg = QTFourCC("MPEG");
+  const std::uint32_t kSound = 0;  // left as it is
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> types;  // over video_three_sound.mov: vide soun soun soun
+    std::int32_t videoTrack;
+    bool hasAudio;
+    bool isMpeg;
+    bool has3D;
+  } kCases[] = {
+      // A later sound track sets hasAudio again after the MPEG track cleared it.
+      {"mpeg_first.mov", {kMpeg, kSound, kSound, kSound}, 1, true, true, false},
+      {"mpeg_between.mov", {0, kMpeg, kSound, kSound}, 1, true, true, false},
+      // The last track is MPEG: nothing sets hasAudio again.
+      {"mpeg_last.mov", {QTFourCC("qd3d"), kSound, kSound, kMpeg}, 4, false, true, true},
+      {"qd3d.mov", {0, QTFourCC("qd3d"), kSound, kSound}, 1, true, false, true},
+  };
+  for (const auto& c : kCases) {
+    const std::string path = testsupport::WithHandlerTypes(MovieFixturePath("video_three_sound.mov"), c.name, c.types);
+    Scanned scan(path);
+    ASSERT_EQ(scan.opened, 0) << c.name;
+    EXPECT_EQ(scan.object.videoTrackIndex, c.videoTrack) << c.name;
+    EXPECT_EQ(scan.object.hasAudio, c.hasAudio) << c.name;
+    EXPECT_EQ(scan.result.isMpegFile, c.isMpeg) << c.name;
+    EXPECT_EQ(scan.result.has3DTrack, c.has3D) << c.name;
   }
 }
 
