@@ -1,0 +1,484 @@
+#include "media/audio/TrackDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "media/movie/Media.h"
+#include "media/movie/MovieErrors.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
+namespace media::audio {
+
+struct CodecState {
+  struct ContextFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  };
+  struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+  };
+  struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+  };
+  std::unique_ptr<AVCodecContext, ContextFree> context;
+  std::unique_ptr<AVPacket, PacketFree> packet;
+  std::unique_ptr<AVFrame, FrameFree> frame;
+  std::vector<std::uint8_t> input;  // packet bytes with libavcodec's padding
+};
+
+namespace {
+
+constexpr std::int64_t kMaxRun = 16384;  // frames read from the file in one piece
+
+float ToFloat(const std::uint8_t* p, SampleCoding coding, bool big) {
+  auto u16 = [&](const std::uint8_t* q) {
+    return big ? static_cast<std::uint32_t>((q[0] << 8) | q[1]) : static_cast<std::uint32_t>((q[1] << 8) | q[0]);
+  };
+  auto u32 = [&](const std::uint8_t* q) {
+    return big ? (static_cast<std::uint32_t>(q[0]) << 24) | (static_cast<std::uint32_t>(q[1]) << 16) |
+                     (static_cast<std::uint32_t>(q[2]) << 8) | q[3]
+               : (static_cast<std::uint32_t>(q[3]) << 24) | (static_cast<std::uint32_t>(q[2]) << 16) |
+                     (static_cast<std::uint32_t>(q[1]) << 8) | q[0];
+  };
+  // The scale factors are powers of two, so each value is exactly what
+  // libswresample gives for the same samples.
+  switch (coding) {
+    case SampleCoding::kSigned8:
+      return static_cast<float>(static_cast<std::int8_t>(p[0])) * (1.0f / 128.0f);
+    case SampleCoding::kUnsigned8:
+      return static_cast<float>(static_cast<int>(p[0]) - 128) * (1.0f / 128.0f);
+    case SampleCoding::kInt16:
+      return static_cast<float>(static_cast<std::int16_t>(u16(p))) * (1.0f / 32768.0f);
+    case SampleCoding::kInt24: {
+      const std::uint32_t raw = big ? (static_cast<std::uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2]
+                                    : (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+      const auto value = static_cast<std::int32_t>(raw << 8);  // as a 32-bit sample
+      return static_cast<float>(value) * (1.0f / 2147483648.0f);
+    }
+    case SampleCoding::kInt32:
+      return static_cast<float>(static_cast<std::int32_t>(u32(p))) * (1.0f / 2147483648.0f);
+    case SampleCoding::kFloat32: {
+      const std::uint32_t bits = u32(p);
+      float value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    case SampleCoding::kFloat64: {
+      const std::uint64_t hi = u32(big ? p : p + 4);
+      const std::uint64_t lo = u32(big ? p + 4 : p);
+      const std::uint64_t bits = (hi << 32) | lo;
+      double value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      return static_cast<float>(value);
+    }
+    case SampleCoding::kNone:
+      break;
+  }
+  return 0.0f;
+}
+
+// One decoded frame's samples, channel by channel, as float. Channels the
+// decoder did not produce stay as they are (the caller zeroed them).
+void CopyDecoded(const AVFrame& frame, std::vector<std::vector<float>>& out, std::size_t at) {
+  const int channels = std::min<int>(frame.ch_layout.nb_channels, static_cast<int>(out.size()));
+  const int n = frame.nb_samples;
+  const auto format = static_cast<AVSampleFormat>(frame.format);
+  const bool planar = av_sample_fmt_is_planar(format) != 0;
+  const int stride = planar ? 1 : frame.ch_layout.nb_channels;
+  for (int c = 0; c < channels; ++c) {
+    float* dst = out[c].data() + at;
+    const std::uint8_t* base = planar ? frame.extended_data[c] : frame.extended_data[0];
+    for (int i = 0; i < n; ++i) {
+      const std::size_t index = static_cast<std::size_t>(i) * stride + (planar ? 0 : c);
+      float v = 0;
+      switch (format) {
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP: v = reinterpret_cast<const float*>(base)[index]; break;
+        case AV_SAMPLE_FMT_DBL:
+        case AV_SAMPLE_FMT_DBLP: v = static_cast<float>(reinterpret_cast<const double*>(base)[index]); break;
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P:
+          v = static_cast<float>(reinterpret_cast<const std::int16_t*>(base)[index]) * (1.0f / 32768.0f);
+          break;
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P:
+          v = static_cast<float>(reinterpret_cast<const std::int32_t*>(base)[index]) * (1.0f / 2147483648.0f);
+          break;
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P:
+          v = static_cast<float>(static_cast<int>(base[index]) - 128) * (1.0f / 128.0f);
+          break;
+        default: break;
+      }
+      dst[i] = v;
+    }
+  }
+}
+
+// The audio DIF blocks of a whole DV frame's first DIF channel, in the
+// order the DV audio decoder reads them: nine blocks of every sequence.
+bool GatherDVAudioBlocks(const std::vector<std::uint8_t>& frame, std::vector<std::uint8_t>& out) {
+  std::size_t sequences = 0;
+  if (frame.size() >= 144000 && frame.size() % 144000 == 0) {
+    sequences = 12;
+  } else if (frame.size() >= 120000 && frame.size() % 120000 == 0) {
+    sequences = 10;
+  } else {
+    return false;
+  }
+  out.resize(sequences * 9 * 80);
+  for (std::size_t s = 0; s < sequences; ++s)
+    for (std::size_t j = 0; j < 9; ++j)
+      std::memcpy(out.data() + (s * 9 + j) * 80, frame.data() + s * 12000 + (6 + 16 * j) * 80, 80);
+  return true;
+}
+
+}  // namespace
+
+TrackDecoder::TrackDecoder(const Media& media) : media_(media) {}
+TrackDecoder::~TrackDecoder() = default;
+
+Result TrackDecoder::Open(const Media& media, std::unique_ptr<TrackDecoder>& out) {
+  out.reset();
+  if (media.descriptions.empty() || media.timeScale <= 0) return err::kInvalidMedia;
+  std::unique_ptr<TrackDecoder> decoder(new TrackDecoder(media));
+  if (const Result r = ParseSoundFormat(media.descriptions.front(), decoder->format_); r != err::kNone) return r;
+  SoundFormat& format = decoder->format_;
+  decoder->chunk_.assign(format.channels, {});
+
+  if (format.codecId != 0) {
+    const AVCodec* codec = avcodec_find_decoder(static_cast<AVCodecID>(format.codecId));
+    if (codec == nullptr) return err::kNoCodec;
+    auto state = std::make_unique<CodecState>();
+    state->context.reset(avcodec_alloc_context3(codec));
+    state->packet.reset(av_packet_alloc());
+    state->frame.reset(av_frame_alloc());
+    if (!state->context || !state->packet || !state->frame) return err::kMemFull;
+    AVCodecContext* context = state->context.get();
+    context->sample_rate = static_cast<int>(std::lround(format.sampleRate));
+    av_channel_layout_default(&context->ch_layout, static_cast<int>(format.channels));
+    context->block_align = format.blockAlign;
+    context->bits_per_coded_sample = format.bitsPerCodedSample;
+    context->thread_count = 1;  // one frame out per packet in, in order
+    if (format.codecId == AV_CODEC_ID_DVAUDIO) {
+      decoder->variablePackets_ = true;
+      SampleEntry first;
+      if (!media.samples.SampleAt(1, first)) return err::kInvalidMedia;
+      std::uint32_t size = first.size;
+      if (size >= 144000 && size % 144000 == 0) size = 8640;
+      else if (size >= 120000 && size % 120000 == 0) size = 7200;
+      context->block_align = static_cast<int>(size);
+    }
+    if (!format.extradata.empty()) {
+      context->extradata = static_cast<std::uint8_t*>(
+          av_mallocz(format.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+      if (context->extradata == nullptr) return err::kMemFull;
+      std::memcpy(context->extradata, format.extradata.data(), format.extradata.size());
+      context->extradata_size = static_cast<int>(format.extradata.size());
+    }
+    if (avcodec_open2(context, codec, nullptr) < 0) return err::kNoCodec;
+    decoder->codec_ = std::move(state);
+  }
+  if (decoder->variablePackets_) decoder->packetStarts_.push_back(0);
+  out = std::move(decoder);
+  return err::kNone;
+}
+
+std::int64_t TrackDecoder::MediaTimeToFrame(std::int64_t mediaTime) {
+  const std::int64_t scale = media_.timeScale;
+  const double rate = format_.sampleRate;
+  if (!variablePackets_) {
+    if (static_cast<double>(scale) == rate) return mediaTime;
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(mediaTime) * rate / scale));
+  }
+  // Packets of varying length: the packet holding the time, then a share of
+  // its frames.
+  const SampleTable& table = media_.samples;
+  if (mediaTime <= 0) return 0;
+  if (mediaTime >= table.TotalDuration()) return PacketStart(table.SampleCount() + 1);
+  const std::uint32_t number = table.SampleNumberAtTime(mediaTime);
+  const std::int64_t start = PacketStart(number);
+  const std::int64_t length = PacketStart(number + 1) - start;
+  const std::int64_t into = mediaTime - table.DecodeTimeOf(number);
+  const std::int64_t duration = std::max<std::int64_t>(1, table.DurationOf(number));
+  return start + length * into / duration;
+}
+
+bool TrackDecoder::ExtendIndexTo(std::uint32_t number) {
+  // Counting a packet's frames takes decoding it; the decoder keeps no state
+  // between DV frames, so this does not disturb a later read.
+  while (packetStarts_.size() < number) {
+    const auto next = static_cast<std::uint32_t>(packetStarts_.size());  // 1-based packet to count
+    if (DecodePacket(next, false) != err::kNone) return false;
+  }
+  return true;
+}
+
+std::int64_t TrackDecoder::PacketStart(std::uint32_t number) {
+  const SampleTable& table = media_.samples;
+  if (!variablePackets_) {
+    const std::int64_t time = number > table.SampleCount() ? table.TotalDuration() : table.DecodeTimeOf(number);
+    return MediaTimeToFrame(time);
+  }
+  number = std::min(number, table.SampleCount() + 1);
+  if (!ExtendIndexTo(number)) return packetStarts_.back();
+  return packetStarts_[number - 1];
+}
+
+std::uint32_t TrackDecoder::PacketAtFrame(std::int64_t frame) {
+  const SampleTable& table = media_.samples;
+  const std::uint32_t count = table.SampleCount();
+  if (!variablePackets_) {
+    // Media time of the frame, then the sample holding it; adjust for the
+    // rounding of the frame-to-time conversion.
+    const double rate = format_.sampleRate;
+    auto time = static_cast<std::int64_t>(std::floor(static_cast<double>(frame) * media_.timeScale / rate));
+    std::uint32_t number = table.SampleNumberAtTime(std::clamp<std::int64_t>(time, 0, table.TotalDuration() - 1));
+    if (number == 0) return 0;
+    while (number > 1 && PacketStart(number) > frame) --number;
+    while (number < count && PacketStart(number + 1) <= frame) ++number;
+    return number;
+  }
+  // Count packets until one reaches past the frame, then search the index.
+  while (packetStarts_.back() <= frame && packetStarts_.size() <= count) {
+    if (!ExtendIndexTo(static_cast<std::uint32_t>(packetStarts_.size() + 1))) break;
+  }
+  const auto it = std::upper_bound(packetStarts_.begin(), packetStarts_.end(), frame);
+  const auto number = static_cast<std::uint32_t>(it - packetStarts_.begin());
+  return std::min(number, count);
+}
+
+Result TrackDecoder::DecodePacket(std::uint32_t number, bool keep) {
+  CodecState& state = *codec_;
+  SampleEntry entry;
+  if (!media_.samples.SampleAt(number, entry)) return err::kInvalidMedia;
+  if (const Result r = media_.ReadSample(entry, bytes_); r != err::kNone) return r;
+  const std::vector<std::uint8_t>* data = &bytes_;
+  std::vector<std::uint8_t> blocks;
+  if (format_.codecId == AV_CODEC_ID_DVAUDIO && bytes_.size() >= 120000) {
+    if (GatherDVAudioBlocks(bytes_, blocks)) data = &blocks;
+  }
+  state.input.assign(data->begin(), data->end());
+  state.input.resize(data->size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  AVPacket* packet = state.packet.get();
+  packet->data = state.input.data();
+  packet->size = static_cast<int>(data->size());
+  packet->pts = entry.decodeTime;
+  ++packetsDecoded_;
+
+  std::int64_t produced = 0;
+  for (auto& channel : chunk_) channel.clear();
+  bool failed = avcodec_send_packet(state.context.get(), packet) < 0;
+  while (!failed) {
+    const int r = avcodec_receive_frame(state.context.get(), state.frame.get());
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
+    if (r < 0) {
+      failed = true;
+      break;
+    }
+    const AVFrame& frame = *state.frame;
+    if (frame.nb_samples > 0 && frame.nb_samples < (1 << 20)) {
+      for (auto& channel : chunk_) channel.resize(static_cast<std::size_t>(produced + frame.nb_samples), 0.0f);
+      CopyDecoded(frame, chunk_, static_cast<std::size_t>(produced));
+      produced += frame.nb_samples;
+    }
+    av_frame_unref(state.frame.get());
+  }
+  packet->data = nullptr;
+  packet->size = 0;
+
+  if (variablePackets_) {
+    if (failed || produced == 0) {
+      // Without a decodable frame its nominal length keeps the rest in place.
+      produced = std::llround(static_cast<double>(entry.duration) * format_.sampleRate / media_.timeScale);
+      produced = std::clamp<std::int64_t>(produced, 0, 1 << 20);
+      for (auto& channel : chunk_) channel.assign(static_cast<std::size_t>(produced), 0.0f);
+    }
+    if (number == packetStarts_.size()) packetStarts_.push_back(packetStarts_.back() + produced);
+  } else if (failed || produced == 0) {
+    // A packet that does not decode is heard as silence of its length, so
+    // everything after it keeps its place.
+    produced = std::max<std::int64_t>(0, PacketStart(number + 1) - PacketStart(number));
+    produced = std::min<std::int64_t>(produced, 1 << 20);
+    for (auto& channel : chunk_) channel.assign(static_cast<std::size_t>(produced), 0.0f);
+  }
+  if (keep) {
+    chunkPacket_ = number;
+    chunkStart_ = PacketStart(number);
+    chunkFrames_ = produced;
+  } else {
+    chunkPacket_ = 0;
+    chunkFrames_ = 0;
+  }
+  return err::kNone;
+}
+
+Result TrackDecoder::ReadPackets(std::int64_t start, std::int64_t count, float* const* out) {
+  const std::uint32_t packets = media_.samples.SampleCount();
+  std::int64_t done = 0;
+  while (done < count) {
+    const std::int64_t at = start + done;
+    if (chunkPacket_ == 0 || at < chunkStart_ || at >= chunkStart_ + chunkFrames_) {
+      std::uint32_t next = 0;
+      const std::int64_t chunkEnd = chunkStart_ + chunkFrames_;
+      if (chunkPacket_ != 0 && at >= chunkEnd && chunkPacket_ < packets &&
+          (variablePackets_ ? at == chunkEnd : at < PacketStart(chunkPacket_ + 2))) {
+        next = chunkPacket_ + 1;  // the next packet: the decoder goes on
+      }
+      if (next == 0) {
+        const std::uint32_t target = PacketAtFrame(at);
+        if (target == 0 || at >= PacketStart(packets + 1)) break;  // past the media
+        if (chunkPacket_ != 0 && target == chunkPacket_ + 1) {
+          next = target;
+        } else {
+          ++seeks_;
+          avcodec_flush_buffers(codec_->context.get());
+          const std::uint32_t first = target > static_cast<std::uint32_t>(format_.preroll)
+                                          ? target - static_cast<std::uint32_t>(format_.preroll)
+                                          : 1;
+          for (std::uint32_t n = first; n < target; ++n)
+            if (const Result r = DecodePacket(n, false); r != err::kNone) return r;
+          next = target;
+        }
+      }
+      if (const Result r = DecodePacket(next, true); r != err::kNone) return r;
+      if (at >= chunkStart_ + chunkFrames_) {
+        // A packet shorter than its place in time: silence up to the next one.
+        const std::int64_t gapEnd = std::min(start + count, PacketStart(next + 1));
+        if (gapEnd <= at) break;
+        done = gapEnd - start;
+        continue;
+      }
+      if (at < chunkStart_) {
+        done = std::min(count, chunkStart_ - start);
+        continue;
+      }
+    }
+    const std::int64_t from = at - chunkStart_;
+    const std::int64_t n = std::min(count - done, chunkFrames_ - from);
+    for (std::uint32_t c = 0; c < format_.channels; ++c)
+      std::memcpy(out[c] + done, chunk_[c].data() + from, static_cast<std::size_t>(n) * sizeof(float));
+    done += n;
+  }
+  return err::kNone;
+}
+
+std::uint64_t TrackDecoder::SampleByteOffset(const SampleEntry& entry, std::uint32_t expectedSize) const {
+  if (entry.size == expectedSize) return entry.offset;
+  // Old files give uncompressed samples a stored size of 1 whatever their
+  // real size: the place of a sample is then its index in its chunk times
+  // the real size, from the chunk's first sample.
+  std::uint32_t lo = 1;
+  std::uint32_t hi = entry.number;
+  while (lo < hi) {
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    SampleEntry probe;
+    media_.samples.SampleAt(mid, probe);
+    if (probe.chunk < entry.chunk) lo = mid + 1;
+    else hi = mid;
+  }
+  SampleEntry first;
+  media_.samples.SampleAt(lo, first);
+  return first.offset + static_cast<std::uint64_t>(entry.number - lo) * expectedSize;
+}
+
+Result TrackDecoder::ReadConstantFrames(std::int64_t start, std::int64_t count, float* const* out) {
+  const SampleTable& table = media_.samples;
+  const std::uint32_t samples = table.SampleCount();
+  const std::int64_t end = PacketStart(samples + 1);
+  std::int64_t done = 0;
+  while (done < count) {
+    const std::int64_t at = start + done;
+    if (at >= end) break;
+    const std::uint32_t number = PacketAtFrame(at);
+    if (number == 0) break;
+    SampleEntry entry;
+    if (!table.SampleAt(number, entry)) break;
+    const std::int64_t sampleStart = PacketStart(number);
+    const std::int64_t sampleFrames = PacketStart(number + 1) - sampleStart;
+    if (sampleFrames <= 0) break;
+    const auto expected = static_cast<std::uint32_t>(sampleFrames * format_.bytesPerFrame);
+    const std::uint64_t offset = SampleByteOffset(entry, expected);
+    std::int64_t run = sampleStart + sampleFrames - at;
+    // Samples of one chunk lie back to back: read on through the chunk.
+    std::uint32_t last = number;
+    if (run < count - done && number < samples) {
+      std::uint32_t lo = number;
+      std::uint32_t hi = std::min<std::uint32_t>(samples, number + static_cast<std::uint32_t>(kMaxRun));
+      while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo + 1) / 2;
+        SampleEntry probe;
+        table.SampleAt(mid, probe);
+        if (probe.chunk == entry.chunk) lo = mid;
+        else hi = mid - 1;
+      }
+      last = lo;
+      run = PacketStart(last + 1) - at;
+    }
+    run = std::min({run, count - done, kMaxRun});
+    const std::uint64_t byteOffset =
+        offset + static_cast<std::uint64_t>(at - sampleStart) * format_.bytesPerFrame;
+    bytes_.resize(static_cast<std::size_t>(run) * format_.bytesPerFrame);
+    const DataReference* reference = media_.DataReferenceFor(entry.descriptionIndex);
+    if (reference == nullptr || !reference->file) {
+      return reference == nullptr ? err::kBadDataRefIndex : reference->resolveResult;
+    }
+    if (const Result r = reference->file->Read(byteOffset, bytes_); r != err::kNone) return r;
+
+    if (format_.coding != SampleCoding::kNone) {
+      const std::uint32_t sampleBytes = format_.bytesPerFrame / format_.channels;
+      for (std::int64_t i = 0; i < run; ++i) {
+        const std::uint8_t* frame = bytes_.data() + i * format_.bytesPerFrame;
+        for (std::uint32_t c = 0; c < format_.channels; ++c)
+          out[c][done + i] = ToFloat(frame + c * sampleBytes, format_.coding, format_.bigEndian);
+      }
+    } else {
+      // mu-law and A-law: the bytes are a packet of whole frames.
+      CodecState& state = *codec_;
+      state.input.assign(bytes_.begin(), bytes_.end());
+      state.input.resize(bytes_.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+      state.packet->data = state.input.data();
+      state.packet->size = static_cast<int>(bytes_.size());
+      std::int64_t produced = 0;
+      if (avcodec_send_packet(state.context.get(), state.packet.get()) >= 0) {
+        while (avcodec_receive_frame(state.context.get(), state.frame.get()) >= 0) {
+          const AVFrame& frame = *state.frame;
+          const std::int64_t n = std::min<std::int64_t>(frame.nb_samples, run - produced);
+          if (n > 0) {
+            for (auto& channel : chunk_) channel.assign(static_cast<std::size_t>(frame.nb_samples), 0.0f);
+            CopyDecoded(frame, chunk_, 0);
+            for (std::uint32_t c = 0; c < format_.channels; ++c)
+              std::memcpy(out[c] + done + produced, chunk_[c].data(), static_cast<std::size_t>(n) * sizeof(float));
+            produced += n;
+          }
+          av_frame_unref(state.frame.get());
+        }
+      }
+      state.packet->data = nullptr;
+      state.packet->size = 0;
+      ++packetsDecoded_;
+    }
+    done += run;
+  }
+  return err::kNone;
+}
+
+Result TrackDecoder::Read(std::int64_t start, std::int64_t count, float* const* out) {
+  for (std::uint32_t c = 0; c < format_.channels; ++c) std::fill(out[c], out[c] + count, 0.0f);
+  if (count <= 0) return err::kNone;
+  if (start < 0) {
+    const std::int64_t skip = std::min(count, -start);
+    std::vector<float*> shifted(format_.channels);
+    for (std::uint32_t c = 0; c < format_.channels; ++c) shifted[c] = out[c] + skip;
+    if (skip == count) return err::kNone;
+    return Read(0, count - skip, shifted.data());
+  }
+  if (media_.samples.SampleCount() == 0) return err::kNone;
+  return format_.constantFrames ? ReadConstantFrames(start, count, out) : ReadPackets(start, count, out);
+}
+
+}  // namespace media::audio

@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "media/audio/SoundFormat.h"
+#include "media/engine/Result.h"
+
+namespace media {
+class Media;
+struct SampleEntry;
+}  // namespace media
+
+namespace media::audio {
+
+struct CodecState;
+
+// Decodes one sound media into 32-bit float channels at the media's own
+// sample rate. Frames are counted from the media's first sample (media time
+// 0). Reads are sample-accurate at any position; reading on from where the
+// last read stopped continues the decoder without seeking, so a sequential
+// pass decodes every packet exactly once.
+class TrackDecoder {
+ public:
+  // err::kNoCodec when the format is neither read natively nor decodable by
+  // libavcodec; the description's own errors otherwise.
+  static Result Open(const Media& media, std::unique_ptr<TrackDecoder>& out);
+  ~TrackDecoder();
+  TrackDecoder(const TrackDecoder&) = delete;
+  TrackDecoder& operator=(const TrackDecoder&) = delete;
+
+  const SoundFormat& Format() const { return format_; }
+  std::uint32_t Channels() const { return format_.channels; }
+  double SampleRate() const { return format_.sampleRate; }
+
+  // The frame at media time `mediaTime` (media time scale).
+  std::int64_t MediaTimeToFrame(std::int64_t mediaTime);
+
+  // Writes `count` frames from frame `start` into out[c][0...count) for
+  // every channel c. Frames outside the media, and packets that do not
+  // decode, come out as silence; only a failing file read is an error.
+  Result Read(std::int64_t start, std::int64_t count, float* const* out);
+
+  // Packets decoded since opening (for tests of the no-seek rule).
+  std::uint64_t PacketsDecoded() const { return packetsDecoded_; }
+  std::uint64_t Seeks() const { return seeks_; }
+
+ private:
+  explicit TrackDecoder(const Media& media);
+  Result ReadConstantFrames(std::int64_t start, std::int64_t count, float* const* out);
+  Result ReadPackets(std::int64_t start, std::int64_t count, float* const* out);
+  // Frame position of packet `number` (1-based; SampleCount()+1 gives the end).
+  std::int64_t PacketStart(std::uint32_t number);
+  std::uint32_t PacketAtFrame(std::int64_t frame);
+  // Decodes packet `number` into the chunk (silence of its nominal length
+  // when it does not decode).
+  Result DecodePacket(std::uint32_t number, bool keep);
+  bool ExtendIndexTo(std::uint32_t number);
+  std::uint64_t SampleByteOffset(const SampleEntry& entry, std::uint32_t expectedSize) const;
+
+  const Media& media_;
+  SoundFormat format_;
+  std::unique_ptr<CodecState> codec_;
+  std::vector<std::uint8_t> bytes_;
+  // The decoded output of the latest packet, per channel.
+  std::vector<std::vector<float>> chunk_;
+  std::int64_t chunkStart_ = 0;
+  std::int64_t chunkFrames_ = 0;
+  std::uint32_t chunkPacket_ = 0;  // 0: nothing decoded since the last flush
+  // Packets whose decoded length varies (DV audio): start frames of the
+  // packets counted so far, filled as packets are decoded.
+  bool variablePackets_ = false;
+  std::vector<std::int64_t> packetStarts_;
+  std::uint64_t packetsDecoded_ = 0;
+  std::uint64_t seeks_ = 0;
+};
+
+}  // namespace media::audio
