@@ -1,0 +1,491 @@
+#include "plugin/movie/FileInfo.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/turnstile/Lock.h"
+#include "platform/vlt/Application.h"
+#include "plugin/async/FrameTable.h"
+#include "plugin/dv/DVCodec.h"
+#include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/ReturnCodes.h"
+#include "plugin/hostsdk/UserDataRecord.h"
+#include "plugin/movie/OpenFile.h"
+#include "plugin/movie/MpegFrameRate.h"
+#include "plugin/movie/TrackScan.h"
+#include "plugin/movie/UserDataReader.h"
+#include "plugin/quicktime/Components.h"
+#include "plugin/quicktime/Descriptions.h"
+#include "plugin/quicktime/Environment.h"
+#include "plugin/quicktime/Handles.h"
+#include "plugin/quicktime/Media.h"
+#include "plugin/quicktime/Movies.h"
+#include "plugin/quicktime/Tracks.h"
+#include "plugin/rules/QTDepthRules.h"
+#include "plugin/video/CheckDecoder.h"
+#include "plugin/video/CodecSets.h"
+#include "plugin/video/CodedSize.h"
+#include "plugin/video/DVPulldown.h"
+#include "plugin/video/Is525LineFrame.h"
+#include "plugin/video/NativeDecodeCheck.h"
+#include "plugin/video/PixelAspect.h"
+#include "plugin/video/SharedPort.h"
+
+namespace reelwick {
+
+namespace {
+
+using media::FourCC;
+
+constexpr std::int32_t kNoCodec = -1;  // the codec of a picture without a video track
+constexpr qt::OSErr kNoMovie = -2010;
+
+struct HandleHolder {
+  qt::Handle handle = nullptr;
+  HandleHolder() = default;
+  explicit HandleHolder(qt::Handle h) : handle(h) {}
+  HandleHolder(const HandleHolder&) = delete;
+  HandleHolder& operator=(const HandleHolder&) = delete;
+  ~HandleHolder() { qt::DisposeHandle(handle); }
+};
+
+// The first function of the host's "Importer File Manager Suite": told
+// about a file whose frames the plug-in will have to decode.
+using FileManagerNotifyFn = std::int32_t (*)(std::int32_t fileRef, std::int32_t reserved, std::int32_t flags);
+constexpr std::int32_t kFileNeedsDecoding = 8;
+
+// The per-call values of one description run.
+struct CallState {
+  qt::TimeValue posterTime = 0;
+  bool isMpegFile = false;
+  bool has3DTrack = false;
+  bool isDV = false;
+};
+
+void DisposeLayout(void*& layout) {
+  if (layout) qt::DisposePtr(static_cast<qt::Ptr>(layout));
+  layout = nullptr;
+}
+
+bool Is51Layout(const void* layout, std::uint32_t size) {
+  if (layout == nullptr || size < 12) return false;
+  const auto* l = static_cast<const qt::AudioChannelLayout*>(layout);
+  const std::uint32_t tag = l->mChannelLayoutTag;
+  return (tag == qt::kAudioChannelLayoutTag_UseChannelDescriptions && l->mNumberChannelDescriptions == 6) ||
+         (tag == qt::kAudioChannelLayoutTag_UseChannelBitmap && l->mChannelBitmap == 63) || tag == 0x790006 ||
+         tag == 0x7A0006 || tag == 0x7B0006 || tag == 0x7C0006;
+}
+
+// Reads the sample at time 0 of the video media and tells whether it is a
+// 525-line DV frame; leaves dv525 as it was when the read fails.
+void ReadDV525(Reelwick& object) {
+  qt::Track track = qt::GetMovieIndTrack(object.movie, object.videoTrackIndex);
+  qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
+  if (media == nullptr) return;
+  HandleHolder sample(qt::NewHandle(0));
+  if (sample.handle == nullptr) return;
+  std::int32_t size = 0;
+  if (qt::GetMediaSample(media, sample.handle, 0, &size, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+                         nullptr) != qt::noErr) {
+    return;
+  }
+  if (size > qt::GetHandleSize(sample.handle)) size = qt::GetHandleSize(sample.handle);
+  object.dv525 = Is525LineFrame(reinterpret_cast<const std::uint8_t*>(*sample.handle), size);
+}
+
+// The picture half of the description. Answers false when no decoder
+// exists for the video codec (the description stops there).
+bool DescribePicture(Reelwick& object, host::FileInfoRecord& info, CallState& call, const char16_t* path) {
+  qt::Rect box;
+  qt::GetMovieBox(object.movie, &box);
+  qt::OffsetRect(&box, static_cast<std::int16_t>(-box.left), static_cast<std::int16_t>(-box.top));
+  object.width = box.right - box.left;
+  object.height = box.bottom - box.top;
+  object.depth = 24;
+
+  if (object.videoTrackIndex != 0) {
+    qt::Track track = qt::GetMovieIndTrack(object.movie, object.videoTrackIndex);
+    qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
+    HandleHolder description(qt::NewHandle(0));
+    if (media && description.handle) qt::GetMediaSampleDescription(media, 1, description.handle);
+    const auto* image = qt::DescriptionAs<qt::ImageDescription>(description.handle);
+    // A description that cannot be read names no codec, which no decoder
+    // serves: the check below refuses it.
+    const std::uint32_t codec = image ? image->cType : 0;
+    if (image) object.depth = image->depth;
+    object.depthKey.codec = static_cast<std::int32_t>(codec);
+    object.gammaKey.codec = static_cast<std::int32_t>(codec);
+    object.depthKey.direction = kDirectionDecode;
+    object.gammaKey.direction = kDirectionDecode;
+
+    if (qt::ComponentInstance decoder = qt::OpenDefaultComponent(qt::decompressorComponentType, codec)) {
+      qt::ComponentDescription found;
+      if (qt::GetComponentInfo(decoder, &found) == qt::noErr) {
+        object.depthKey.vendor = static_cast<std::int32_t>(found.componentManufacturer);
+        object.gammaKey.vendor = static_cast<std::int32_t>(found.componentManufacturer);
+      }
+      qt::CloseComponent(decoder);
+    }
+    object.depthKey.status = depthRules ? depthRules->Evaluate(object.depthKey) : 0;
+
+    if (!CheckDecoder(object, codec)) return false;
+
+    DerivePixelAspect(object, description.handle);
+    call.isDV = IsDVCodec(codec);
+    ReadCodedSize(object, description.handle);
+    qt::DisposeHandle(description.handle);
+    description.handle = nullptr;
+    ReadDVPulldown(object, false);
+  }
+
+  object.alphaKind = (object.depth == 32 || call.has3DTrack) ? 1 : 5;
+  object.duration = qt::GetMovieDuration(object.movie);
+
+  std::int32_t rateScale = 0, frameDuration = 0;
+  if (call.isMpegFile) {
+    ProbeMpegFrameRate(path ? std::u16string_view(path) : std::u16string_view(object.path), &rateScale,
+                       &frameDuration);
+  } else {
+    FrameRateFromMovie(object.movie, &rateScale, &frameDuration);
+  }
+  object.rateScale = rateScale;
+  object.frameDuration = frameDuration;
+  if (object.frameDuration == 0) {
+    object.noFrameRate = true;
+    object.frameDuration = 1;
+  }
+  if (object.videoTrackIndex == 0) {
+    // A picture without a video track (a still, text) runs at the host's
+    // rate. A host duration that is not positive would divide by zero
+    // below; such a picture keeps one unit per frame.
+    object.frameDuration = info.frameDuration > 0 ? info.frameDuration : 1;
+    object.rateScale = info.rateScale;
+  }
+  const std::int64_t step = object.frameDuration;
+  object.duration = static_cast<std::int32_t>(((std::int64_t{object.duration} + step / 2) / step) * step);
+  call.posterTime = static_cast<qt::TimeValue>(call.posterTime / step);
+
+  if (object.videoTrackIndex != 0 && call.isDV) ReadDV525(object);
+  return true;
+}
+
+// The sound half of the description.
+void DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
+  AudioTrackDescription sound;
+  DisposeLayout(object.audioChannelLayout);
+  object.audioChannelLayoutSize = 0;
+  if (DescribeAudio(object, object.audioTrackIndex, sound) != qt::noErr) {
+    object.hasAudio = false;
+  } else {
+    object.audioFormat = sound.format;
+    object.audioChannelLayout = sound.layout;
+    object.audioChannelLayoutSize = sound.layoutSize;
+    object.audioIs51 = sound.is51;
+    object.audioIsCompressed = sound.compressed;
+
+    std::int64_t duration = sound.duration;
+    if (object.frameDuration > 1) {
+      const std::int64_t step = object.frameDuration;
+      duration = (duration + step - 1) / step * step;
+    }
+    qt::Track track = qt::GetMovieIndTrack(object.movie, object.audioTrackIndex);
+    qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
+    const std::int64_t mediaScale = media ? qt::GetMediaTimeScale(media) : 0;
+    const std::int64_t movieScale = qt::GetMovieTimeScale(object.movie);
+    const std::int64_t frames = movieScale > 0 ? (duration * mediaScale + movieScale - 1) / movieScale : 0;
+    object.audioSampleCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frames));
+    if (!object.hasVideo) object.duration = qt::GetMovieDuration(object.movie);
+    // The 5.1 channel map is built by the audio import from the layout
+    // kept here, when the first audio request comes.
+    const double rate = object.audioFormat.mSampleRate;
+    object.audioSampleRate = std::isfinite(rate) && rate > 0 && rate < 2147483647.0 ? static_cast<std::int32_t>(rate) : 0;
+  }
+  if (object.audioSampleRate < 1000) object.hasAudio = false;
+  if (!object.hasAudio) return;
+
+  info.compressed = object.audioIsCompressed ? 1 : 0;
+  if (object.audioTrackCount > 1) {
+    std::int64_t sum = 0;
+    const std::int32_t count = object.audioTrackCount < 32 ? object.audioTrackCount : 32;
+    for (std::int32_t k = 1; k < count; ++k) {
+      AudioTrackDescription further;
+      if (DescribeAudio(object, object.audioTracks[k], further) == qt::noErr &&
+          further.format.mFormatFlags == object.audioFormat.mFormatFlags &&
+          further.format.mBitsPerChannel == object.audioFormat.mBitsPerChannel) {
+        sum += further.format.mChannelsPerFrame;
+      }
+      DisposeLayout(further.layout);
+    }
+    if (sum > 0) {
+      object.audioFormat.mChannelsPerFrame += static_cast<std::uint32_t>(sum);
+      object.audioMergedTracks = true;
+    }
+  }
+}
+
+// Steps 4 and 5 of a first call: the description itself. Answers 0, a
+// failure code after which the movie is given up, or 9 (no decoder), after
+// which the object stays undescribed with its movie.
+std::int32_t Describe(Reelwick& object, host::HostContext* context, host::FileInfoRecord& info, CallState& call,
+                      const char16_t* path) {
+  std::int32_t code = rc::kSuccess;
+  call.posterTime = object.movie ? qt::GetMoviePosterTime(object.movie) : 0;
+  AttachSharedPort(object.movie, context);
+  const qt::OSErr error = object.movie ? qt::GetMoviesError() : kNoMovie;
+  if (error != qt::noErr) {
+    code = MapDescribeError(error);
+  } else {
+    const TrackScanResult scan = ScanTracks(object);
+    call.isMpegFile = scan.isMpegFile;
+    call.has3DTrack = scan.has3DTrack;
+    qt::Rect box;
+    qt::GetMovieBox(object.movie, &box);
+    object.hasVideo = box.right > box.left && box.bottom > box.top;
+    if (!object.hasVideo && !object.hasAudio) {
+      code = rc::kNoPictureOrSound;
+    } else {
+      object.depthKey.codec = kNoCodec;
+      object.gammaKey.codec = kNoCodec;
+      if (object.hasVideo && !DescribePicture(object, info, call, path)) return rc::kNoDecompressor;
+      if (object.hasAudio) DescribeSound(object, info);
+      if (!object.hasVideo && !object.hasAudio) code = rc::kNoPictureOrSound;
+    }
+  }
+  object.described = true;
+  if (code != rc::kSuccess) {
+    qt::DisposeMovie(object.movie);
+    object.movie = nullptr;
+  }
+  return code;
+}
+
+void WriteOutput(Reelwick& object, host::FileInfoRecord& info, const CallState& call, const char16_t* path,
+                 std::int32_t& code) {
+  info.hasPicture = object.hasVideo ? 1 : 0;
+  info.hasSound = object.hasAudio ? 1 : 0;
+
+  if (object.hasVideo) {
+    AdjustFrameSize(object);
+    info.frameRateKnown = (object.videoTrackIndex != 0 && !object.noFrameRate) ? 1 : 0;
+    info.width = object.width;
+    info.height = object.height;
+    info.depth = static_cast<std::int16_t>(object.depth);
+    info.alpha = static_cast<std::uint8_t>(object.alphaKind);
+    info.noFrameRate = object.noFrameRate ? 1 : 0;
+    info.at54 = 1;
+    info.posterFrame = call.posterTime;
+    if (object.dvPulldownFound && !object.noFrameRate) {
+      info.pulldownValid = 1;
+      info.pulldown = PulldownCode(object.dvPulldownAdvanced, object.dvPulldownPhase);
+    }
+    if (!object.noFrameRate) {
+      info.rateScale = object.rateScale;
+      info.frameDuration = object.frameDuration;
+      info.duration = object.duration;
+      if (call.isDV) {
+        // DV without its own field information is bottom field first.
+        host::UserDataRecord field{};
+        field.object = &object;
+        field.itemType = FourCC("FIEL");
+        if (SelGetUserData(&object, nullptr, &field) != 0 || field.itemSize == 0) info.fieldOrder = 2;
+      }
+    }
+    info.codec = static_cast<std::uint32_t>(object.depthKey.codec);
+    if (object.hasPixelAspect) {
+      info.pixelAspectNum = object.pixelAspectNum;
+      info.pixelAspectDen = object.pixelAspectDen;
+    }
+    if (!IsNativeCodec(static_cast<std::uint32_t>(object.depthKey.codec)) && object.fileManagerSuite != nullptr) {
+      FileManagerNotifyFn notify = nullptr;
+      std::memcpy(&notify, object.fileManagerSuite, sizeof notify);
+      if (notify) notify(object.fileRef, 0, kFileNeedsDecoding);
+    }
+  }
+
+  if (info.hasSound) {
+    info.sampleRate = static_cast<float>(object.audioSampleRate);
+    info.sampleType = SampleTypeCode(object.audioFormat);
+    const auto channels = static_cast<std::int32_t>(object.audioFormat.mChannelsPerFrame);
+    info.channels = channels;
+    info.audioFrames = static_cast<std::int64_t>(object.audioSampleCount);
+    if (!object.audioIs51 && (channels > 2 || object.audioMergedTracks) && VLT::Feature::MultipleSequences()) {
+      const std::int32_t sequence = info.sequence;
+      if (sequence > 0) info.hasPicture = 0;
+      object.audioSplitStreams = true;
+      object.audioSplitChannelCount = channels;
+      info.channels = 1;
+      object.audioSingleChannel = true;
+      object.audioSingleChannelIndex = sequence;
+      code = sequence >= channels - 1 ? rc::kLastSequence : rc::kMoreSequences;
+    }
+  }
+
+  const std::u16string_view checkedPath = path ? std::u16string_view(path) : std::u16string_view(object.path);
+  if (NativeDecodeCheck(object, checkedPath, object.movie, static_cast<std::uint32_t>(object.depthKey.codec),
+                        object.rateScale)) {
+    const std::int32_t frames = object.frameDuration > 0 ? object.duration / object.frameDuration : 0;
+    info.frameTable =
+        BuildFrameTable(object.movie, object.videoTrackIndex, object.frameDuration, frames, nullptr, false) ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+std::int32_t SampleTypeCode(const qt::AudioStreamBasicDescription& format) {
+  if (format.mFormatID != FourCC("lpcm")) return 3;
+  const std::uint32_t bytes = format.mBitsPerChannel / 8;
+  if (format.mFormatFlags & 0x1) {  // floating point
+    switch (bytes) {
+      case 4:
+        return 6;
+      case 8:
+        return 7;
+      default:
+        return 15;
+    }
+  }
+  switch (bytes) {
+    case 1:
+      return 2;
+    case 2:
+      return 3;
+    case 3:
+      return 4;
+    case 4:
+      return 5;
+    default:
+      return 15;
+  }
+}
+
+std::int32_t PulldownCode(bool advanced, std::int32_t phase) {
+  static constexpr std::int32_t kStandard[] = {5, 1, 2, 3, 4};
+  static constexpr std::int32_t kAdvanced[] = {7, 8, 9, 10, 6};
+  if (phase < 0 || phase > 4) return 0;
+  return advanced ? kAdvanced[phase] : kStandard[phase];
+}
+
+void FrameRateFromMovie(qt::Movie movie, std::int32_t* rateScale, std::int32_t* frameDuration) {
+  *rateScale = 0;
+  *frameDuration = 0;
+  const qt::TimeScale scale = qt::GetMovieTimeScale(movie);
+  qt::GoToBeginningOfMovie(movie);
+  const qt::OSType visual = qt::VisualMediaCharacteristic;
+
+  qt::TimeValue time = -1, duration = 0;
+  qt::GetMovieNextInterestingTime(movie, qt::nextTimeMediaSample | qt::nextTimeEdgeOK, 1, &visual, 0, qt::fixed1,
+                                  &time, &duration);
+  if (qt::GetMoviesError() != qt::noErr || time == -1) return;
+
+  qt::TimeValue next = -1, nextDuration = 0;
+  qt::GetMovieNextInterestingTime(movie, qt::nextTimeMediaSample, 1, &visual, time, qt::fixed1, &next,
+                                  &nextDuration);
+  if (qt::GetMoviesError() != qt::noErr) return;
+  if (next == -1) {
+    *rateScale = scale;
+    *frameDuration = nextDuration;
+    return;
+  }
+  *rateScale = scale;
+  *frameDuration = nextDuration;
+  if (nextDuration <= 0) return;
+  double best = static_cast<double>(scale) / nextDuration;
+  double previous = best;
+  qt::TimeValue latest = next;
+  for (int i = 0; i < 10; ++i) {
+    qt::TimeValue t = -1, d = 0;
+    qt::GetMovieNextInterestingTime(movie, qt::nextTimeMediaSample, 1, &visual, latest, qt::fixed1, &t, &d);
+    if (qt::GetMoviesError() != qt::noErr) {
+      *rateScale = 0;
+      *frameDuration = 0;
+      return;
+    }
+    if (t == -1 || t == latest) break;
+    latest = t;
+    if (d <= 0) continue;
+    const double rate = static_cast<double>(scale) / d;
+    if (rate > best && (rate - previous) / rate < 0.1) {
+      best = rate;
+      *rateScale = scale;
+      *frameDuration = d;
+    }
+    previous = rate;
+  }
+}
+
+qt::OSErr DescribeAudio(Reelwick& object, std::int32_t trackIndex, AudioTrackDescription& out) {
+  out = AudioTrackDescription{};
+  qt::Track track = qt::GetMovieIndTrack(object.movie, trackIndex);
+  qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
+  out.duration = track ? qt::GetTrackDuration(track) : 0;
+  if (media == nullptr || out.duration == 0) return -1;
+
+  HandleHolder description(qt::NewHandle(0));
+  if (description.handle == nullptr) return qt::memFullErr;
+  qt::GetMediaSampleDescription(media, 1, description.handle);
+  qt::OSErr error = qt::GetMoviesError();
+  if (error == qt::noErr) {
+    qt::ByteCount size = 0;
+    error = qt::QTSoundDescriptionGetPropertyInfo(description.handle, qt::kQTPropertyClass_SoundDescription,
+                                                  qt::kQTSoundDescriptionPropertyID_AudioStreamBasicDescription,
+                                                  nullptr, &size, nullptr);
+    if (error == qt::noErr) {
+      error = qt::QTSoundDescriptionGetProperty(description.handle, qt::kQTPropertyClass_SoundDescription,
+                                                qt::kQTSoundDescriptionPropertyID_AudioStreamBasicDescription,
+                                                sizeof out.format, &out.format, nullptr);
+    }
+  }
+  if (error == qt::noErr && out.format.mChannelsPerFrame > 2) {
+    qt::ByteCount size = 0;
+    error = qt::QTSoundDescriptionGetPropertyInfo(description.handle, qt::kQTPropertyClass_SoundDescription,
+                                                  qt::kQTSoundDescriptionPropertyID_AudioChannelLayout, nullptr,
+                                                  &size, nullptr);
+    if (error == qt::noErr) {
+      qt::Ptr layout = size > 0 && size < (1u << 20) ? qt::NewPtr(static_cast<qt::Size>(size)) : nullptr;
+      if (layout == nullptr) {
+        error = qt::memFullErr;
+      } else {
+        error = qt::QTSoundDescriptionGetProperty(description.handle, qt::kQTPropertyClass_SoundDescription,
+                                                  qt::kQTSoundDescriptionPropertyID_AudioChannelLayout, size, layout,
+                                                  nullptr);
+        if (error == qt::noErr) {
+          out.layout = layout;
+          out.layoutSize = static_cast<std::uint32_t>(size);
+          out.is51 = Is51Layout(layout, out.layoutSize);
+        } else {
+          qt::DisposePtr(layout);
+        }
+      }
+    }
+    if (error != qt::noErr) return error;
+  }
+  if (error == qt::noErr) out.compressed = out.format.mFormatID != FourCC("lpcm");
+  return error;
+}
+
+std::int32_t SelGetInfo(Reelwick* object, host::HostContext* context, void* param1, void* param2) {
+  if (object == nullptr || param2 == nullptr) return rc::kNoObject;
+  turnstile::Lock lock;
+  auto& info = *static_cast<host::FileInfoRecord*>(param2);
+  const auto* pathRecord = static_cast<const host::PathRecord*>(param1);
+  const char16_t* path = pathRecord ? pathRecord->path : nullptr;
+
+  std::int32_t code = rc::kSuccess;
+  if (object->movie == nullptr) {
+    const qt::OSErr opened = OpenIfNeeded(*object, path);
+    if (opened != qt::noErr) return opened;
+  }
+  object->streamIndex = info.sequence;
+
+  CallState call;
+  if (!object->described) {
+    code = Describe(*object, context, info, call, path);
+    if (code != rc::kSuccess) return static_cast<std::int16_t>(code);
+  }
+  WriteOutput(*object, info, call, path, code);
+  return static_cast<std::int16_t>(code);
+}
+
+}  // namespace reelwick
