@@ -89,6 +89,8 @@ TEST_F(OpenFileTest, FailuresAnswerTheEngineCodeSignExtendedAndLeaveTheObjectAsI
       {"/no/such/folder/missing.mov", -43},
       {::testing::TempDir() + "missing.mov", -43},
       {notMovie, -2048},
+      // An empty path is a bad name on both paths.
+      {"", -37},
   };
   for (const auto& c : kCases) {
     Importer importer;
