@@ -10,12 +10,17 @@
 #include <typeinfo>
 
 #include "platform/tessel/Alert.h"
+#include "plugin/audio/AudioImport.h"
+#include "plugin/dv/DVInfo.h"
 #include "plugin/entry/FileTypes.h"
 #include "plugin/entry/ImporterSelectors.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/hostsdk/Selectors.h"
+#include "plugin/movie/FileInfo.h"
+#include "plugin/movie/OpenFile.h"
+#include "plugin/movie/UserDataReader.h"
 
 namespace reelwick {
 
@@ -102,7 +107,9 @@ std::string OtherExceptionText(const void* reportPointer, std::int32_t selector)
 }
 
 // The handlers proper. `result` and `reportPointer` belong to the caller so
-// that they survive an exception thrown half way.
+// that they survive an exception thrown half way. Every file handler works on
+// an importer object, so a record that carries none answers "not supported"
+// before any handler runs.
 void Route(std::int32_t selector, host::HostContext* context, void* param1, void* param2, std::int32_t& result,
            const void*& reportPointer) {
   switch (selector) {
@@ -164,8 +171,7 @@ void Route(std::int32_t selector, host::HostContext* context, void* param1, void
         }
       }
       testing::CheckHandlerFault(selector);
-      // The description arrives with the file-information handler.
-      result = rc::kUnsupported;
+      result = SelGetInfo(object, context, param1, param2);
       return;
     }
     case sel::SelOpenFile: {
@@ -174,7 +180,7 @@ void Route(std::int32_t selector, host::HostContext* context, void* param1, void
       Reelwick* object = ObjectAt(param2, kSlot);
       if (object != nullptr) {
         testing::CheckHandlerFault(selector);
-        result = rc::kUnsupported;
+        result = SelOpenFile(object, context, param1, param2);
         return;
       }
       object = CreateImporter(context);
@@ -185,9 +191,9 @@ void Route(std::int32_t selector, host::HostContext* context, void* param1, void
       std::int32_t opened = rc::kUnsupported;
       try {
         testing::CheckHandlerFault(selector);
-        // Opening the movie arrives with the open handler; until then no
-        // file can be opened and the new object is given up again.
+        opened = SelOpenFile(object, context, param1, param2);
       } catch (...) {
+        // Nobody else knows the new object yet.
         delete object;
         throw;
       }
@@ -198,6 +204,39 @@ void Route(std::int32_t selector, host::HostContext* context, void* param1, void
         StoreObjectAt(param2, kSlot, object);
       }
       result = opened;
+      return;
+    }
+    case sel::SelGetUserData: {
+      Reelwick* object = ObjectAt(param2, 0);
+      reportPointer = object;
+      if (object == nullptr) return;
+      testing::CheckHandlerFault(selector);
+      result = SelGetUserData(object, param1, param2);
+      return;
+    }
+    case sel::SelGetAudio:
+    case sel::SelResetAudio:
+    case sel::SelGetNextAudio: {
+      auto* record = static_cast<host::AudioRequestRecord*>(param2);
+      Reelwick* object = ObjectAt(param2, offsetof(host::AudioRequestRecord, object));
+      reportPointer = object;
+      if (object == nullptr) return;
+      testing::CheckHandlerFault(selector);
+      if (selector == sel::SelGetAudio) {
+        result = SelGetAudio(object, record);
+      } else if (selector == sel::SelResetAudio) {
+        result = SelResetAudio(object, record);
+      } else {
+        result = SelGetNextAudio(object, record);
+      }
+      return;
+    }
+    case sel::SelGetDVInfo: {
+      Reelwick* object = static_cast<Reelwick*>(param2);
+      reportPointer = object;
+      if (object == nullptr) return;
+      testing::CheckHandlerFault(selector);
+      result = SelGetDVInfo(object, param1);
       return;
     }
     case sel::SelGetFrameSize: {

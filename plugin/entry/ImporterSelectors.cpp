@@ -1,8 +1,11 @@
 #include "plugin/entry/ImporterSelectors.h"
 
+#include "plugin/audio/AudioImport.h"
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/quicktime/Environment.h"
+#include "plugin/quicktime/Graphics.h"
 #include "plugin/quicktime/Movies.h"
+#include "plugin/video/SharedPort.h"
 #include "plugin/rules/QTDepthRules.h"
 #include "plugin/rules/QTGammaRules.h"
 
@@ -42,9 +45,18 @@ std::int32_t SelCloseFile(Reelwick* object) {
   Tessel::CriticalSectionLock lock(GlobalCriticalSection());
   if (object == nullptr || object->movie == nullptr) return rc::kSuccess;
 
-  // The shared drawing port, the offscreen world, the audio extraction and
-  // its buffer list join the close together with the drawing and audio
-  // paths that make them; until those exist an object holds none of them.
+  if (!ReadDebugFlag("QTVisualContexts", false)) {
+    // Without visual contexts the movie draws through the process-wide
+    // shared port; put it back there before the offscreen world it drew
+    // into for frames goes.
+    AttachSharedPort(object->movie, object->context);
+    if (object->offscreenWorld != nullptr) {
+      qt::DisposeGWorld(object->offscreenWorld);
+      object->offscreenWorld = nullptr;
+    }
+  }
+  // Ends the extraction and frees its read-ahead buffers.
+  ReleaseAudio(*object);
 
   // Everything else (the description, the track choice) is kept, so a later
   // call reopens the movie and answers from what was learnt.

@@ -161,12 +161,10 @@ TEST(DescribeErrors, MapToHostCodes) {
 TEST_F(Dispatch, RowsNotYetWiredAnswerThree) {
   Reelwick* object = CreateImporter(nullptr);
   void* record[16] = {object, nullptr, nullptr, nullptr, object, object};
-  const std::int32_t pending[] = {sel::SelGetAnalysis,  sel::SelGetSampleTable,   sel::SelGetUserData,
-                                  sel::SelSetUserData,  sel::SelGetAudio,         sel::SelResetAudio,
-                                  sel::SelGetNextAudio, sel::SelFileOperation,    sel::SelCheckExtension,
-                                  sel::SelTrimFile,     sel::SelCreateAsyncImporter, sel::SelGetFrame,
-                                  sel::SelGetTimecode,  sel::SelSetTimecode,      sel::SelGetCodecList,
-                                  sel::SelGetDVInfo};
+  const std::int32_t pending[] = {sel::SelGetAnalysis,   sel::SelGetSampleTable, sel::SelSetUserData,
+                                  sel::SelFileOperation, sel::SelCheckExtension, sel::SelTrimFile,
+                                  sel::SelCreateAsyncImporter, sel::SelGetFrame, sel::SelGetTimecode,
+                                  sel::SelSetTimecode,   sel::SelGetCodecList};
   for (std::int32_t selector : pending) {
     EXPECT_EQ(xImportEntry(selector, nullptr, record, record), rc::kUnsupported) << selector;
   }
@@ -190,6 +188,18 @@ TEST_F(Dispatch, CloseDisposesTheMovieAndKeepsTheDescription) {
   EXPECT_EQ(xImportEntry(sel::SelCloseFile, nullptr, nullptr, object), rc::kSuccess);
   host::DisposeRecord record{};
   EXPECT_EQ(xImportEntry(sel::SelDisposeFile, nullptr, &record, object), rc::kSuccess);
+}
+
+// A record without an importer object reaches no handler.
+TEST_F(Dispatch, FileRowsWithoutAnObjectAnswerThree) {
+  void* record[16] = {};
+  for (std::int32_t selector : {sel::SelGetUserData, sel::SelGetAudio, sel::SelResetAudio, sel::SelGetNextAudio}) {
+    EXPECT_EQ(xImportEntry(selector, nullptr, record, record), rc::kUnsupported) << selector;
+    EXPECT_EQ(xImportEntry(selector, nullptr, nullptr, nullptr), rc::kUnsupported) << selector;
+  }
+  // The DV information selector gets the object itself as param2.
+  EXPECT_EQ(xImportEntry(sel::SelGetDVInfo, nullptr, record, nullptr), rc::kUnsupported);
+  EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(Dispatch, FrameSizeBeforeAnyDescriptionIsZero) {

@@ -97,4 +97,52 @@ TEST_F(Module, ListsItsFormatsFromItsResources) {
   EXPECT_EQ(session.Shutdown(), 0);
 }
 
+// A file's life as a host drives it: open, describe, close, describe again
+// (which reopens the movie and answers from the kept description), dispose.
+TEST_F(Module, OpensDescribesClosesAndDisposesOfAFile) {
+  ASSERT_EQ(session.Startup(), 0);
+  const std::string path = std::string(REELWICK_FIXTURES) + "/dv_ntsc.mov";
+  const std::u16string widePath(path.begin(), path.end());
+
+  reelwick::host::OpenRecord open{};
+  open.path = widePath.c_str();
+  ASSERT_EQ(session.Call(reelwick::sel::SelOpenFile, nullptr, &open), 0);
+  void* const object = open.object;
+  ASSERT_NE(object, nullptr);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    reelwick::host::PathRecord pathRecord{};
+    pathRecord.path = widePath.c_str();
+    reelwick::host::FileInfoRecord info{};
+    info.object = object;
+    ASSERT_EQ(session.Call(reelwick::sel::SelGetInfo, &pathRecord, &info), 0) << "pass " << pass;
+    const void* stored = info.object;
+    EXPECT_EQ(stored, object);
+    EXPECT_EQ(info.hasPicture, 1);
+    EXPECT_EQ(info.hasSound, 1);
+    const std::int32_t width = info.width, height = info.height;
+    EXPECT_EQ(width, 720);
+    EXPECT_EQ(height, 480);
+    const std::uint32_t codec = info.codec;
+    EXPECT_EQ(codec, 0x64766320u) << "'dvc '";
+    const std::int32_t scale = info.rateScale, frame = info.frameDuration;
+    EXPECT_EQ(scale, 2997);
+    EXPECT_EQ(frame, 100);
+    EXPECT_EQ(session.Call(reelwick::sel::SelCloseFile, nullptr, object), 0);
+  }
+  reelwick::host::DisposeRecord dispose{0};
+  EXPECT_EQ(session.Call(reelwick::sel::SelDisposeFile, &dispose, object), 0);
+  EXPECT_EQ(dispose.first, -1);
+
+  // A file that does not exist leaves the slot empty and answers the
+  // engine's file-not-found code, sign-extended.
+  const std::u16string missing = u"/nonexistent/file.mov";
+  reelwick::host::OpenRecord none{};
+  none.path = missing.c_str();
+  EXPECT_EQ(session.Call(reelwick::sel::SelOpenFile, nullptr, &none), -43);
+  const void* slot = none.object;
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(session.Shutdown(), 0);
+}
+
 }  // namespace
