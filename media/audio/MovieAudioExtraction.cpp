@@ -56,7 +56,9 @@ Result MovieAudioExtraction::Begin(Movie* movie, std::uint32_t /*flags*/,
   std::unique_ptr<MovieAudioExtraction> extraction(new MovieAudioExtraction());
   extraction->movie_ = movie;
   for (const auto& track : movie->tracks) {
-    if (!track->enabled || track->media.handlerType != FourCC("soun")) continue;
+    // Muted tracks play nothing, and the importer leaves them out of its
+    // channel count as well.
+    if (!track->enabled || track->volume == 0 || track->media.handlerType != FourCC("soun")) continue;
     auto source = std::make_unique<Source>();
     source->track = track.get();
     if (const Result r = audio::TrackDecoder::Open(track->media, source->decoder); r != err::kNone) return r;
@@ -138,8 +140,9 @@ std::int64_t MovieAudioExtraction::TrackEnd(const Source& source) const {
   const double rate = Format().sampleRate;
   const Track& track = *source.track;
   if (!track.hasEditList) {
-    const std::int64_t frames = source.decoder->MediaTimeToFrame(track.media.Duration());
-    return Scale(frames, rate, source.decoder->SampleRate());
+    // From the media's own duration: exact in its scale, and no need to
+    // count the frames of packets whose length varies.
+    return Scale(track.media.Duration(), rate, static_cast<double>(track.media.timeScale));
   }
   return Scale(track.Duration(), rate, movie_->TimeScale());
 }

@@ -207,6 +207,12 @@ Result ParseSoundFormat(std::span<const std::uint8_t> stored, SoundFormat& out) 
     case FourCC("ima4"):
       out.codecId = AV_CODEC_ID_ADPCM_IMA_QT;
       out.blockAlign = static_cast<int>(34 * out.channels);
+      // libavcodec keeps the previous packet's full-precision predictor
+      // when a packet's header agrees with it, so a packet's samples depend
+      // on every packet before it: a seek decodes from the first packet
+      // (cheap for this codec) to give exactly what a read from the start
+      // gives.
+      out.preroll = kPrerollFromStart;
       return err::kNone;
     case FourCC("alac"):
       if (ext.alac.size() < 36) return err::kInvalidSampleDescription;

@@ -48,6 +48,9 @@ struct SoundFormat {
   int preroll = 0;
 };
 
+// A preroll that reaches back to the first packet.
+constexpr int kPrerollFromStart = -1;
+
 // Reads a stored (big-endian) sound description of version 0, 1 or 2, with
 // its extensions (also those inside 'wave'). err::kInvalidSampleDescription
 // for a truncated description or one without channels or rate;

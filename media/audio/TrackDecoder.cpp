@@ -33,6 +33,7 @@ struct CodecState {
 namespace {
 
 constexpr std::int64_t kMaxRun = 16384;  // frames read from the file in one piece
+constexpr std::uint32_t kDecodeForward = 64;  // packets decoded on rather than seeking
 
 float ToFloat(const std::uint8_t* p, SampleCoding coding, bool big) {
   auto u16 = [&](const std::uint8_t* q) {
@@ -213,7 +214,7 @@ bool TrackDecoder::ExtendIndexTo(std::uint32_t number) {
   // between DV frames, so this does not disturb a later read.
   while (packetStarts_.size() < number) {
     const auto next = static_cast<std::uint32_t>(packetStarts_.size());  // 1-based packet to count
-    if (DecodePacket(next, false) != err::kNone) return false;
+    if (DecodePacket(next, true) != err::kNone) return false;
   }
   return true;
 }
@@ -331,21 +332,33 @@ Result TrackDecoder::ReadPackets(std::int64_t start, std::int64_t count, float* 
       }
       if (next == 0) {
         const std::uint32_t target = PacketAtFrame(at);
-        if (target == 0 || at >= PacketStart(packets + 1)) break;  // past the media
-        if (chunkPacket_ != 0 && target == chunkPacket_ + 1) {
+        if (target == 0) break;
+        if (!variablePackets_ && at >= PacketStart(packets + 1)) break;  // past the media
+        if (chunkPacket_ != 0 && target > chunkPacket_ && target - chunkPacket_ <= kDecodeForward) {
+          // A short jump ahead: decode on through the packets in between
+          // rather than restart, so the decoder's state stays exactly what a
+          // read from the start would have.
+          for (std::uint32_t n = chunkPacket_ + 1; n < target; ++n)
+            if (const Result r = DecodePacket(n, false); r != err::kNone) return r;
           next = target;
+        } else if (variablePackets_ && chunkPacket_ == target) {
+          next = 0;  // counting the packets just decoded it; DV audio keeps no state
         } else {
           ++seeks_;
           avcodec_flush_buffers(codec_->context.get());
-          const std::uint32_t first = target > static_cast<std::uint32_t>(format_.preroll)
-                                          ? target - static_cast<std::uint32_t>(format_.preroll)
-                                          : 1;
+          std::uint32_t first = 1;
+          if (format_.preroll != kPrerollFromStart && target > static_cast<std::uint32_t>(format_.preroll))
+            first = target - static_cast<std::uint32_t>(format_.preroll);
           for (std::uint32_t n = first; n < target; ++n)
             if (const Result r = DecodePacket(n, false); r != err::kNone) return r;
           next = target;
         }
       }
-      if (const Result r = DecodePacket(next, true); r != err::kNone) return r;
+      if (next != 0) {
+        if (const Result r = DecodePacket(next, true); r != err::kNone) return r;
+      } else {
+        next = chunkPacket_;
+      }
       if (at >= chunkStart_ + chunkFrames_) {
         // A packet shorter than its place in time: silence up to the next one.
         const std::int64_t gapEnd = std::min(start + count, PacketStart(next + 1));

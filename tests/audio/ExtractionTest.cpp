@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "media/audio/MovieAudioExtraction.h"
+#include "media/movie/Movie.h"
+#include "media/movie/MovieSource.h"
+#include "tests/audio/AudioPeer.h"
+
+namespace reelwick::audiotest {
+namespace {
+
+using Channels = std::vector<std::vector<float>>;
+
+struct Opened {
+  std::unique_ptr<media::Movie> movie;
+  std::unique_ptr<media::MovieAudioExtraction> extraction;
+};
+
+// Opens the file and begins an extraction of all its channels, discrete,
+// one float buffer per channel, at the extraction's own rate.
+Opened Open(const std::string& path) {
+  Opened opened;
+  EXPECT_EQ(media::OpenMovie(path, 0, opened.movie), media::err::kNone) << path;
+  if (!opened.movie) return opened;
+  EXPECT_EQ(media::MovieAudioExtraction::Begin(opened.movie.get(), 0, opened.extraction), media::err::kNone);
+  if (!opened.extraction) return opened;
+  opened.extraction->SetAllChannelsDiscrete(true);
+  media::ExtractionFormat format = opened.extraction->Format();
+  format.formatFlags = media::kExtractionFlagIsFloat | media::kExtractionFlagIsNonInterleaved;
+  format.channelsPerFrame = opened.extraction->SourceChannels();
+  format.bytesPerFrame = format.bytesPerPacket = 4;
+  EXPECT_EQ(opened.extraction->SetFormat(format), media::err::kNone);
+  return opened;
+}
+
+// One fill of up to `frames` frames into per-channel vectors.
+std::uint32_t Fill(media::MovieAudioExtraction& extraction, std::uint32_t frames, Channels& out,
+                   std::uint32_t* flags = nullptr) {
+  const std::uint32_t channels = extraction.Format().channelsPerFrame;
+  out.assign(channels, std::vector<float>(frames, -7.0f));
+  std::vector<media::ExtractionBuffer> buffers(channels);
+  for (std::uint32_t c = 0; c < channels; ++c)
+    buffers[c] = {1, static_cast<std::uint32_t>(frames * sizeof(float)), out[c].data()};
+  std::uint32_t got = frames;
+  std::uint32_t outFlags = 0;
+  EXPECT_EQ(extraction.Fill(got, buffers, outFlags), media::err::kNone);
+  for (auto& channel : out) channel.resize(got);
+  if (flags) *flags = outFlags;
+  return got;
+}
+
+// Everything from the current time to the end, 8192 frames a fill.
+Channels ReadToEnd(media::MovieAudioExtraction& extraction) {
+  Channels all(extraction.Format().channelsPerFrame);
+  for (int guard = 0; guard < 100000; ++guard) {
+    Channels part;
+    std::uint32_t flags = 0;
+    const std::uint32_t got = Fill(extraction, 8192, part, &flags);
+    for (std::size_t c = 0; c < all.size(); ++c) all[c].insert(all[c].end(), part[c].begin(), part[c].end());
+    if (flags & media::kExtractionComplete) break;
+    EXPECT_GT(got, 0u);
+    if (got == 0) break;
+  }
+  return all;
+}
+
+void ExpectClose(const std::vector<float>& ours, const std::vector<float>& peer, std::size_t frames,
+                 double tolerance, const std::string& what) {
+  ASSERT_GE(ours.size(), frames) << what;
+  ASSERT_GE(peer.size(), frames) << what;
+  std::size_t bad = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const bool ok = tolerance == 0 ? ours[i] == peer[i] : std::fabs(ours[i] - peer[i]) <= tolerance;
+    if (!ok && bad++ == 0) first = i;
+  }
+  EXPECT_EQ(bad, 0u) << what << ": first difference at frame " << first << ": " << ours[first] << " vs "
+                     << peer[first];
+}
+
+struct PeerCase {
+  std::string file;         // fixture name or a file made in SetUpTestSuite
+  int stream;               // ffmpeg's audio stream index
+  std::uint32_t firstChannel;  // where the stream's channels start in the extraction
+  int channels;
+  double tolerance;         // 0: bit-exact
+  // The extraction ends where the track's edit ends; ffmpeg keeps the
+  // encoder's padding after it. -1: the lengths must be equal.
+  std::int64_t frames;
+  // Reading after a jump against reading from the start. AAC's noise
+  // substitution draws from a generator that runs through the whole stream,
+  // so its noise bands differ after a jump, as do the dithered mantissas of
+  // AC-3; everything else is exact.
+  double seekTolerance = 0;
+};
+
+class ExtractionPeer : public ::testing::TestWithParam<PeerCase> {
+ public:
+  static void SetUpTestSuite() {
+    TwoEnabledTracks();
+    const std::string dir = ScratchDir();
+    const std::string tone = "-f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=0.7\" "
+                             "-f lavfi -i \"sine=frequency=660:sample_rate=48000:duration=0.7\" "
+                             "-filter_complex \"[0][1]amerge=inputs=2[a]\" -map \"[a]\" ";
+    auto make = [&](const std::string& codec, const std::string& name, const std::string& extra = "") {
+      RunShell("ffmpeg -v error -nostdin -y " + tone + extra + " -c:a " + codec + " '" + dir + "/" + name + "'");
+    };
+    make("pcm_s16be", "twos.mov");
+    make("pcm_s16le", "sowt.mov");
+    make("pcm_s24be", "in24.mov");
+    make("pcm_s32be", "in32.mov");
+    make("pcm_f32be", "fl32.mov");
+    make("pcm_f64be", "fl64.mov");
+    make("pcm_u8", "raw8.mov");
+    make("pcm_s8", "twos8.mov");
+    make("pcm_s24le", "lpcm24.mov");
+    make("pcm_mulaw", "ulaw.mov");
+    make("pcm_alaw", "alaw.mov");
+    make("adpcm_ima_qt", "ima4.mov");
+    make("alac", "alac.m4a");
+    make("alac", "alac.mov");
+    make("libmp3lame", "mp3.mov", "-b:a 128k");
+    make("ac3", "ac3.mov", "-b:a 192k");
+    make("aac", "aac.mov", "-b:a 128k");
+  }
+};
+
+std::string PathOf(const std::string& file) {
+  if (file.find('/') != std::string::npos) return file;
+  const std::string scratch = ScratchDir() + "/" + file;
+  if (FILE* f = std::fopen(scratch.c_str(), "rb")) {
+    std::fclose(f);
+    return scratch;
+  }
+  return Fixture(file.c_str());
+}
+
+TEST_P(ExtractionPeer, EqualsFfmpegDecodeOfTheStream) {
+  const PeerCase& c = GetParam();
+  const std::string path = PathOf(c.file);
+  const Channels peer = FfmpegDecode(path, c.stream, c.channels);
+  ASSERT_FALSE(peer.empty() || peer[0].empty()) << "ffmpeg could not decode " << path;
+  Opened opened = Open(path);
+  ASSERT_TRUE(opened.extraction);
+  const Channels ours = ReadToEnd(*opened.extraction);
+  ASSERT_GE(ours.size(), c.firstChannel + static_cast<std::size_t>(c.channels));
+  const std::size_t ourFrames = ours[c.firstChannel].size();
+  EXPECT_EQ(static_cast<std::int64_t>(ourFrames), opened.extraction->EndFrame());
+  if (c.frames < 0) {
+    EXPECT_EQ(ourFrames, peer[0].size()) << path;
+  } else {
+    EXPECT_EQ(static_cast<std::int64_t>(ourFrames), c.frames) << path;
+    EXPECT_GE(peer[0].size(), ourFrames) << path;
+  }
+  const std::size_t frames = std::min(ourFrames, peer[0].size());
+  for (int k = 0; k < c.channels; ++k)
+    ExpectClose(ours[c.firstChannel + static_cast<std::size_t>(k)], peer[static_cast<std::size_t>(k)], frames,
+                c.tolerance, path + " channel " + std::to_string(k));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExtractionPeer,
+    ::testing::Values(
+        // Uncompressed: bit-exact.
+        PeerCase{"pcm_5_1.mov", 0, 0, 6, 0, -1}, PeerCase{"two_sound_tracks.mov", 0, 0, 2, 0, -1},
+        PeerCase{"two_enabled.mov", 0, 0, 2, 0, -1}, PeerCase{"two_enabled.mov", 1, 2, 2, 0, -1}, PeerCase{"dv_pal.mov", 0, 0, 2, 0, -1},
+        PeerCase{"dv_ntsc.mov", 0, 0, 2, 0, -1}, PeerCase{"twos.mov", 0, 0, 2, 0, -1},
+        PeerCase{"sowt.mov", 0, 0, 2, 0, -1}, PeerCase{"in24.mov", 0, 0, 2, 0, -1},
+        PeerCase{"in32.mov", 0, 0, 2, 0, -1}, PeerCase{"fl32.mov", 0, 0, 2, 0, -1},
+        PeerCase{"fl64.mov", 0, 0, 2, 0, -1}, PeerCase{"raw8.mov", 0, 0, 2, 0, -1},
+        PeerCase{"twos8.mov", 0, 0, 2, 0, -1}, PeerCase{"lpcm24.mov", 0, 0, 2, 0, -1},
+        // DV audio inside raw DV streams, decoded from the frames.
+        PeerCase{"dv_pal.dv", 0, 0, 2, 0, -1}, PeerCase{"dv_ntsc.dv", 0, 0, 2, 0, -1},
+        // Through libavcodec, lossless or stateless: the same bits.
+        PeerCase{"ulaw.mov", 0, 0, 2, 0, -1}, PeerCase{"alaw.mov", 0, 0, 2, 0, -1},
+        PeerCase{"ima4.mov", 0, 0, 2, 0, -1}, PeerCase{"alac.m4a", 0, 0, 2, 0, -1},
+        PeerCase{"alac.mov", 0, 0, 2, 0, -1},
+        // Lossy, with the encoder's delay cut by the edit list.
+        PeerCase{"aac_stereo.m4a", 0, 0, 2, 1e-6, 44100, 1e-3}, PeerCase{"h264_bframes.mp4", 0, 0, 2, 1e-6, 48000, 1e-3},
+        PeerCase{"mobile.3gp", 0, 0, 1, 1e-6, 16000, 1e-3}, PeerCase{"aac.mov", 0, 0, 2, 1e-6, 33600, 1e-3},
+        PeerCase{"mp3.mov", 0, 0, 2, 1e-6, 33600}, PeerCase{"ac3.mov", 0, 0, 2, 1e-6, 33504, 1e-3}),
+    [](const ::testing::TestParamInfo<PeerCase>& param) {
+      std::string name = param.param.file + "_" + std::to_string(param.param.stream);
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+// Reads at arbitrary positions in arbitrary order give what a read from the
+// start gives, for codecs with and without decoder state.
+TEST_P(ExtractionPeer, ArbitraryPositionsMatchTheSequentialRead) {
+  const PeerCase& c = GetParam();
+  const std::string path = PathOf(c.file);
+  Opened whole = Open(path);
+  ASSERT_TRUE(whole.extraction);
+  const Channels reference = ReadToEnd(*whole.extraction);
+  const auto total = static_cast<std::int64_t>(reference[0].size());
+  ASSERT_GT(total, 0);
+  Opened opened = Open(path);
+  ASSERT_TRUE(opened.extraction);
+  const double rate = opened.extraction->Format().sampleRate;
+  std::mt19937 random(1234);
+  for (int i = 0; i < 12; ++i) {
+    const std::int64_t at = std::uniform_int_distribution<std::int64_t>(0, total - 1)(random);
+    const auto count = static_cast<std::uint32_t>(std::uniform_int_distribution<int>(1, 3000)(random));
+    ASSERT_EQ(opened.extraction->SetCurrentTime(at, static_cast<std::int32_t>(rate)), media::err::kNone);
+    Channels part;
+    const std::uint32_t got = Fill(*opened.extraction, count, part);
+    ASSERT_EQ(got, static_cast<std::uint32_t>(std::min<std::int64_t>(count, total - at)));
+    for (std::size_t ch = 0; ch < reference.size(); ++ch) {
+      const std::vector<float> expected(reference[ch].begin() + at, reference[ch].begin() + at + got);
+      ExpectClose(part[ch], expected, got, c.seekTolerance,
+                  path + " at " + std::to_string(at) + " channel " + std::to_string(ch));
+    }
+  }
+}
+
+// A pass from the start decodes every packet once and never seeks.
+TEST(Extraction, SequentialFillsNeverSeek) {
+  for (const char* name : {"aac_stereo.m4a", "h264_bframes.mp4", "dv_pal.dv", "pcm_5_1.mov"}) {
+    Opened opened = Open(Fixture(name));
+    ASSERT_TRUE(opened.extraction);
+    ReadToEnd(*opened.extraction);
+    EXPECT_LE(opened.extraction->Seeks(), 1u) << name;  // the first read finds its packet
+    const std::uint64_t packets = opened.movie->tracks.size() > 0 ? [&] {
+      std::uint64_t n = 0;
+      for (const auto& track : opened.movie->tracks)
+        if (track->media.handlerType == media::FourCC("soun")) n += track->media.SampleCount();
+      return n;
+    }() : 0;
+    if (std::string(name) != "pcm_5_1.mov") {
+      EXPECT_LE(opened.extraction->PacketsDecoded(), packets) << name;
+    }
+  }
+}
+
+TEST(Extraction, FillReportsCompletionAtTheEndAndDeliversNothingAfter) {
+  Opened opened = Open(Fixture("pcm_5_1.mov"));
+  ASSERT_TRUE(opened.extraction);
+  const std::int64_t end = opened.extraction->EndFrame();
+  EXPECT_EQ(end, 24000);
+  ASSERT_EQ(opened.extraction->SetCurrentTime(end - 100, 48000), media::err::kNone);
+  Channels part;
+  std::uint32_t flags = 0;
+  EXPECT_EQ(Fill(*opened.extraction, 8192, part, &flags), 100u);
+  EXPECT_EQ(flags & media::kExtractionComplete, media::kExtractionComplete);
+  EXPECT_EQ(Fill(*opened.extraction, 8192, part, &flags), 0u);
+  EXPECT_EQ(flags & media::kExtractionComplete, media::kExtractionComplete);
+  EXPECT_EQ(opened.extraction->SetCurrentTime(-1, 48000), media::err::kParam);
+}
+
+TEST(Extraction, RefusesFormatsItCannotDeliverAndBadBuffers) {
+  Opened opened = Open(TwoEnabledTracks());
+  ASSERT_TRUE(opened.extraction);
+  media::ExtractionFormat format = opened.extraction->Format();
+  EXPECT_EQ(format.channelsPerFrame, 4u);  // both stereo tracks, discrete
+  EXPECT_EQ(format.sampleRate, 48000.0);
+  media::ExtractionFormat integer = format;
+  integer.formatFlags = 0x4;
+  integer.bitsPerChannel = 16;
+  EXPECT_EQ(opened.extraction->SetFormat(integer), media::err::kParam);
+  media::ExtractionFormat none = format;
+  none.channelsPerFrame = 0;
+  EXPECT_EQ(opened.extraction->SetFormat(none), media::err::kParam);
+  std::uint32_t frames = 10;
+  std::uint32_t flags = 0;
+  std::vector<media::ExtractionBuffer> empty;
+  EXPECT_EQ(opened.extraction->Fill(frames, empty, flags), media::err::kParam);
+  media::ExtractionBuffer missing{1, 40, nullptr};
+  frames = 10;
+  EXPECT_EQ(opened.extraction->Fill(frames, {&missing, 1}, flags), media::err::kParam);
+}
+
+// Without discrete channels the tracks are mixed onto the extraction's
+// channels; one interleaved buffer gets the same samples as separate ones.
+TEST(Extraction, MixesTracksAndFillsInterleavedBuffers) {
+  Opened opened = Open(TwoEnabledTracks());
+  ASSERT_TRUE(opened.extraction);
+  const Channels discrete = ReadToEnd(*opened.extraction);
+
+  std::unique_ptr<media::MovieAudioExtraction> mixed;
+  ASSERT_EQ(media::MovieAudioExtraction::Begin(opened.movie.get(), 0, mixed), media::err::kNone);
+  EXPECT_EQ(mixed->Format().channelsPerFrame, 2u);
+  std::vector<float> interleaved(2 * 1000);
+  media::ExtractionBuffer one{2, static_cast<std::uint32_t>(interleaved.size() * 4), interleaved.data()};
+  std::uint32_t frames = 1000;
+  std::uint32_t flags = 0;
+  ASSERT_EQ(mixed->Fill(frames, {&one, 1}, flags), media::err::kNone);
+  ASSERT_EQ(frames, 1000u);
+  EXPECT_EQ(one.byteSize, 8000u);
+  for (std::size_t i = 0; i < 1000; ++i) {
+    EXPECT_FLOAT_EQ(interleaved[2 * i], discrete[0][i] + discrete[2][i]);
+    EXPECT_FLOAT_EQ(interleaved[2 * i + 1], discrete[1][i] + discrete[3][i]);
+  }
+}
+
+// A track at another rate is resampled to the extraction's; the others are
+// delivered untouched.
+TEST(Extraction, ResamplesOnlyTheTrackAtAnotherRate) {
+  const std::string path = ScratchDir() + "/two_rates.mov";
+  ASSERT_TRUE(RunShell("ffmpeg -v error -nostdin -y -f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=1\" "
+                  "-f lavfi -i \"sine=frequency=1000:sample_rate=44100:duration=1\" -map 0 -map 1 -c:a pcm_s16le "
+                  "-disposition:a:0 default -disposition:a:1 default '" +
+                  path + "'"));
+  Opened opened = Open(path);
+  ASSERT_TRUE(opened.extraction);
+  EXPECT_EQ(opened.extraction->Format().sampleRate, 48000.0);
+  const Channels ours = ReadToEnd(*opened.extraction);
+  ASSERT_EQ(ours.size(), 2u);
+  EXPECT_EQ(ours[0].size(), 48000u);
+  const Channels first = FfmpegDecode(path, 0, 1);
+  ExpectClose(ours[0], first[0], 48000, 0, "48 kHz track");
+  // The 1 kHz tone keeps its pitch at the new rate: count rising zero
+  // crossings over the middle of the second.
+  int crossings = 0;
+  for (std::size_t i = 4800; i < 43200; ++i)
+    if (ours[1][i - 1] < 0 && ours[1][i] >= 0) ++crossings;
+  EXPECT_NEAR(crossings, 800, 2);
+}
+
+TEST(Extraction, BeginFailsClearly) {
+  std::unique_ptr<media::MovieAudioExtraction> extraction;
+  EXPECT_EQ(media::MovieAudioExtraction::Begin(nullptr, 0, extraction), media::err::kInvalidMovie);
+  std::unique_ptr<media::Movie> silent;
+  ASSERT_EQ(media::OpenMovie(Fixture("prores_hq.mov"), 0, silent), media::err::kNone);
+  EXPECT_EQ(media::MovieAudioExtraction::Begin(silent.get(), 0, extraction), media::err::kInvalidTrack);
+  EXPECT_FALSE(extraction);
+}
+
+}  // namespace
+}  // namespace reelwick::audiotest
