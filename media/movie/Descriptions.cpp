@@ -71,6 +71,59 @@ void Append(std::vector<std::uint8_t>& out, T value) {
   out.insert(out.end(), bytes, bytes + sizeof(T));
 }
 
+// What the MPEG-4 audio decoder configuration inside an 'esds' box says.
+struct AudioConfig {
+  std::uint32_t objectType = 0;
+  std::uint32_t sampleRate = 0;
+  std::uint32_t channels = 0;
+};
+
+// Descriptor lengths are 7 bits a byte, high bit "more follows".
+bool ReadDescriptor(ByteReader& r, std::uint8_t& tag, std::size_t& length) {
+  tag = r.U8();
+  length = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::uint8_t b = r.U8();
+    length = (length << 7) | (b & 0x7F);
+    if (!(b & 0x80)) break;
+  }
+  return r.Ok() && length <= r.Remaining();
+}
+
+bool ReadAudioConfig(std::span<const std::uint8_t> esds, AudioConfig& out) {
+  static constexpr std::uint32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                             22050, 16000, 12000, 11025, 8000,  7350};
+  ByteReader r(esds);
+  r.Skip(4);  // version and flags
+  std::uint8_t tag = 0;
+  std::size_t length = 0;
+  if (!ReadDescriptor(r, tag, length) || tag != 3) return false;
+  r.Skip(2);
+  std::uint8_t flags = r.U8();
+  if (flags & 0x80) r.Skip(2);
+  if (flags & 0x40) r.Skip(r.U8());
+  if (flags & 0x20) r.Skip(2);
+  if (!ReadDescriptor(r, tag, length) || tag != 4) return false;
+  r.Skip(13);
+  if (!ReadDescriptor(r, tag, length) || tag != 5 || length < 2) return false;
+  auto config = r.Bytes(length);
+  if (!r.Ok()) return false;
+  std::uint32_t bits = (std::uint32_t{config[0]} << 8) | config[1];
+  out.objectType = bits >> 11;
+  std::uint32_t rateIndex = (bits >> 7) & 0x0F;
+  if (rateIndex < 13) {
+    out.sampleRate = kRates[rateIndex];
+    out.channels = (bits >> 3) & 0x0F;
+  } else if (rateIndex == 15 && length >= 5) {
+    // An explicit 24-bit rate follows the index.
+    std::uint64_t wide = (std::uint64_t{config[0]} << 32) | (std::uint64_t{config[1]} << 24) |
+                         (std::uint64_t{config[2]} << 16) | (std::uint64_t{config[3]} << 8) | config[4];
+    out.sampleRate = static_cast<std::uint32_t>((wide >> 7) & 0xFFFFFF);
+    out.channels = static_cast<std::uint32_t>((wide >> 3) & 0x0F);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t StandardDescriptionSize(std::uint32_t mediaType, std::span<const std::uint8_t> stored) {
@@ -209,9 +262,18 @@ Result ReadStreamDescription(std::span<const std::uint8_t> stored, StreamDescrip
     return err::kNone;
   }
   if (format == FourCC("mp4a")) {
+    // MPEG-4 files put 2 in the channel field whatever the stream holds; the
+    // decoder configuration in 'esds' says what it really is.
     out.formatId = FourCC("aac ");
-    out.formatFlags = 2;  // AAC low complexity, what MPEG-4 audio in these files is
+    out.formatFlags = 2;  // AAC low complexity unless the configuration says otherwise
     out.framesPerPacket = 1024;
+    std::span<const std::uint8_t> esds;
+    AudioConfig config;
+    if (FindDescriptionExtension(FourCC("soun"), stored, FourCC("esds"), 1, esds) && ReadAudioConfig(esds, config)) {
+      if (config.objectType != 0) out.formatFlags = config.objectType;
+      if (config.channels != 0) out.channelsPerFrame = config.channels;
+      if (config.sampleRate != 0) out.sampleRate = config.sampleRate;
+    }
     return err::kNone;
   }
   out.formatId = format;

@@ -1,0 +1,324 @@
+// Damaged files: cut at many points, box sizes that run past their parent
+// or the file, zero and huge counts, tables that disagree, offsets past the
+// end, missing boxes. Each open answers a code or a movie without the
+// broken part; reading every sample of what opens then works or answers a
+// code; and no single allocation is larger than the file can justify.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <set>
+
+#include "media/movie/Box.h"
+#include "media/movie/ByteReader.h"
+#include "media/movie/MovieSource.h"
+#include "tests/media/TestFiles.h"
+
+namespace {
+// The largest single allocation made while a damaged file is being read.
+std::atomic<bool> watching{false};
+std::atomic<std::size_t> largest{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (watching.load(std::memory_order_relaxed)) {
+    std::size_t seen = largest.load(std::memory_order_relaxed);
+    while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+    }
+  }
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace media::test {
+namespace {
+
+const std::set<Result> kOpenCodes = {err::kNone,          err::kNotAMovieFile,       err::kInvalidMovie,
+                                     err::kFeatureUnsupported, err::kMemFull,        err::kEndOfFile,
+                                     err::kIO};
+const std::set<Result> kReadCodes = {err::kNone, err::kEndOfFile, err::kIO, err::kBadDataRefIndex,
+                                     err::kCouldNotResolveDataRef};
+
+// Opens the bytes, reads every sample (up to a bound) and answers the open's code.
+Result OpenAndReadAll(const std::vector<std::uint8_t>& bytes, const std::string& name, std::size_t* samplesRead = nullptr) {
+  std::string path = WriteScratch(name, bytes);
+  largest = 0;
+  watching = true;
+  std::unique_ptr<Movie> movie;
+  Result result = OpenMovie(path, 0, movie);
+  std::size_t read = 0;
+  if (movie) {
+    for (const auto& track : movie->tracks) {
+      std::uint32_t count = std::min<std::uint32_t>(track->media.SampleCount(), 5000);
+      for (std::uint32_t n = 1; n <= count; ++n) {
+        SampleEntry sample;
+        if (!track->media.samples.SampleAt(n, sample)) {
+          ADD_FAILURE() << name << ": sample " << n << " of " << count << " not found";
+          break;
+        }
+        std::vector<std::uint8_t> data;
+        Result readResult = track->media.ReadSample(sample, data);
+        EXPECT_TRUE(kReadCodes.count(readResult)) << name << ": read gave " << readResult;
+        if (readResult == err::kNone) ++read;
+      }
+      std::int64_t t = 0, d = 0;
+      movie->NextInterestingTime(kNextTimeMediaSample | kNextTimeEdgeOK, {}, 0, 0x10000, &t, &d);
+      track->TrackTimeToMediaTime(track->Duration() / 2);
+    }
+  }
+  watching = false;
+  // Nothing read from a file should need more than a few times its size in
+  // one block (a sample table's running totals are 8 bytes per 4 stored).
+  EXPECT_LE(largest.load(), std::max<std::size_t>(4 * bytes.size(), 1 << 16)) << name;
+  EXPECT_TRUE(kOpenCodes.count(result)) << name << ": open gave " << result;
+  if (result != err::kNone) {
+    EXPECT_FALSE(movie) << name;
+  }
+  if (samplesRead) *samplesRead = read;
+  return result;
+}
+
+struct Located {
+  std::uint32_t type;
+  std::size_t offset;  // of the header
+  std::size_t size;
+  std::size_t payload;
+};
+
+bool Descend(std::uint32_t type) {
+  for (const char* c : {"moov", "trak", "mdia", "minf", "stbl", "dinf", "edts", "udta"}) {
+    if (type == GetU32(reinterpret_cast<const std::uint8_t*>(c))) return true;
+  }
+  return false;
+}
+
+void Locate(const std::vector<std::uint8_t>& file, std::size_t from, std::size_t to, std::vector<Located>& out) {
+  BoxIterator boxes(std::span<const std::uint8_t>(file.data() + from, to - from), from);
+  media::Box box;
+  while (boxes.Next(box)) {
+    out.push_back({box.type, static_cast<std::size_t>(box.offset), static_cast<std::size_t>(box.size),
+                   static_cast<std::size_t>(box.offset + box.headerSize)});
+    if (Descend(box.type)) {
+      Locate(file, static_cast<std::size_t>(box.offset + box.headerSize),
+             static_cast<std::size_t>(box.offset + box.size), out);
+    }
+  }
+}
+
+std::vector<Located> LocateAll(const std::vector<std::uint8_t>& file) {
+  std::vector<Located> out;
+  Locate(file, 0, file.size(), out);
+  return out;
+}
+
+void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) { PutU32(bytes.data() + at, value); }
+
+TEST(BadInput, FilesCutAtManyPoints) {
+  for (const char* name : {"aac_stereo.m4a", "h264_bframes.mp4", "timecode_df.mov", "chapters.mov", "mobile.3gp"}) {
+    auto whole = ReadFileBytes(FixturePath(name));
+    ASSERT_FALSE(whole.empty());
+    // Every 1/150 of the file, and every byte of the last 600 (where ffmpeg
+    // puts the movie box).
+    std::set<std::size_t> cuts;
+    for (std::size_t i = 0; i < 150; ++i) cuts.insert(whole.size() * i / 150);
+    for (std::size_t back = 1; back <= 600 && back < whole.size(); ++back) cuts.insert(whole.size() - back);
+    for (std::size_t cut : cuts) {
+      std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+      Result result = OpenAndReadAll(bytes, "cut.mov");
+      // The movie box is at the end: any cut loses it.
+      EXPECT_NE(result, err::kNone) << name << " cut at " << cut;
+    }
+  }
+}
+
+TEST(BadInput, MovieBeforeTheDataSurvivesCutsInTheData) {
+  MovieSpec spec;
+  spec.frames = 20;
+  auto whole = MakeMovie(spec);
+  std::size_t dataStart = whole.size() - spec.frames * spec.frameSize;
+  for (std::uint32_t keep : {0u, 1u, 7u, 19u}) {
+    std::size_t cut = dataStart + keep * spec.frameSize + spec.frameSize / 2;
+    std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::size_t read = 0;
+    ASSERT_EQ(OpenAndReadAll(bytes, "cut-data.mov", &read), err::kNone);
+    EXPECT_EQ(read, keep) << "cut inside frame " << keep + 1;
+  }
+}
+
+TEST(BadInput, BoxSizesThatRunPastTheirParentOrTheFile) {
+  for (const char* name : {"h264_bframes.mp4", "timecode_df.mov", "pcm_5_1.mov"}) {
+    auto whole = ReadFileBytes(FixturePath(name));
+    auto boxes = LocateAll(whole);
+    ASSERT_GT(boxes.size(), 20u);
+    for (const auto& box : boxes) {
+      for (std::uint32_t size : {0u, 1u, 7u, static_cast<std::uint32_t>(box.size + 1), 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        auto bytes = whole;
+        Put32(bytes, box.offset, size);
+        OpenAndReadAll(bytes, "sized.mov");
+      }
+    }
+  }
+}
+
+TEST(BadInput, ZeroAndHugeCountsInEveryTable) {
+  struct Counted {
+    const char* type;
+    std::size_t countAt;  // offset of the count from the payload start
+  };
+  const Counted counted[] = {{"stts", 4}, {"ctts", 4}, {"stss", 4}, {"stsc", 4}, {"stsz", 8}, {"stco", 4},
+                             {"co64", 4}, {"stsd", 4}, {"dref", 4}, {"elst", 4}, {"stz2", 8}};
+  for (const char* name : {"h264_bframes.mp4", "timecode_df.mov", "dv_pal.mov"}) {
+    auto whole = ReadFileBytes(FixturePath(name));
+    auto boxes = LocateAll(whole);
+    // 'elst' and 'dref' live one level further in; find them through their parents.
+    for (const auto& parent : boxes) {
+      if (parent.type == FourCC("edts") || parent.type == FourCC("dinf")) {
+        Locate(whole, parent.payload, parent.offset + parent.size, boxes);
+      }
+    }
+    int mutated = 0;
+    for (const auto& box : boxes) {
+      for (const auto& c : counted) {
+        if (box.type != GetU32(reinterpret_cast<const std::uint8_t*>(c.type))) continue;
+        for (std::uint32_t count : {0u, 1u, 0x10000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+          auto bytes = whole;
+          Put32(bytes, box.payload + c.countAt, count);
+          OpenAndReadAll(bytes, "counted.mov");
+          ++mutated;
+        }
+        if (std::string(c.type) == "stsz") {  // a constant size that runs past the data
+          auto bytes = whole;
+          Put32(bytes, box.payload + 4, 0x7FFFFFFF);
+          OpenAndReadAll(bytes, "constant.mov");
+        }
+      }
+    }
+    EXPECT_GT(mutated, 20) << name;
+  }
+}
+
+TEST(BadInput, ChunkOffsetsPastTheEndLeaveOnlyTheSamplesThatAreThere) {
+  MovieSpec spec;
+  spec.frames = 6;
+  auto bytes = MakeMovie(spec);
+  auto boxes = LocateAll(bytes);
+  auto stco = std::find_if(boxes.begin(), boxes.end(), [](const Located& b) { return b.type == FourCC("stco"); });
+  ASSERT_NE(stco, boxes.end());
+  Put32(bytes, stco->payload + 8 + 4 * 3, static_cast<std::uint32_t>(bytes.size() + 10));  // chunk 4
+  std::size_t read = 0;
+  ASSERT_EQ(OpenAndReadAll(bytes, "offsets.mov", &read), err::kNone);
+  EXPECT_EQ(read, 3u);
+}
+
+TEST(BadInput, MissingBoxesLoseTheTrackOrTheMovie) {
+  MovieSpec spec;
+  auto whole = MakeMovie(spec);
+  auto boxes = LocateAll(whole);
+  struct Case {
+    const char* type;
+    Result result;
+    int tracks;
+  };
+  const Case cases[] = {{"mvhd", err::kInvalidMovie, 0}, {"tkhd", err::kNone, 0}, {"mdhd", err::kNone, 0},
+                        {"hdlr", err::kNone, 0},         {"stbl", err::kNone, 0}, {"stsd", err::kNone, 0},
+                        {"stts", err::kNone, 0},         {"stco", err::kNone, 0}, {"dinf", err::kNone, 1},
+                        {"moov", err::kNotAMovieFile, 0}};
+  for (const auto& c : cases) {
+    auto box = std::find_if(boxes.begin(), boxes.end(), [&](const Located& b) {
+      return b.type == GetU32(reinterpret_cast<const std::uint8_t*>(c.type));
+    });
+    ASSERT_NE(box, boxes.end()) << c.type;
+    // Renaming the box hides it from its reader and keeps every size right.
+    auto bytes = whole;
+    Put32(bytes, box->offset + 4, FourCC("skip"));
+    std::string path = WriteScratch("missing.mov", bytes);
+    std::unique_ptr<Movie> movie;
+    EXPECT_EQ(OpenMovie(path, 0, movie), c.result) << c.type;
+    if (movie) {
+      EXPECT_EQ(movie->TrackCount(), c.tracks) << c.type;
+    }
+  }
+}
+
+TEST(BadInput, FilesThatAreNotMoviesAtAll) {
+  std::vector<std::vector<std::uint8_t>> files = {
+      {},
+      {0, 0, 0},
+      Text("This is a text file, not a movie at all.\n"),
+      Cat({U32(0x1F070000), Zeros(200)}),
+      Box("ftyp", Cat({Text("isom"), U32(0), Text("isom")})),  // no movie box
+      Cat({Box("ftyp", Cat({Text("isom"), U32(0)})), Box("mdat", Zeros(100))}),
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(OpenAndReadAll(files[i], "not-a-movie.bin"), err::kNotAMovieFile) << i;
+  }
+  std::unique_ptr<Movie> movie;
+  EXPECT_EQ(OpenMovie(std::string(REELWICK_MEDIA_SCRATCH) + "/no-such-file.mov", 0, movie), err::kFileNotFound);
+  EXPECT_EQ(MoviesError(), err::kFileNotFound);
+  EXPECT_EQ(OpenMovie(std::string(), 0, movie), err::kBadFileName);
+  EXPECT_EQ(OpenMovie(std::u16string(u"/tmp/\xD800x.mov"), 0, movie), err::kBadFileName);
+  EXPECT_EQ(OpenMovie(std::string(REELWICK_MEDIA_SCRATCH), 0, movie), err::kIO);  // a folder
+}
+
+TEST(BadInput, FragmentedFilesAreRefusedWithTheirOwnCode) {
+  MovieSpec spec;
+  auto plain = MakeMovie(spec);
+  auto boxes = LocateAll(plain);
+  auto moov = std::find_if(boxes.begin(), boxes.end(), [](const Located& b) { return b.type == FourCC("moov"); });
+  ASSERT_NE(moov, boxes.end());
+  // The same movie with an (empty) movie-extends box and a fragment after it.
+  auto mvex = Box("mvex", Box("trex", Cat({U32(0), U32(1), U32(1), U32(0), U32(0), U32(0)})));
+  std::vector<std::uint8_t> moovBytes(plain.begin() + static_cast<std::ptrdiff_t>(moov->offset),
+                                      plain.begin() + static_cast<std::ptrdiff_t>(moov->offset + moov->size));
+  auto grown = Cat({moovBytes, mvex});
+  Put32(grown, 0, static_cast<std::uint32_t>(grown.size()));
+  auto fragmented = Cat({std::vector<std::uint8_t>(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(moov->offset)),
+                         grown, Box("moof", Box("mfhd", Cat({U32(0), U32(1)})))});
+  EXPECT_EQ(OpenAndReadAll(fragmented, "fragmented.mp4"), err::kFeatureUnsupported);
+}
+
+TEST(BadInput, SixtyFourBitSizesAndBoxesThatRunToTheEnd) {
+  MovieSpec spec;
+  spec.movieFirst = false;
+  auto bytes = MakeMovie(spec);
+  auto boxes = LocateAll(bytes);
+  auto moov = std::find_if(boxes.begin(), boxes.end(), [](const Located& b) { return b.type == FourCC("moov"); });
+  ASSERT_NE(moov, boxes.end());
+  // The last box with size 0 runs to the end of the file.
+  auto toEnd = bytes;
+  Put32(toEnd, moov->offset, 0);
+  std::size_t read = 0;
+  EXPECT_EQ(OpenAndReadAll(toEnd, "to-end.mov", &read), err::kNone);
+  EXPECT_EQ(read, spec.frames);
+  // The media data with a 64-bit size: the samples move 8 bytes on.
+  auto mdat = std::find_if(boxes.begin(), boxes.end(), [](const Located& b) { return b.type == FourCC("mdat"); });
+  ASSERT_NE(mdat, boxes.end());
+  auto large = Cat({std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mdat->offset)),
+                    U32(1), Text("mdat"), U64(mdat->size + 8),
+                    std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(mdat->payload), bytes.end())});
+  for (const auto& box : LocateAll(large)) {
+    if (box.type != FourCC("stco")) continue;
+    std::uint32_t count = GetU32(large.data() + box.payload + 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::size_t at = box.payload + 8 + 4 * i;
+      Put32(large, at, GetU32(large.data() + at) + 8);
+    }
+  }
+  read = 0;
+  EXPECT_EQ(OpenAndReadAll(large, "large.mov", &read), err::kNone);
+  EXPECT_EQ(read, spec.frames);
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(WriteScratch("large-check.mov", large), 0, movie), err::kNone);
+  SampleEntry sample;
+  ASSERT_TRUE(movie->IndTrack(1)->media.samples.SampleAt(3, sample));
+  std::vector<std::uint8_t> data;
+  ASSERT_EQ(movie->IndTrack(1)->media.ReadSample(sample, data), err::kNone);
+  EXPECT_EQ(data, std::vector<std::uint8_t>(spec.frameSize, 3));
+}
+
+}  // namespace
+}  // namespace media::test

@@ -1,0 +1,332 @@
+// Sample descriptions and what is read from them (stream descriptions,
+// channel layouts, pixel aspect, byte order in memory), user data items,
+// and timecode reads, on the fixtures and on descriptions made here.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+
+#include "media/movie/ByteReader.h"
+#include "media/movie/Descriptions.h"
+#include "media/movie/MovieSource.h"
+#include "media/movie/TimeCode.h"
+#include "tests/media/JsonValue.h"
+#include "tests/media/TestFiles.h"
+
+namespace media::test {
+namespace {
+
+std::unique_ptr<Movie> OpenFixture(const std::string& name) {
+  std::unique_ptr<Movie> movie;
+  EXPECT_EQ(OpenMovie(FixturePath(name), 0, movie), err::kNone) << name;
+  return movie;
+}
+
+const std::vector<std::uint8_t>& FirstDescription(const Movie& movie, std::uint32_t type) {
+  return movie.IndTrackType(1, type, kMovieTrackMediaType)->media.descriptions.at(0);
+}
+
+TEST(Descriptions, StreamDescriptionsOfTheSoundFixtures) {
+  struct Case {
+    const char* file;
+    double rate;
+    const char* format;
+    std::uint32_t flags;
+    std::uint32_t channels;
+    std::uint32_t bits;
+    std::uint32_t bytesPerFrame;
+    std::uint32_t framesPerPacket;
+  };
+  const Case cases[] = {
+      // 24-bit little-endian ('enda' 1 inside 'wave'), six channels.
+      {"pcm_5_1.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 6, 24, 18, 1},
+      {"dv_ntsc.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 2, 16, 4, 1},
+      {"two_sound_tracks.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 2, 16, 4, 1},
+      {"aac_stereo.m4a", 44100, "aac ", 2, 2, 0, 0, 1024},
+      {"mobile.3gp", 16000, "aac ", 2, 1, 0, 0, 1024},
+  };
+  for (const auto& c : cases) {
+    auto movie = OpenFixture(c.file);
+    ASSERT_TRUE(movie);
+    StreamDescription stream;
+    ASSERT_EQ(ReadStreamDescription(FirstDescription(*movie, FourCC("soun")), stream), err::kNone) << c.file;
+    EXPECT_EQ(stream.sampleRate, c.rate) << c.file;
+    EXPECT_EQ(stream.formatId, GetU32(reinterpret_cast<const std::uint8_t*>(c.format))) << c.file;
+    EXPECT_EQ(stream.formatFlags, c.flags) << c.file;
+    EXPECT_EQ(stream.channelsPerFrame, c.channels) << c.file;
+    EXPECT_EQ(stream.bitsPerChannel, c.bits) << c.file;
+    EXPECT_EQ(stream.bytesPerFrame, c.bytesPerFrame) << c.file;
+    EXPECT_EQ(stream.framesPerPacket, c.framesPerPacket) << c.file;
+  }
+}
+
+// A version 2 sound description as QuickTime 7 writes for multichannel float.
+std::vector<std::uint8_t> SoundV2(std::uint32_t flags, std::uint32_t bits, std::uint32_t channels) {
+  std::uint64_t rate = std::bit_cast<std::uint64_t>(96000.0);
+  return Cat({U32(72), Text("lpcm"), Zeros(6), U16(1), U16(2), U16(0), U32(0), U16(3), U16(16), U16(0xFFFE),
+              U16(0), U32(0x10000), U32(72), U64(rate), U32(channels), U32(0x7F000000), U32(bits), U32(flags),
+              U32(channels * bits / 8), U32(1)});
+}
+
+TEST(Descriptions, VersionTwoAndBadSoundDescriptions) {
+  StreamDescription stream;
+  ASSERT_EQ(ReadStreamDescription(SoundV2(kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked, 32, 8), stream),
+            err::kNone);
+  EXPECT_EQ(stream.sampleRate, 96000.0);
+  EXPECT_EQ(stream.formatId, FourCC("lpcm"));
+  EXPECT_EQ(stream.formatFlags, kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked);
+  EXPECT_EQ(stream.channelsPerFrame, 8u);
+  EXPECT_EQ(stream.bytesPerFrame, 32u);
+
+  auto cut = SoundV2(0, 16, 2);
+  cut.resize(50);
+  EXPECT_EQ(ReadStreamDescription(cut, stream), err::kInvalidSampleDescription);
+  EXPECT_EQ(ReadStreamDescription(SoundV2(0, 0, 0), stream), err::kInvalidSampleDescription);
+  EXPECT_EQ(ReadStreamDescription(SoundV2(0, 12, 2), stream), err::kInvalidSampleDescription);
+  auto badVersion = SoundV2(0, 16, 2);
+  badVersion[17] = 7;
+  EXPECT_EQ(ReadStreamDescription(badVersion, stream), err::kInvalidSampleDescription);
+}
+
+TEST(Descriptions, ChannelLayoutsComeFromTheChanBoxOrTheChannelCount) {
+  auto movie = OpenFixture("pcm_5_1.mov");
+  std::vector<std::uint8_t> layout;
+  ASSERT_EQ(ReadChannelLayout(FirstDescription(*movie, FourCC("soun")), layout), err::kNone);
+  ASSERT_EQ(layout.size(), 12u);
+  std::uint32_t fields[3];
+  std::memcpy(fields, layout.data(), 12);
+  EXPECT_EQ(fields[0], 0x10000u);  // use the bitmap
+  EXPECT_EQ(fields[1], 63u);       // L R C LFE Ls Rs
+  EXPECT_EQ(fields[2], 0u);
+
+  movie = OpenFixture("dv_ntsc.mov");
+  ASSERT_EQ(ReadChannelLayout(FirstDescription(*movie, FourCC("soun")), layout), err::kNone);
+  std::memcpy(fields, layout.data(), 12);
+  EXPECT_EQ(fields[0], (101u << 16) | 2);  // stereo
+
+  // Eight channels and no layout: nothing to say which channel is which.
+  EXPECT_EQ(ReadChannelLayout(SoundV2(0, 16, 8), layout), err::kPropertyNotSupported);
+  // A layout with descriptions, in native order.
+  auto chan = Box("chan", Cat({U32(0), U32(0), U32(0), U32(2), U32(1), U32(0), U32(0x3F800000), U32(0), U32(0),
+                               U32(2), U32(0), U32(0), U32(0), U32(0)}));
+  auto withChan = Cat({SoundV2(0, 16, 2), chan});
+  withChan[3] = static_cast<std::uint8_t>(withChan.size());
+  ASSERT_EQ(ReadChannelLayout(withChan, layout), err::kNone);
+  ASSERT_EQ(layout.size(), 12u + 40u);
+  float x;
+  std::memcpy(fields, layout.data() + 12, 4);
+  std::memcpy(&x, layout.data() + 20, 4);
+  EXPECT_EQ(fields[0], 1u);
+  EXPECT_EQ(x, 1.0f);
+  // A count the box cannot hold.
+  auto lying = Cat({SoundV2(0, 16, 2), Box("chan", Cat({U32(0), U32(0), U32(0), U32(0x10000000)}))});
+  EXPECT_EQ(ReadChannelLayout(lying, layout), err::kInvalidSampleDescription);
+}
+
+TEST(Descriptions, PixelAspectFromPaspOrTheDVFormat) {
+  struct Case {
+    const char* file;
+    std::uint32_t horizontal, vertical;
+  };
+  for (const auto& c : {Case{"dv_pal_wide.mov", 64, 45}, Case{"prores_hq.mov", 1, 1}}) {
+    auto movie = OpenFixture(c.file);
+    std::uint32_t h = 0, v = 0;
+    ReadPixelAspect(FirstDescription(*movie, FourCC("vide")), h, v);
+    EXPECT_EQ(h, c.horizontal) << c.file;
+    EXPECT_EQ(v, c.vertical) << c.file;
+  }
+  // Without a 'pasp' box the DV formats have their usual spacing.
+  auto ntsc = Cat({U32(86), Text("dvc "), Zeros(6), U16(1), Zeros(16), U16(720), U16(480), Zeros(50)});
+  auto pal = ntsc;
+  pal[4 + 3] = 'p';
+  pal[35] = static_cast<std::uint8_t>(576 & 0xFF);
+  pal[34] = static_cast<std::uint8_t>(576 >> 8);
+  std::uint32_t h = 0, v = 0;
+  ReadPixelAspect(ntsc, h, v);
+  EXPECT_EQ(h * 11, v * 10);
+  ReadPixelAspect(pal, h, v);
+  EXPECT_EQ(h * 54, v * 59);
+}
+
+TEST(Descriptions, InMemoryFormSwapsOnlyTheStandardFields) {
+  auto movie = OpenFixture("dv_pal_wide.mov");
+  const auto& stored = FirstDescription(*movie, FourCC("vide"));
+  auto native = ToNativeDescription(FourCC("vide"), stored);
+  ASSERT_EQ(native.size(), stored.size());
+  std::int32_t size;
+  std::uint32_t format;
+  std::int16_t width, height, depth;
+  std::memcpy(&size, native.data(), 4);
+  std::memcpy(&format, native.data() + 4, 4);
+  std::memcpy(&width, native.data() + 32, 2);
+  std::memcpy(&height, native.data() + 34, 2);
+  std::memcpy(&depth, native.data() + 82, 2);
+  EXPECT_EQ(size, static_cast<std::int32_t>(stored.size()));
+  EXPECT_EQ(format, FourCC("dvcp"));
+  EXPECT_EQ(width, 720);
+  EXPECT_EQ(height, 576);
+  EXPECT_EQ(depth, 24);
+  // The name and the extensions stay as stored.
+  EXPECT_TRUE(std::equal(native.begin() + 50, native.begin() + 82, stored.begin() + 50));
+  EXPECT_TRUE(std::equal(native.begin() + 86, native.end(), stored.begin() + 86));
+  EXPECT_EQ(ToStoredDescription(FourCC("vide"), native), stored);
+
+  auto sound = OpenFixture("pcm_5_1.mov");
+  const auto& soundStored = FirstDescription(*sound, FourCC("soun"));
+  auto soundNative = ToNativeDescription(FourCC("soun"), soundStored);
+  std::int16_t channels;
+  std::uint32_t bytesPerFrame;
+  std::memcpy(&channels, soundNative.data() + 24, 2);
+  std::memcpy(&bytesPerFrame, soundNative.data() + 44, 4);  // a version 1 field
+  EXPECT_EQ(channels, 6);
+  EXPECT_EQ(bytesPerFrame, 18u);
+  EXPECT_EQ(ToStoredDescription(FourCC("soun"), soundNative), soundStored);
+}
+
+TEST(Descriptions, ExtensionsAreFoundByTypeAndIndex) {
+  auto movie = OpenFixture("dv_pal_wide.mov");
+  const auto& stored = FirstDescription(*movie, FourCC("vide"));
+  std::span<const std::uint8_t> payload;
+  ASSERT_TRUE(FindDescriptionExtension(FourCC("vide"), stored, FourCC("pasp"), 1, payload));
+  EXPECT_EQ(payload.size(), 8u);
+  EXPECT_FALSE(FindDescriptionExtension(FourCC("vide"), stored, FourCC("pasp"), 2, payload));
+  EXPECT_FALSE(FindDescriptionExtension(FourCC("vide"), stored, FourCC("gama"), 1, payload));
+}
+
+TEST(TimeCode, DropFrameCountingAgainstKnownLabels) {
+  TimeCodeDefinition df{kTimeCodeDropFrame, 30000, 1001, 30};
+  struct Case {
+    std::int64_t frame;
+    int h, m, s, f;
+  };
+  const Case cases[] = {{0, 0, 0, 0, 0},       {1799, 0, 0, 59, 29}, {1800, 0, 1, 0, 2},   {17981, 0, 9, 59, 29},
+                        {17982, 0, 10, 0, 0},  {17983, 0, 10, 0, 1}, {107892, 1, 0, 0, 0}, {3600, 0, 2, 0, 4},
+                        {2589407, 23, 59, 59, 29}};
+  for (const auto& c : cases) {
+    TimeCodeTime time;
+    ASSERT_EQ(FrameNumberToTimeCode(c.frame, df, time), err::kNone);
+    EXPECT_EQ(time.hours, c.h) << c.frame;
+    EXPECT_EQ(time.minutes, c.m) << c.frame;
+    EXPECT_EQ(time.seconds, c.s) << c.frame;
+    EXPECT_EQ(time.frames, c.f) << c.frame;
+    EXPECT_EQ(TimeCodeToFrameNumber(time, df), c.frame);
+  }
+  TimeCodeDefinition pal{kTimeCode24HourMax, 25, 1, 25};
+  TimeCodeTime time;
+  ASSERT_EQ(FrameNumberToTimeCode(25 * 3600 * 25 + 3, pal, time), err::kNone);
+  EXPECT_EQ(time.hours, 1);  // 25:00:00:03 wraps to 01:00:00:03
+  EXPECT_EQ(time.frames, 3);
+  EXPECT_EQ(FrameNumberToTimeCode(-5, pal, time), err::kParam);
+  pal.flags |= kTimeCodeNegTimesOK;
+  ASSERT_EQ(FrameNumberToTimeCode(-5, pal, time), err::kNone);
+  EXPECT_TRUE(time.negative);
+  EXPECT_EQ(time.frames, 5);
+  EXPECT_EQ(FrameNumberToTimeCode(5, TimeCodeDefinition{}, time), err::kParam);
+}
+
+TEST(TimeCode, TheDropFrameFixtureStartsAtOneHourWithItsReelName) {
+  auto movie = OpenFixture("timecode_df.mov");
+  const Track& track = *movie->IndTrackType(1, FourCC("tmcd"), kMovieTrackMediaType);
+  std::int32_t frame = 0;
+  TimeCodeDefinition definition;
+  TimeCodeTime time;
+  UserData source;
+  ASSERT_EQ(TimeCodeAtTime(track.media, track.TrackTimeToMediaTime(0), &frame, &definition, &time, &source),
+            err::kNone);
+  EXPECT_EQ(frame, 107892);
+  EXPECT_EQ(definition.flags & kTimeCodeDropFrame, kTimeCodeDropFrame);
+  EXPECT_EQ(definition.timeScale, 30000);
+  EXPECT_EQ(definition.frameDuration, 1001);
+  EXPECT_EQ(definition.framesPerSecond, 30);
+  EXPECT_EQ(time.hours, 1);
+  EXPECT_EQ(time.minutes, 0);
+  EXPECT_EQ(time.frames, 0);
+  std::string reel;
+  ASSERT_EQ(source.GetText(FourCC("name"), 1, 0, reel), err::kNone);
+  EXPECT_EQ(reel, "REEL042");
+  // ffprobe agrees on the start and the reel.
+  JsonValue probe;
+  ASSERT_TRUE(ReadJsonFile(FixturePath("timecode_df.mov.ffprobe.json"), probe));
+  const auto& tags = probe["streams"].items[1]["tags"];
+  EXPECT_EQ(tags["timecode"].Str(), "01:00:00;00");
+  EXPECT_EQ(tags["reel_name"].Str(), "REEL042");
+  // Half a second in: 15 frames later.
+  ASSERT_EQ(TimeCodeAtTime(track.media, 15015, &frame, nullptr, &time, nullptr), err::kNone);
+  EXPECT_EQ(frame, 107892 + 15);
+  EXPECT_EQ(time.frames, 15);
+  EXPECT_EQ(TimeCodeAtTime(track.media, 40000, &frame, nullptr, &time, nullptr), err::kTimeNotInMedia);
+  EXPECT_EQ(TimeCodeAtTime(movie->IndTrack(1)->media, 0, &frame, nullptr, &time, nullptr), err::kInvalidMedia);
+}
+
+TEST(UserDataItems, TextItemsRegionsAndRawItems) {
+  auto payload = Cat({Box("\xA9nam", Cat({U16(5), U16(0), Text("Hello"), U16(3), U16(2), Text("Hej")})),
+                      Box("XYZW", Text("raw")), Box("\xA9nam", Cat({U16(2), U16(0), Text("Hi")})), U32(0)});
+  UserData list = UserData::Parse(payload);
+  ASSERT_EQ(list.Items().size(), 3u);
+  EXPECT_EQ(list.Count(0xA96E616D), 2);
+  EXPECT_EQ(list.CountTypes(), 2);
+  EXPECT_EQ(list.IndType(2), FourCC("XYZW"));
+  std::string text;
+  ASSERT_EQ(list.GetText(0xA96E616D, 1, 2, text), err::kNone);
+  EXPECT_EQ(text, "Hej");
+  ASSERT_EQ(list.GetText(0xA96E616D, 2, 0, text), err::kNone);
+  EXPECT_EQ(text, "Hi");
+  EXPECT_EQ(list.GetText(0xA96E616D, 2, 2, text), err::kUserDataItemNotFound);
+  EXPECT_EQ(list.GetText(0xA96E616D, 3, 0, text), err::kUserDataItemNotFound);
+  EXPECT_EQ(list.GetText(FourCC("XYZW"), 1, 0, text), err::kUserDataItemNotFound);  // not a text list
+  ASSERT_NE(list.Find(FourCC("XYZW"), 1), nullptr);
+  EXPECT_EQ(list.Find(FourCC("XYZW"), 1)->data, Text("raw"));
+
+  const std::uint8_t hello[] = {'Y', 'o'};
+  ASSERT_EQ(list.AddText(0xA96E616D, 1, 0, hello), err::kNone);  // replaces region 0
+  ASSERT_EQ(list.GetText(0xA96E616D, 1, 0, text), err::kNone);
+  EXPECT_EQ(text, "Yo");
+  ASSERT_EQ(list.GetText(0xA96E616D, 1, 2, text), err::kNone);
+  EXPECT_EQ(text, "Hej");
+  EXPECT_EQ(list.AddText(0xA96E616D, 9, 0, hello), err::kParam);
+  EXPECT_EQ(UserData::Parse(list.Serialize()).Items().size(), 3u);
+  // An item whose size runs past the list ends it.
+  auto cut = Cat({Box("abcd", Text("x")), U32(400), Text("efgh")});
+  EXPECT_EQ(UserData::Parse(cut).Items().size(), 1u);
+}
+
+TEST(UserDataItems, MovieAndMetadataItemsOfTheFixtures) {
+  auto movie = OpenFixture("chapters.mov");
+  EXPECT_NE(movie->userData.Find(FourCC("chpl"), 1), nullptr);
+  // MPEG-4 metadata in 'meta'/'ilst' reads as text items; an item the user
+  // data already has keeps its own value.
+  MovieSpec spec;
+  spec.movieFirst = false;
+  auto bytes = MakeMovie(spec);
+  auto item = [](const char* type, const char* text) {
+    return Box(type, Box("data", Cat({U32(1), U32(0), Text(text)})));
+  };
+  auto udta = Box("udta", Cat({Box("\xA9" "day", Cat({U16(4), U16(0), Text("1999")})),
+                               Box("meta", Cat({U32(0), Box("hdlr", Cat({U32(0), U32(0), Text("mdirappl"), Zeros(9)})),
+                                                Box("ilst", Cat({item("\xA9nam", "Title"), item("\xA9" "day", "2024"),
+                                                                 Box("covr", Box("data", Cat({U32(13), U32(0),
+                                                                                              Text("JPEG")})))}))}))}));
+  // The movie box is last: grow it by the user data.
+  std::size_t moovAt = bytes.size();
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    std::uint32_t size = GetU32(bytes.data() + at);
+    if (GetU32(bytes.data() + at + 4) == FourCC("moov")) moovAt = at;
+    at += size;
+  }
+  ASSERT_LT(moovAt, bytes.size());
+  bytes.insert(bytes.end(), udta.begin(), udta.end());
+  PutU32(bytes.data() + moovAt, static_cast<std::uint32_t>(bytes.size() - moovAt));
+  ASSERT_EQ(OpenMovie(WriteScratch("ilst.mov", bytes), 0, movie), err::kNone);
+  std::string text;
+  ASSERT_EQ(movie->userData.GetText(0xA96E616D, 1, 0, text), err::kNone);
+  EXPECT_EQ(text, "Title");
+  ASSERT_EQ(movie->userData.GetText(0xA9646179, 1, 0, text), err::kNone);
+  EXPECT_EQ(text, "1999");
+  EXPECT_EQ(movie->userData.Count(0xA9646179), 1);
+  ASSERT_NE(movie->userData.Find(FourCC("covr"), 1), nullptr);
+  EXPECT_EQ(movie->userData.Find(FourCC("covr"), 1)->data, Text("JPEG"));
+}
+
+}  // namespace
+}  // namespace media::test

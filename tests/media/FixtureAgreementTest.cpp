@@ -1,0 +1,167 @@
+// The engine's view of every fixture against ffprobe's, saved beside each
+// fixture by the script that made it: tracks, time scales, durations, codec
+// tags, and per packet the size, file offset, duration, decode time and key
+// flag.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "media/movie/MovieSource.h"
+#include "tests/media/JsonValue.h"
+#include "tests/media/TestFiles.h"
+
+namespace media::test {
+namespace {
+
+std::vector<std::string> FixturesWithProbes() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(REELWICK_FIXTURES)) {
+    std::string name = entry.path().filename().string();
+    const std::string suffix = ".ffprobe.json";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      names.push_back(name.substr(0, name.size() - suffix.size()));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FourCCText(std::uint32_t code) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(code >> shift));
+  return out;
+}
+
+bool IsUncompressedSound(const Media& media) {
+  static const char* kFormats[] = {"twos", "sowt", "raw ", "in24", "in32", "fl32", "fl64", "lpcm"};
+  std::string format = FourCCText(media.DescriptionFormat(1));
+  return media.handlerType == FourCC("soun") &&
+         std::any_of(std::begin(kFormats), std::end(kFormats), [&](const char* f) { return format == f; });
+}
+
+class FixtureAgreement : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FixtureAgreement, TracksAndPacketsMatchFfprobe) {
+  const std::string name = GetParam();
+  JsonValue probe;
+  ASSERT_TRUE(ReadJsonFile(FixturePath(name + ".ffprobe.json"), probe)) << name;
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(FixturePath(name), 0, movie), err::kNone) << name;
+  const bool rawDV = name.size() > 3 && name.compare(name.size() - 3, 3, ".dv") == 0;
+
+  const auto& streams = probe["streams"].items;
+  // ffprobe shows the DV stream's audio as a stream of its own; the engine
+  // describes it with a sound track when the frames carry sound.
+  ASSERT_EQ(static_cast<std::size_t>(movie->TrackCount()), streams.size()) << name;
+
+  // Packets per stream, in file order as ffprobe lists them.
+  std::map<long long, std::vector<const JsonValue*>> packets;
+  for (const auto& packet : probe["packets"].items) packets[packet["stream_index"].Int()].push_back(&packet);
+
+  for (std::size_t s = 0; s < streams.size(); ++s) {
+    SCOPED_TRACE(name + " stream " + std::to_string(s));
+    const JsonValue& stream = streams[s];
+    const Track& track = *movie->IndTrack(static_cast<std::int32_t>(s + 1));
+    const Media& media = track.media;
+    const auto& list = packets[static_cast<long long>(s)];
+    if (rawDV) {
+      if (stream["codec_type"].Str() != "video") continue;
+      // Every packet a whole frame, at the offset and of the size the engine gives.
+      ASSERT_EQ(list.size(), media.SampleCount());
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        SampleEntry sample;
+        ASSERT_TRUE(media.samples.SampleAt(static_cast<std::uint32_t>(i + 1), sample));
+        EXPECT_EQ((*list[i])["size"].Int(), sample.size) << "packet " << i;
+        EXPECT_EQ((*list[i])["pos"].Int(), static_cast<long long>(sample.offset)) << "packet " << i;
+      }
+      continue;
+    }
+
+    EXPECT_EQ(stream["id"].Int(), track.id);
+    EXPECT_EQ(stream["time_base"].Str(), "1/" + std::to_string(media.timeScale));
+    EXPECT_EQ(stream["codec_tag_string"].Str(), FourCCText(media.DescriptionFormat(1)));
+    if (stream.Has("nb_frames")) {
+      EXPECT_EQ(stream["nb_frames"].Int(), media.SampleCount());
+    }
+    // ffprobe's duration is the track's, in the media's scale.
+    std::int64_t trackInMedia = Movie::ConvertTime(track.Duration(), movie->TimeScale(), media.timeScale);
+    EXPECT_NEAR(static_cast<double>(stream["duration_ts"].Int()), static_cast<double>(trackInMedia),
+                media.timeScale / static_cast<double>(movie->TimeScale()) + 1);
+
+    if (IsUncompressedSound(media)) {
+      // ffmpeg hands uncompressed sound over in runs of samples: each
+      // packet must start where the engine puts the sample that begins it,
+      // and together they cover every sample.
+      SampleEntry first;
+      ASSERT_TRUE(media.samples.SampleAt(1, first));
+      std::uint64_t sampleNumber = 1;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        SampleEntry sample;
+        ASSERT_TRUE(media.samples.SampleAt(static_cast<std::uint32_t>(sampleNumber), sample)) << "packet " << i;
+        EXPECT_EQ((*list[i])["pos"].Int(), static_cast<long long>(sample.offset)) << "packet " << i;
+        ASSERT_EQ((*list[i])["size"].Int() % first.size, 0) << "packet " << i;
+        sampleNumber += static_cast<std::uint64_t>((*list[i])["size"].Int()) / first.size;
+      }
+      EXPECT_EQ(sampleNumber - 1, media.SampleCount());
+      continue;
+    }
+
+    // ffprobe lists no packets for the chapter text it shows as data.
+    if (list.empty() && stream["codec_type"].Str() == "data") continue;
+    ASSERT_EQ(list.size(), media.SampleCount());
+    const long long firstDts = list.empty() ? 0 : (*list[0])["dts"].Int();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const JsonValue& packet = *list[i];
+      SampleEntry sample;
+      ASSERT_TRUE(media.samples.SampleAt(static_cast<std::uint32_t>(i + 1), sample));
+      EXPECT_EQ(packet["size"].Int(), sample.size) << "packet " << i;
+      EXPECT_EQ(packet["pos"].Int(), static_cast<long long>(sample.offset)) << "packet " << i;
+      EXPECT_EQ(packet["dts"].Int() - firstDts, sample.decodeTime) << "packet " << i;
+      if (packet.Has("duration")) {
+        EXPECT_EQ(packet["duration"].Int(), sample.duration) << "packet " << i;
+      }
+      // Display time against ffprobe's pts: both shifted by the same amount.
+      if (packet.Has("pts")) {
+        const JsonValue& head = *list[0];
+        EXPECT_EQ((packet["pts"].Int() - packet["dts"].Int()) - (head["pts"].Int() - head["dts"].Int()),
+                  sample.displayOffset - media.samples.DisplayOffsetOf(1))
+            << "packet " << i;
+      }
+      EXPECT_EQ(packet["flags"].Str().find('K') != std::string::npos, sample.sync) << "packet " << i;
+    }
+  }
+}
+
+TEST_P(FixtureAgreement, SampleBytesAreTheFileBytesAtTheSampleOffsets) {
+  const std::string name = GetParam();
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(FixturePath(name), 0, movie), err::kNone);
+  auto file = ReadFileBytes(FixturePath(name));
+  for (const auto& track : movie->tracks) {
+    const Media& media = track->media;
+    std::uint32_t count = std::min<std::uint32_t>(media.SampleCount(), 64);
+    for (std::uint32_t n = 1; n <= count; ++n) {
+      SampleEntry sample;
+      ASSERT_TRUE(media.samples.SampleAt(n, sample));
+      std::vector<std::uint8_t> bytes;
+      ASSERT_EQ(media.ReadSample(sample, bytes), err::kNone);
+      ASSERT_LE(sample.offset + sample.size, file.size());
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(sample.offset)))
+          << name << " track " << track->id << " sample " << n;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureAgreement, ::testing::ValuesIn(FixturesWithProbes()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           std::string id = param.param;
+                           for (auto& c : id) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return id;
+                         });
+
+}  // namespace
+}  // namespace media::test

@@ -1,0 +1,125 @@
+#include "tests/media/TestFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace media::test {
+
+std::string FixturePath(const std::string& name) { return std::string(REELWICK_FIXTURES) + "/" + name; }
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::filesystem::create_directories(REELWICK_MEDIA_SCRATCH);
+  std::string path = std::string(REELWICK_MEDIA_SCRATCH) + "/" + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::vector<std::uint8_t> U32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v)};
+}
+std::vector<std::uint8_t> U16(std::uint16_t v) {
+  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+std::vector<std::uint8_t> U64(std::uint64_t v) {
+  return Cat({U32(static_cast<std::uint32_t>(v >> 32)), U32(static_cast<std::uint32_t>(v))});
+}
+std::vector<std::uint8_t> Zeros(std::size_t count) { return std::vector<std::uint8_t>(count, 0); }
+std::vector<std::uint8_t> Text(const char* text) {
+  std::string s(text);
+  return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+std::vector<std::uint8_t> Box(const char* type, const std::vector<std::uint8_t>& payload) {
+  return Cat({U32(static_cast<std::uint32_t>(payload.size() + 8)), Text(type), payload});
+}
+
+namespace {
+
+std::vector<std::uint8_t> Matrix() {
+  return Cat({U32(0x10000), U32(0), U32(0), U32(0), U32(0x10000), U32(0), U32(0), U32(0), U32(0x40000000)});
+}
+
+std::vector<std::uint8_t> ImageDescription() {
+  std::vector<std::uint8_t> name(32, 0);
+  return Cat({U32(86), Text("raw "), Zeros(6), U16(1), U16(0), U16(0), Text("test"), U32(0), U32(512), U16(64),
+              U16(48), U32(72 << 16), U32(72 << 16), U32(0), U16(1), name, U16(24), U16(0xFFFF)});
+}
+
+std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffset) {
+  std::uint64_t mediaDuration = std::uint64_t{spec.frames} * spec.frameDuration;
+  std::uint32_t trackDuration =
+      static_cast<std::uint32_t>(mediaDuration * static_cast<std::uint64_t>(spec.movieScale) / spec.mediaScale);
+  auto mvhd = Box("mvhd", Cat({U32(0), U32(0), U32(0), U32(static_cast<std::uint32_t>(spec.movieScale)),
+                               U32(trackDuration), U32(0x10000), U16(0x100), Zeros(10), Matrix(), Zeros(24),
+                               U32(2)}));
+  auto tkhd = Box("tkhd", Cat({U32(0x0000000F), U32(0), U32(0), U32(1), U32(0), U32(trackDuration), Zeros(8),
+                               U16(0), U16(0), U16(0), U16(0), Matrix(), U32(64 << 16), U32(48 << 16)}));
+  std::vector<std::uint8_t> edts;
+  if (!spec.editEntries.empty()) edts = Box("edts", Box("elst", Cat({U32(0), spec.editEntries})));
+  auto mdhd = Box("mdhd", Cat({U32(0), U32(0), U32(0), U32(static_cast<std::uint32_t>(spec.mediaScale)),
+                               U32(static_cast<std::uint32_t>(mediaDuration)), U16(0), U16(0)}));
+  auto hdlr = Box("hdlr", Cat({U32(0), Text("mhlr"), Text("vide"), Text("appl"), U32(0), U32(0),
+                               std::vector<std::uint8_t>{5}, Text("Video")}));
+  auto entry = spec.dataReferenceUrl.empty()
+                   ? Box("alis", U32(1))
+                   : Box("url ", Cat({U32(0), Text(spec.dataReferenceUrl.c_str()), std::vector<std::uint8_t>{0}}));
+  auto dref = Box("dinf", Box("dref", Cat({U32(0), U32(1), entry})));
+  auto stsd = Box("stsd", Cat({U32(0), U32(1), ImageDescription()}));
+  auto stts = Box("stts", Cat({U32(0), U32(1), U32(spec.frames), U32(spec.frameDuration)}));
+  std::vector<std::uint8_t> stss;
+  if (!spec.syncSamples.empty()) {
+    std::vector<std::uint8_t> entries = U32(static_cast<std::uint32_t>(spec.syncSamples.size()));
+    for (auto n : spec.syncSamples) entries = Cat({entries, U32(n)});
+    stss = Box("stss", Cat({U32(0), entries}));
+  }
+  std::vector<std::uint8_t> ctts;
+  if (!spec.displayOffsets.empty()) {
+    std::vector<std::uint8_t> entries = U32(static_cast<std::uint32_t>(spec.displayOffsets.size()));
+    for (auto offset : spec.displayOffsets) entries = Cat({entries, U32(1), U32(static_cast<std::uint32_t>(offset))});
+    ctts = Box("ctts", Cat({U32(0), entries}));
+  }
+  auto stsc = Box("stsc", Cat({U32(0), U32(1), U32(1), U32(1), U32(1)}));
+  auto stsz = Box("stsz", Cat({U32(0), U32(spec.frameSize), U32(spec.frames)}));
+  std::vector<std::uint8_t> offsets = Cat({U32(0), U32(spec.frames)});
+  for (std::uint32_t i = 0; i < spec.frames; ++i) offsets = Cat({offsets, U32(dataOffset + i * spec.frameSize)});
+  auto stco = Box("stco", offsets);
+  auto stbl = Box("stbl", Cat({stsd, stts, ctts, stss, stsc, stsz, stco}));
+  auto minf = Box("minf", Cat({Box("vmhd", Cat({U32(1), Zeros(8)})), dref, stbl}));
+  auto mdia = Box("mdia", Cat({mdhd, hdlr, minf}));
+  auto trak = Box("trak", Cat({tkhd, edts, mdia}));
+  return Box("moov", Cat({mvhd, trak}));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeMovie(const MovieSpec& spec) {
+  auto ftyp = Box("ftyp", Cat({Text("qt  "), U32(0x200), Text("qt  ")}));
+  std::vector<std::uint8_t> data;
+  for (std::uint32_t i = 0; i < spec.frames; ++i) {
+    data.insert(data.end(), spec.frameSize, static_cast<std::uint8_t>(i + 1));
+  }
+  auto mdat = Box("mdat", data);
+  if (!spec.movieFirst) {
+    auto moov = MovieBox(spec, static_cast<std::uint32_t>(ftyp.size() + 8));
+    return Cat({ftyp, mdat, moov});
+  }
+  auto sizing = MovieBox(spec, 0);
+  auto moov = MovieBox(spec, static_cast<std::uint32_t>(ftyp.size() + sizing.size() + 8));
+  return Cat({ftyp, moov, mdat});
+}
+
+}  // namespace media::test

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace media::test {
+
+std::string FixturePath(const std::string& name);
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+// Writes bytes to a file in the test's scratch folder and answers its path.
+std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+// Builds boxes for hand-made movies: Box("moov", {children...}).
+std::vector<std::uint8_t> Box(const char* type, const std::vector<std::uint8_t>& payload);
+std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts);
+std::vector<std::uint8_t> U32(std::uint32_t value);
+std::vector<std::uint8_t> U16(std::uint16_t value);
+std::vector<std::uint8_t> U64(std::uint64_t value);
+std::vector<std::uint8_t> Zeros(std::size_t count);
+std::vector<std::uint8_t> Text(const char* text);
+
+// A small self-contained QuickTime movie: one video track of `frames`
+// samples of `frameSize` bytes and duration `frameDuration` at media scale
+// `mediaScale` in movie scale `movieScale`, with an optional edit list
+// payload ('elst' contents without version/flags) and sync table.
+struct MovieSpec {
+  std::uint32_t frames = 10;
+  std::uint32_t frameSize = 100;
+  std::uint32_t frameDuration = 1;
+  std::int32_t mediaScale = 25;
+  std::int32_t movieScale = 600;
+  std::vector<std::uint8_t> editEntries;  // count, then entries; empty: no edit list
+  std::vector<std::uint32_t> syncSamples;  // empty: every sample is sync
+  std::vector<std::int32_t> displayOffsets;  // per sample; empty: none
+  bool movieFirst = true;
+  // Non-empty: the media's data reference is this URL instead of the file itself.
+  std::string dataReferenceUrl;
+};
+std::vector<std::uint8_t> MakeMovie(const MovieSpec& spec);
+
+}  // namespace media::test
