@@ -78,6 +78,9 @@ void EndToStartRatio(benchmark::State& state) {
   const auto& table = Table();
   media::SampleEntry sample;
   double byNumber = 0, byTime = 0;
+  // One pass first, so neither end pays for the first touch of the table.
+  TimePerLookup(1, [&](std::uint32_t n) { benchmark::DoNotOptimize(table.SampleAt(n, sample)); });
+  TimePerLookup(kSamples - 64, [&](std::uint32_t n) { benchmark::DoNotOptimize(table.SampleAt(n, sample)); });
   for (auto _ : state) {
     double startNumber = TimePerLookup(1, [&](std::uint32_t n) { benchmark::DoNotOptimize(table.SampleAt(n, sample)); });
     double endNumber =

@@ -135,6 +135,9 @@ Result SampleTable::Build(Tables tables, std::uint32_t descriptionCount, std::ui
     covered += used;
   }
   if (!anyOffset) out.offsetIndex_.clear();
+  // Built now rather than on first use, so readers on several threads never
+  // race to build it.
+  out.BuildDisplayOrder();
 
   out.hasSyncTable_ = tables.hasSyncTable;
   if (tables.hasSyncTable) {
@@ -245,9 +248,8 @@ bool SampleTable::SampleAtTime(std::int64_t time, SampleEntry& out) const {
   return number != 0 && SampleAt(number, out);
 }
 
-void SampleTable::BuildDisplayOrder() const {
-  if (displayOrderBuilt_) return;
-  displayOrderBuilt_ = true;
+void SampleTable::BuildDisplayOrder() {
+  displayOrder_.clear();
   if (offsetIndex_.empty()) return;
   displayOrder_.resize(sampleCount_);
   std::vector<std::int64_t> times(sampleCount_);
@@ -267,7 +269,6 @@ std::uint32_t SampleTable::NextDisplayedSample(std::int64_t time, bool orEqual) 
     });
     return at < sampleCount_ ? static_cast<std::uint32_t>(at + 1) : 0;
   }
-  BuildDisplayOrder();
   std::uint64_t at = PartitionPoint(displayOrder_.size(), [&](std::uint64_t i) { return before(DisplayTimeOf(displayOrder_[i])); });
   return at < displayOrder_.size() ? displayOrder_[at] : 0;
 }
@@ -280,7 +281,6 @@ std::uint32_t SampleTable::PreviousDisplayedSample(std::int64_t time, bool orEqu
     });
     return static_cast<std::uint32_t>(at);  // the last that qualifies, 1-based; 0 when none
   }
-  BuildDisplayOrder();
   std::uint64_t at =
       PartitionPoint(displayOrder_.size(), [&](std::uint64_t i) { return atOrBefore(DisplayTimeOf(displayOrder_[i])); });
   return at == 0 ? 0 : displayOrder_[at - 1];
@@ -288,7 +288,6 @@ std::uint32_t SampleTable::PreviousDisplayedSample(std::int64_t time, bool orEqu
 
 std::int64_t SampleTable::DisplayDurationOf(std::uint32_t number) const {
   if (offsetIndex_.empty()) return DurationOf(number);
-  BuildDisplayOrder();
   std::int64_t shown = DisplayTimeOf(number);
   // The next sample in display order (ties are kept in decode order).
   std::uint64_t at = PartitionPoint(displayOrder_.size(), [&](std::uint64_t i) {

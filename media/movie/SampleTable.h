@@ -113,7 +113,7 @@ class SampleTable {
     std::uint64_t firstSample = 0;  // 0-based
   };
   const ChunkIndex* ChunkRunOf(std::uint64_t sample) const;
-  void BuildDisplayOrder() const;
+  void BuildDisplayOrder();
 
   std::uint32_t sampleCount_ = 0;
   std::int64_t totalDuration_ = 0;
@@ -125,10 +125,8 @@ class SampleTable {
   std::vector<std::uint32_t> syncSamples_;  // sorted, unique, in range
   std::vector<ChunkIndex> chunkIndex_;
   std::vector<std::uint64_t> chunkOffsets_;
-  // Samples sorted by display time; built on first use, only for media with
-  // display offsets.
-  mutable std::vector<std::uint32_t> displayOrder_;
-  mutable bool displayOrderBuilt_ = false;
+  // Samples sorted by display time, only for media with display offsets.
+  std::vector<std::uint32_t> displayOrder_;
 };
 
 }  // namespace media

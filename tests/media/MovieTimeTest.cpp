@@ -320,5 +320,22 @@ TEST(MovieTime, BuiltMoviesPlayTheirSamplesFromTimeZero) {
   EXPECT_EQ(BuildMovie(path, 600, {listed}, movie), err::kInvalidMedia);
 }
 
+TEST(MovieTime, TwentyFiveUnitMediaInAnEightHundredMovieSteps32AFrame) {
+  MovieSpec spec;  // 10 frames of duration 1 at 25
+  auto movie = Open("pal25.mov", spec);
+  ASSERT_TRUE(movie);
+  ASSERT_EQ(movie->SetTimeScale(800), err::kNone);
+  const std::uint32_t eyes[] = {kVisualMediaCharacteristic};
+  std::int64_t time = 0, duration = 0;
+  ASSERT_EQ(movie->NextInterestingTime(kNextTimeStep | kNextTimeEdgeOK, eyes, 0, 0x10000, &time, &duration),
+            err::kNone);
+  EXPECT_EQ(time, 0);
+  EXPECT_EQ(duration, 32);
+  ASSERT_EQ(movie->NextInterestingTime(kNextTimeStep, eyes, time, 0x10000, &time, &duration), err::kNone);
+  EXPECT_EQ(time, 32);
+  EXPECT_EQ(duration, 32);
+  EXPECT_EQ(movie->Duration(), 320);
+}
+
 }  // namespace
 }  // namespace media::test
