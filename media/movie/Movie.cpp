@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "media/graphics/MovieDrawing.h"
+
 namespace media {
 
 __extension__ typedef __int128 Wide;
+
+Movie::~Movie() { ForgetMovieDrawingTarget(this); }
 
 std::int64_t Movie::ConvertTime(std::int64_t value, std::int64_t fromScale, std::int64_t toScale) {
   if (fromScale <= 0 || toScale <= 0 || fromScale == toScale) return value;

@@ -48,6 +48,9 @@ struct MovieFileInfo {
 class Movie {
  public:
   Movie() = default;
+  // Also forgets where the movie drew, so a later movie at the same address
+  // starts without a drawing target.
+  ~Movie();
   Movie(const Movie&) = delete;
   Movie& operator=(const Movie&) = delete;
 
