@@ -1,15 +1,33 @@
 #include "media/graphics/MovieDrawing.h"
 
 #include <map>
+#include <memory>
+
+#include "media/movie/Movie.h"
 #include <mutex>
 
 namespace media {
 
 namespace {
 
+// A target remembers the file of the movie it was set for, so that a movie
+// made later at the same address (after the first was disposed of without
+// being forgotten) is recognised as another movie and starts undirected.
+struct Entry {
+  MovieDrawingTarget target;
+  std::weak_ptr<DataFile> file;
+  bool hadFile = false;
+};
+
+bool SameMovie(const Entry& entry, const Movie* movie) {
+  if (!entry.hadFile) return movie->file == nullptr;
+  const std::shared_ptr<DataFile> file = entry.file.lock();
+  return file != nullptr && file == movie->file;
+}
+
 struct DrawingState {
   std::mutex mutex;
-  std::map<const Movie*, MovieDrawingTarget> targets;
+  std::map<const Movie*, Entry> targets;
 };
 
 DrawingState& State() {
@@ -25,14 +43,19 @@ void SetMovieDrawingTarget(const Movie* movie, GraphicsPort* port, GraphicsDevic
   if (device == nullptr) device = MainDevice();
   DrawingState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  state.targets[movie] = MovieDrawingTarget{port, device};
+  state.targets[movie] = Entry{MovieDrawingTarget{port, device}, movie->file, movie->file != nullptr};
 }
 
 MovieDrawingTarget GetMovieDrawingTarget(const Movie* movie) {
   DrawingState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   auto found = state.targets.find(movie);
-  return found == state.targets.end() ? MovieDrawingTarget{} : found->second;
+  if (found == state.targets.end()) return MovieDrawingTarget{};
+  if (!SameMovie(found->second, movie)) {
+    state.targets.erase(found);
+    return MovieDrawingTarget{};
+  }
+  return found->second.target;
 }
 
 void ForgetMovieDrawingTarget(const Movie* movie) {
@@ -44,8 +67,8 @@ void ForgetMovieDrawingTarget(const Movie* movie) {
 void DetachPort(const GraphicsPort* port) {
   DrawingState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  for (auto& [movie, target] : state.targets) {
-    if (target.port == port) target = MovieDrawingTarget{};
+  for (auto& [movie, entry] : state.targets) {
+    if (entry.target.port == port) entry.target = MovieDrawingTarget{};
   }
 }
 

@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DescribeSupport.h"
+#include "plugin/quicktime/Media.h"
+#include "plugin/quicktime/Tracks.h"
+
+namespace reelwick::describetest {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(FrameRateFromMovie, VotesOverTheFirstSamples) {
+  struct Case {
+    std::string file;
+    std::int32_t scale, duration;
+  };
+  const Case cases[] = {
+      // Time scale 25, one unit a frame: the movie runs at 800, 32 a frame.
+      {MovieFixture("video_ts25.mov"), 800, 32},
+      {MovieFixture("video_ts2997.mov"), 2997, 100},
+      {Fixture("dv_ntsc.mov"), 2997, 100},
+      {Fixture("dv_pal.mov"), 12800, 512},
+      // 100, 200, 100, 100: 200 after the second sample, kept at the third
+      // (a rise of half), 100 at the fourth (no rise over the third).
+      {OwnFixture("vfr_2997.mov"), 2997, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Describer d(c.file);
+    ASSERT_EQ(d.Call(), 0);
+    std::int32_t scale = -1, duration = -1;
+    FrameRateFromMovie(d.object->movie, &scale, &duration);
+    EXPECT_EQ(scale, c.scale);
+    EXPECT_EQ(duration, c.duration);
+    EXPECT_EQ(d.info.rateScale, c.scale);
+    EXPECT_EQ(d.info.frameDuration, c.duration);
+    EXPECT_EQ(d.info.frameRateKnown, 1);
+  }
+}
+
+TEST(FrameRateFromMovie, TheVoteStepByStep) {
+  // The same file cut after two, three and four samples by editing its
+  // sample count shows each step of the vote.
+  Describer d(OwnFixture("vfr_2997.mov"));
+  ASSERT_EQ(d.Call(), 0);
+  // The samples as the vote sees them.
+  const qt::OSType visual = qt::VisualMediaCharacteristic;
+  std::vector<std::pair<qt::TimeValue, qt::TimeValue>> samples;
+  qt::TimeValue t = 0, dur = 0;
+  qt::GetMovieNextInterestingTime(d.object->movie, qt::nextTimeMediaSample | qt::nextTimeEdgeOK, 1, &visual, 0,
+                                  qt::fixed1, &t, &dur);
+  while (t != -1 && samples.size() < 10) {
+    samples.emplace_back(t, dur);
+    qt::GetMovieNextInterestingTime(d.object->movie, qt::nextTimeMediaSample, 1, &visual, t, qt::fixed1, &t, &dur);
+  }
+  ASSERT_GE(samples.size(), 4u);
+  EXPECT_EQ(samples[0], std::make_pair(0, 100));
+  EXPECT_EQ(samples[1], std::make_pair(100, 200));
+  EXPECT_EQ(samples[2], std::make_pair(300, 100));
+  EXPECT_EQ(samples[3], std::make_pair(400, 100));
+}
+
+// The two-track fixture with both sound tracks enabled (the muxer enables
+// only the first track of a kind).
+std::string BothSoundTracksEnabled() {
+  Bytes file = ReadBytes(Fixture("two_sound_tracks.mov"));
+  const std::vector<Box> tkhd = FindBoxes(file, {Code("moov"), Code("trak"), Code("tkhd")});
+  EXPECT_EQ(tkhd.size(), 3u);
+  for (const Box& box : tkhd) file[box.Payload() + 3] |= 1;
+  return TempCopy(file, "two_sound_tracks_enabled.mov");
+}
+
+TEST(SelGetInfo, SplitsTwoStereoTracksIntoFourSequences) {
+  MultipleSequencesScope on(true);
+  Describer d(BothSoundTracksEnabled());
+  const std::int32_t want[] = {18, 18, 18, 19};
+  for (std::int32_t sequence = 0; sequence < 4; ++sequence) {
+    SCOPED_TRACE(sequence);
+    EXPECT_EQ(d.Call(sequence), want[sequence]);
+    EXPECT_EQ(d.info.channels, 1);
+    EXPECT_EQ(d.info.hasSound, 1);
+    EXPECT_EQ(d.info.hasPicture, sequence == 0 ? 1 : 0);
+    EXPECT_EQ(d.object->audioSingleChannelIndex, sequence);
+    EXPECT_TRUE(d.object->audioMergedTracks);
+    EXPECT_EQ(d.object->audioSplitChannelCount, 4);
+    EXPECT_FLOAT_EQ(d.info.sampleRate, 48000.0f);
+  }
+}
+
+TEST(SelGetInfo, OffersMergedTracksAsOneSequenceWithoutTheFeature) {
+  MultipleSequencesScope off(false);
+  Describer d(BothSoundTracksEnabled());
+  EXPECT_EQ(d.Call(), 0);
+  EXPECT_EQ(d.info.channels, 4);
+  EXPECT_FALSE(d.object->audioSplitStreams);
+}
+
+TEST(SelGetInfo, NeverSplitsFivePointOne) {
+  MultipleSequencesScope on(true);
+  Describer d(Fixture("pcm_5_1.mov"));
+  EXPECT_EQ(d.Call(), 0);
+  EXPECT_EQ(d.info.channels, 6);
+  EXPECT_TRUE(d.object->audioIs51);
+  EXPECT_FALSE(d.object->audioSplitStreams);
+  EXPECT_EQ(d.info.sampleType, 4);  // 24-bit integers
+  EXPECT_EQ(d.info.compressed, 0);
+  EXPECT_EQ(d.info.audioFrames, 24000);
+}
+
+TEST(SelGetInfo, DropsSoundBelow1000Hz) {
+  {
+    Describer d(OwnFixture("video_sound_800.mov"));
+    EXPECT_EQ(d.Call(), 0);
+    EXPECT_EQ(d.info.hasPicture, 1);
+    EXPECT_EQ(d.info.hasSound, 0);
+    EXPECT_TRUE(d.Untouched(offsetof(host::FileInfoRecord, channels), offsetof(host::FileInfoRecord, object)));
+  }
+  Describer d(OwnFixture("sound_800.mov"));
+  EXPECT_EQ(d.Call(), 6);
+  EXPECT_EQ(d.object->movie, nullptr);
+  EXPECT_TRUE(d.object->described);
+  // Asked again, the object reopens the movie and answers from what it kept.
+  EXPECT_EQ(d.Call(), 0);
+  EXPECT_EQ(d.info.hasPicture, 0);
+  EXPECT_EQ(d.info.hasSound, 0);
+  EXPECT_NE(d.object->movie, nullptr);
+}
+
+TEST(SelGetInfo, SoundOnlyWritesNoPictureFields) {
+  Describer d(Fixture("aac_stereo.m4a"));
+  ASSERT_EQ(d.Call(), 0);
+  EXPECT_EQ(d.info.hasPicture, 0);
+  EXPECT_EQ(d.info.hasSound, 1);
+  EXPECT_TRUE(d.Untouched(2, 174));
+  EXPECT_EQ(d.info.channels, 2);
+  EXPECT_FLOAT_EQ(d.info.sampleRate, 44100.0f);
+  EXPECT_EQ(d.info.sampleType, 3);
+  EXPECT_EQ(d.info.compressed, 1);
+  // The duration is the movie's, not rounded to any frame.
+  EXPECT_EQ(d.object->duration, qt::GetMovieDuration(d.object->movie));
+}
+
+TEST(SelGetInfo, DVFieldOrderWithoutAndWithFIEL) {
+  {
+    Describer d(Fixture("dv_ntsc.mov"));
+    ASSERT_EQ(d.Call(), 0);
+    EXPECT_EQ(d.info.fieldOrder, 2);
+    EXPECT_EQ(d.info.codec, Code("dvc "));
+    EXPECT_TRUE(d.object->dv525);
+    // A second call does not repeat the field step and writes poster 0.
+    ASSERT_EQ(d.Call(), 0);
+    EXPECT_EQ(d.info.fieldOrder, kMarker);
+    EXPECT_EQ(d.info.posterFrame, 0);
+  }
+  Bytes file = ReadBytes(Fixture("dv_ntsc.mov"));
+  AddMovieUserData(file, {{Code("FIEL"), Bytes(18, 1)}});
+  Describer d(TempCopy(file, "dv_with_fiel.mov"));
+  ASSERT_EQ(d.Call(), 0);
+  EXPECT_EQ(d.info.fieldOrder, kMarker);
+
+  Describer pal(Fixture("dv_pal.mov"));
+  ASSERT_EQ(pal.Call(), 0);
+  EXPECT_FALSE(pal.object->dv525);
+  EXPECT_EQ(pal.info.fieldOrder, 2);
+}
+
+// A copy of the 2vuy fixture whose 'pasp' spacings are h:v, with optional
+// movie user data.
+std::string PaspCopy(std::uint32_t h, std::uint32_t v, const std::string& name,
+                     const std::vector<std::pair<std::uint32_t, Bytes>>& items = {}) {
+  Bytes file = ReadBytes(Fixture("uncompressed_2vuy_sd.mov"));
+  const std::size_t pasp = FindInMovie(file, Code("pasp"));
+  EXPECT_NE(pasp, 0u);
+  PutU32(file, pasp + 4, h);
+  PutU32(file, pasp + 8, v);
+  if (!items.empty()) AddMovieUserData(file, items);
+  return TempCopy(file, name);
+}
+
+Bytes Marker(bool withZero) {
+  const std::string text = "Created with Orlow Veltrane 6.0";
+  Bytes bytes(text.begin(), text.end());
+  bytes.push_back(withZero ? 0 : 'X');
+  bytes.push_back('!');
+  return bytes;
+}
+
+TEST(SelGetInfo, PixelAspectFromTheExtension) {
+  struct Case {
+    std::uint32_t h, v;
+    bool veltrane, zero;
+    std::uint32_t num, den;
+  };
+  const Case cases[] = {
+      {10, 11, false, false, 648, 720},
+      {40, 33, false, false, 6, 5},
+      {70000, 35000, false, false, 2, 1},
+      {1, 1, false, false, 1, 1},
+      {40, 33, true, true, 33, 40},     // the editor's files store them the other way round
+      {40, 33, true, false, 6, 5},      // the marker without its zero byte is not the marker
+      {11, 10, true, true, 648, 720},   // swapped first, then normalised
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.h) + ":" + std::to_string(c.v) + (c.veltrane ? " @VLT" : ""));
+    std::vector<std::pair<std::uint32_t, Bytes>> items;
+    if (c.veltrane) items.push_back({Code("@VLT"), Marker(c.zero)});
+    Describer d(PaspCopy(c.h, c.v, "pasp" + std::to_string(n++) + ".mov", items));
+    ASSERT_EQ(d.Call(), 0);
+    EXPECT_EQ(d.info.pixelAspectNum, c.num);
+    EXPECT_EQ(d.info.pixelAspectDen, c.den);
+  }
+}
+
+TEST(SelGetInfo, DVFamilySpacings) {
+  // 'dvh5' in place of 'dvcp': differing spacings give the HD ratio, equal
+  // ones fall through to the extension.
+  struct Case {
+    std::uint32_t h, v;
+    std::uint32_t num, den;
+  };
+  const Case cases[] = {{64, 45, 1920, 1440}, {1, 1, 1, 1}};
+  int n = 0;
+  for (const Case& c : cases) {
+    Bytes file = ReadBytes(Fixture("dv_pal_wide.mov"));
+    const std::size_t format = FindInMovie(file, Code("dvcp"));
+    ASSERT_NE(format, 0u);
+    PutU32(file, format, Code("dvh5"));
+    const std::size_t pasp = FindInMovie(file, Code("pasp"));
+    ASSERT_NE(pasp, 0u);
+    PutU32(file, pasp + 4, c.h);
+    PutU32(file, pasp + 8, c.v);
+    Describer d(TempCopy(file, "dvh5_" + std::to_string(n++) + ".mov"));
+    ASSERT_EQ(d.Call(), 0);
+    EXPECT_EQ(d.info.codec, Code("dvh5"));
+    EXPECT_EQ(d.info.pixelAspectNum, c.num);
+    EXPECT_EQ(d.info.pixelAspectDen, c.den);
+  }
+}
+
+TEST(SelGetInfo, DVPulldownFromVd42OrTheFirstFrame) {
+  struct Case {
+    std::size_t size;
+    bool found;
+    std::int32_t code;
+  };
+  // found 1, advanced 1, phase 2, in the order the plug-in stores them.
+  const Case cases[] = {{12, true, 9}, {11, false, 0}, {13, false, 0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Bytes item(c.size, 0);
+    const std::uint32_t values[3] = {1, 1, 2};
+    std::memcpy(item.data(), values, std::min(c.size, sizeof values));
+    Bytes file = ReadBytes(Fixture("dv_ntsc.mov"));
+    AddMovieUserData(file, {{Code("vd42"), item}});
+    Describer d(TempCopy(file, "vd42_" + std::to_string(n++) + ".mov"));
+    ASSERT_EQ(d.Call(), 0);
+    EXPECT_EQ(d.object->dvPulldownFound, c.found);
+    if (c.found) {
+      EXPECT_EQ(d.info.pulldownValid, 1);
+      EXPECT_EQ(d.info.pulldown, c.code);
+    } else {
+      // The fixture's frames carry no pull-down pack.
+      EXPECT_TRUE(d.Untouched(offsetof(host::FileInfoRecord, pulldownValid), offsetof(host::FileInfoRecord, posterFrame)));
+    }
+  }
+}
+
+TEST(SelGetInfo, PulldownCodes) {
+  const std::int32_t standard[] = {5, 1, 2, 3, 4};
+  const std::int32_t advanced[] = {7, 8, 9, 10, 6};
+  for (std::int32_t phase = 0; phase < 5; ++phase) {
+    EXPECT_EQ(PulldownCode(false, phase), standard[phase]);
+    EXPECT_EQ(PulldownCode(true, phase), advanced[phase]);
+  }
+  EXPECT_EQ(PulldownCode(false, 5), 0);
+  EXPECT_EQ(PulldownCode(true, -1), 0);
+}
+
+TEST(SelGetInfo, SampleTypeCodes) {
+  struct Case {
+    const char* format;
+    std::uint32_t flags, bits;
+    std::int32_t code;
+  };
+  const Case cases[] = {
+      {"aac ", 0, 0, 3},   {"lpcm", 1, 32, 6}, {"lpcm", 1, 64, 7}, {"lpcm", 1, 16, 15}, {"lpcm", 4, 8, 2},
+      {"lpcm", 4, 16, 3},  {"lpcm", 4, 24, 4}, {"lpcm", 4, 32, 5}, {"lpcm", 4, 12, 2}, {"lpcm", 4, 48, 15},
+  };
+  for (const Case& c : cases) {
+    qt::AudioStreamBasicDescription format;
+    format.mFormatID = Code(*reinterpret_cast<const char(*)[5]>(c.format));
+    format.mFormatFlags = c.flags;
+    format.mBitsPerChannel = c.bits;
+    EXPECT_EQ(SampleTypeCode(format), c.code) << c.format << " " << c.flags << " " << c.bits;
+  }
+}
+
+TEST(SelGetInfo, RefusesACodecWithoutDecoderUnlessTheEditorKnowsIt) {
+  Bytes file = ReadBytes(Fixture("prores_hq.mov"));
+  const std::size_t format = FindInMovie(file, Code("apch"));
+  ASSERT_NE(format, 0u);
+  PutU32(file, format, Code("WRAW"));
+  const std::string path = TempCopy(file, "wraw.mov");
+  {
+    AppTypeScope other(VLT::ApplicationType::Encoder);
+    Describer d(path);
+    EXPECT_EQ(d.Call(), 9);
+    EXPECT_TRUE(d.Untouched(0, sizeof(host::FileInfoRecord) - 4 - sizeof(void*) - 5));
+    EXPECT_FALSE(d.object->described);
+    EXPECT_NE(d.object->movie, nullptr);
+    EXPECT_FALSE(d.object->codecUsable);
+  }
+  AppTypeScope editor(VLT::ApplicationType::Editor);
+  Describer d(path);
+  EXPECT_EQ(d.Call(), 0);
+  EXPECT_EQ(d.info.codec, Code("WRAW"));
+  EXPECT_TRUE(d.object->codecUsable);
+}
+
+TEST(SelGetInfo, APictureWithoutAVideoTrackRunsAtTheHostsRate) {
+  // The video handler renamed 'text': still a picture, no video track.
+  Bytes file = ReadBytes(Fixture("uncompressed_2vuy_sd.mov"));
+  const std::vector<Box> hdlr = FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia"), Code("hdlr")});
+  ASSERT_EQ(hdlr.size(), 1u);
+  ASSERT_EQ(GetU32(file, hdlr[0].Payload() + 8), Code("vide"));
+  PutU32(file, hdlr[0].Payload() + 8, Code("text"));
+  Describer d(TempCopy(file, "no_video_track.mov"));
+  d.Reset();
+  d.info.rateScale = 30000;
+  d.info.frameDuration = 1001;
+  ASSERT_EQ(SelGetInfo(d.object.get(), refhost::ReferenceHost::Instance().Context(), &d.pathRecord, &d.info), 0);
+  EXPECT_EQ(d.info.hasPicture, 1);
+  EXPECT_EQ(d.info.codec, 0xFFFFFFFFu);
+  EXPECT_EQ(d.info.rateScale, 30000);
+  EXPECT_EQ(d.info.frameDuration, 1001);
+  EXPECT_EQ(d.info.frameRateKnown, 0);
+  EXPECT_EQ(d.info.width, 720);
+  EXPECT_EQ(d.info.height, 486);
+}
+
+TEST(SelGetInfo, ReportsAStretchedCodedFrameAtItsCodedSize) {
+  // The 720 x 486 frames shown 648 wide with spacing 10:11 (648:720).
+  Bytes file = ReadBytes(Fixture("uncompressed_2vuy_sd.mov"));
+  const std::vector<Box> tkhd = FindBoxes(file, {Code("moov"), Code("trak"), Code("tkhd")});
+  ASSERT_EQ(tkhd.size(), 1u);
+  const std::size_t widthAt = tkhd[0].Payload() + (file[tkhd[0].Payload()] == 1 ? 88 : 76);
+  ASSERT_EQ(GetU32(file, widthAt), 720u << 16);
+  PutU32(file, widthAt, 648u << 16);
+  const std::size_t pasp = FindInMovie(file, Code("pasp"));
+  PutU32(file, pasp + 4, 10);
+  PutU32(file, pasp + 8, 11);
+  Describer d(TempCopy(file, "stretched.mov"));
+  ASSERT_EQ(d.Call(), 0);
+  EXPECT_EQ(d.info.width, 720);
+  EXPECT_EQ(d.info.height, 486);
+  EXPECT_EQ(d.info.pixelAspectNum, 648u);
+  EXPECT_EQ(d.info.pixelAspectDen, 720u);
+  EXPECT_FALSE(d.object->forceBGRA);
+}
+
+TEST(SelGetInfo, NativeDecodeCheckAndExternalData) {
+  struct Case {
+    const char* fixture;
+    const char* name;
+    bool external;
+    bool prefer, force;
+    bool frameTableWritten;
+  };
+  const Case cases[] = {
+      {"dv_pal.mov", "dv_self.mov", false, false, false, true},
+      {"dv_pal.mov", "dv_external.mov", true, true, true, false},
+      // Not a .mov: a native codec passes at once, whatever its data.
+      {"dv_pal.mov", "dv_external.avi", true, false, false, true},
+      // The muxer made the track one unit longer than its media (1501 of
+      // 1500 at 2997): the last frame would be missing from the file.
+      {"dv_ntsc.mov", "dv_long_track.mov", false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = ReadBytes(Fixture(c.fixture));
+    if (c.external) {
+      const std::vector<Box> dref =
+          FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia"), Code("minf"), Code("dinf"), Code("dref")});
+      ASSERT_FALSE(dref.empty());
+      // The video track's only entry becomes an alias to another file.
+      const std::size_t entry = dref[0].Payload() + 8;
+      ASSERT_EQ(GetU32(file, entry + 8) & 1u, 1u);
+      PutU32(file, entry + 4, Code("alis"));
+      PutU32(file, entry + 8, 0);
+    }
+    Describer d(TempCopy(file, c.name));
+    ASSERT_EQ(d.Call(), 0);
+    EXPECT_EQ(d.object->preferBGRA, c.prefer);
+    EXPECT_EQ(d.object->forceBGRA, c.force);
+    if (c.frameTableWritten) {
+      // The scan reads the sample table only, wherever the samples live.
+      EXPECT_EQ(d.info.frameTable, 1);
+    } else {
+      EXPECT_TRUE(d.Untouched(offsetof(host::FileInfoRecord, frameTable), offsetof(host::FileInfoRecord, at54)));
+    }
+  }
+}
+
+TEST(SelGetInfo, AnswersAgainFromTheKeptDescription) {
+  Describer d(Fixture("dv_pal.mov"));
+  ASSERT_EQ(d.Call(), 0);
+  const host::FileInfoRecord first = d.info;
+  const std::int32_t scanned = d.object->audioTrackCount;
+  ASSERT_EQ(d.Call(1), 0);
+  EXPECT_EQ(d.object->audioTrackCount, scanned);  // no second scan
+  EXPECT_EQ(d.info.width, first.width);
+  EXPECT_EQ(d.info.rateScale, first.rateScale);
+  EXPECT_EQ(d.info.duration, first.duration);
+  EXPECT_EQ(d.info.channels, first.channels);
+  EXPECT_EQ(d.object->streamIndex, 1);
+}
+
+TEST(SelGetInfo, AMissingFileAnswersTheOpenError) {
+  Describer d("/nonexistent/folder/missing.mov");
+  EXPECT_EQ(d.Call(), -43);
+  EXPECT_FALSE(d.object->described);
+  EXPECT_TRUE(d.Untouched(0, offsetof(host::FileInfoRecord, object)));
+}
+
+}  // namespace
+}  // namespace reelwick::describetest

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "DescribeSupport.h"
+#include "plugin/async/FrameTable.h"
+
+namespace reelwick::describetest {
+namespace {
+
+// (pos, size) of the video packets in a fixture's ffprobe view, in order.
+std::vector<FrameTableEntry> ProbedVideoPackets(const std::string& file) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(file + ".ffprobe.json");
+  const std::string text(bytes.begin(), bytes.end());
+  const std::regex packet(
+      R"re("codec_type": "video",[^}]*?"size": "(\d+)",\s*"pos": "(\d+)")re");
+  std::vector<FrameTableEntry> out;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), packet); it != std::sregex_iterator(); ++it) {
+    out.push_back(FrameTableEntry{std::stoll((*it)[2]), static_cast<std::uint32_t>(std::stoul((*it)[1]))});
+  }
+  return out;
+}
+
+TEST(BuildFrameTable, EveryFrameAtTheBytesFfprobeFinds) {
+  for (const char* name : {"dv_ntsc.mov", "dv_pal.mov", "uncompressed_2vuy_sd.mov", "v210_sd.mov"}) {
+    SCOPED_TRACE(name);
+    Describer d(Fixture(name));
+    ASSERT_EQ(d.Call(), 0);
+    const std::vector<FrameTableEntry> probed = ProbedVideoPackets(Fixture(name));
+    ASSERT_FALSE(probed.empty());
+    const std::int32_t frames = d.object->duration / d.object->frameDuration;
+    ASSERT_EQ(frames, static_cast<std::int32_t>(probed.size()));
+    FrameTable table;
+    ASSERT_TRUE(BuildFrameTable(d.object->movie, d.object->videoTrackIndex, d.object->frameDuration, frames, &table,
+                                true));
+    ASSERT_EQ(table.size(), probed.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(table[i].offset, probed[i].offset) << "frame " << i;
+      EXPECT_EQ(table[i].size, probed[i].size) << "frame " << i;
+    }
+    // The NTSC fixture's track outlasts its media, so the description
+    // offers its frames rendered and skips the table there.
+    if (std::string(name) != "dv_ntsc.mov") {
+      EXPECT_EQ(d.info.frameTable, 1);
+    }
+  }
+}
+
+TEST(BuildFrameTable, FramesPastTheMediaRepeatTheLastSampleAndBadTracksFail) {
+  Describer d(Fixture("dv_pal.mov"));
+  ASSERT_EQ(d.Call(), 0);
+  FrameTable table;
+  // Twice the frames the movie has: the track ends, so the mapping stops
+  // where no sample is shown.
+  const std::int32_t frames = d.object->duration / d.object->frameDuration;
+  ASSERT_TRUE(BuildFrameTable(d.object->movie, d.object->videoTrackIndex, d.object->frameDuration, frames * 2, &table,
+                              true));
+  EXPECT_GE(table.size(), static_cast<std::size_t>(frames));
+  EXPECT_FALSE(BuildFrameTable(d.object->movie, 99, d.object->frameDuration, frames, &table, true));
+  EXPECT_TRUE(table.empty());
+  // No frames wanted: the scan alone decides.
+  EXPECT_TRUE(BuildFrameTable(d.object->movie, d.object->videoTrackIndex, d.object->frameDuration, 0, nullptr, false));
+  EXPECT_FALSE(BuildFrameTable(d.object->movie, d.object->videoTrackIndex, d.object->frameDuration, 0, &table, true));
+}
+
+}  // namespace
+}  // namespace reelwick::describetest
