@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                0x10000, &time, &duration);
   }
   movie->NextInterestingTime(media::kNextTimeSyncSample, {}, movie->Duration() / 2, -0x10000, &time, &duration);
-  movie->SetTimeScale(movie->TimeScale() * 2 + 1);
+  movie->SetTimeScale(movie->TimeScale() < (1 << 29) ? movie->TimeScale() * 2 + 1 : 600);
   std::vector<std::uint8_t> bytes;
   for (const auto& track : movie->tracks) {
     const media::Media& media = track->media;

@@ -124,10 +124,11 @@ int PrintAtoms(const std::string& path, std::ostream& out) {
       out << "(" << size - offset << " trailing bytes at offset " << offset << ")\n";
       return err::kNone;
     }
-    if (first && !IsPrintableType(box.type)) return err::kNotAMovieFile;
+    bool cut = box.size > size - offset;
+    // A file whose very first "box" runs past its end is no box file at all.
+    if (first && (!IsPrintableType(box.type) || cut)) return err::kNotAMovieFile;
     first = false;
     PrintLine(out, 0, box);
-    bool cut = box.size > size - offset;
     if (cut) {
       out << "  (box runs " << box.size - (size - offset) << " bytes past the end of the file)\n";
       return box.type == FourCC("moov") ? err::kInvalidMovie : err::kNone;
@@ -158,7 +159,10 @@ int PrintTracks(const std::string& path, std::ostream& out) {
       << Seconds(movie->Duration(), movie->TimeScale()) << "), " << movie->TrackCount() << " track"
       << (movie->TrackCount() == 1 ? "" : "s");
   if (movie->fileInfo.majorBrand != 0) out << ", brand " << TypeText(movie->fileInfo.majorBrand);
-  out << ", movie box " << (movie->fileInfo.movieBeforeData ? "before" : "after") << " the data\n";
+  if (movie->fileInfo.boxStructured) {
+    out << ", movie box " << (movie->fileInfo.movieBeforeData ? "before" : "after") << " the data";
+  }
+  out << '\n';
   for (std::int32_t index = 1; index <= movie->TrackCount(); ++index) {
     const Track& track = *movie->IndTrack(index);
     const Media& media = track.media;

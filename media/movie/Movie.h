@@ -38,6 +38,7 @@ constexpr std::uint32_t kAudioMediaCharacteristic = FourCC("ears");
 struct MovieFileInfo {
   std::uint32_t majorBrand = 0;  // 'qt  ' for QuickTime movies, 0 without 'ftyp'
   std::vector<std::uint32_t> compatibleBrands;
+  bool boxStructured = false;  // read from boxes (not built by a movie source)
   bool movieBeforeData = false;
   bool fragmented = false;
 };

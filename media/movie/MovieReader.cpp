@@ -630,6 +630,7 @@ Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, 
     offset += box.size;
   }
   if (!haveMovie) return err::kNotAMovieFile;
+  movie->fileInfo.boxStructured = true;
   if (movie->fileInfo.fragmented) return err::kFeatureUnsupported;
 
   std::vector<std::uint8_t> payload;
