@@ -107,6 +107,33 @@ bool ReadEsds(std::span<const std::uint8_t> esds, std::uint8_t& objectType, std:
   return false;
 }
 
+// The channel count and rate an AAC AudioSpecificConfig states; the
+// description's own fields are often only placeholders (MPEG-4 files write
+// two channels whatever the stream has).
+void ReadAacConfig(const std::vector<std::uint8_t>& config, SoundFormat& out) {
+  std::size_t bit = 0;
+  auto read = [&](int n) -> std::uint32_t {
+    std::uint32_t value = 0;
+    for (int i = 0; i < n; ++i, ++bit) {
+      if (bit / 8 >= config.size()) return 0xFFFFFFFF;
+      value = (value << 1) | ((config[bit / 8] >> (7 - bit % 8)) & 1);
+    }
+    return value;
+  };
+  std::uint32_t objectType = read(5);
+  if (objectType == 31) objectType = 32 + read(6);
+  static constexpr std::uint32_t kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                               22050, 16000, 12000, 11025, 8000,  7350};
+  const std::uint32_t index = read(4);
+  std::uint32_t rate = 0;
+  if (index == 15) rate = read(24);
+  else if (index < 13) rate = kRates[index];
+  const std::uint32_t configuration = read(4);
+  static constexpr std::uint32_t kChannels[8] = {0, 1, 2, 3, 4, 5, 6, 8};
+  if (configuration >= 1 && configuration <= 7) out.channels = kChannels[configuration];
+  if (rate != 0 && rate != 0xFFFFFFFF && objectType != 5 && objectType != 29) out.sampleRate = rate;
+}
+
 void SetPcm(SoundFormat& out, SampleCoding coding, bool bigEndian) {
   out.coding = coding;
   out.bigEndian = bigEndian;
@@ -251,6 +278,7 @@ Result ParseSoundFormat(std::span<const std::uint8_t> stored, SoundFormat& out) 
         out.extradata.clear();
       } else {
         out.codecId = AV_CODEC_ID_AAC;
+        if (!out.extradata.empty()) ReadAacConfig(out.extradata, out);
         // One packet rebuilds the overlap; more covers spectral band
         // replication's history.
         out.preroll = 3;

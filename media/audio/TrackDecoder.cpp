@@ -151,41 +151,48 @@ Result TrackDecoder::Open(const Media& media, std::unique_ptr<TrackDecoder>& out
   SoundFormat& format = decoder->format_;
   decoder->chunk_.assign(format.channels, {});
 
+  if (format.codecId == AV_CODEC_ID_DVAUDIO) decoder->variablePackets_ = true;
   if (format.codecId != 0) {
-    const AVCodec* codec = avcodec_find_decoder(static_cast<AVCodecID>(format.codecId));
-    if (codec == nullptr) return err::kNoCodec;
-    auto state = std::make_unique<CodecState>();
-    state->context.reset(avcodec_alloc_context3(codec));
-    state->packet.reset(av_packet_alloc());
-    state->frame.reset(av_frame_alloc());
-    if (!state->context || !state->packet || !state->frame) return err::kMemFull;
-    AVCodecContext* context = state->context.get();
-    context->sample_rate = static_cast<int>(std::lround(format.sampleRate));
-    av_channel_layout_default(&context->ch_layout, static_cast<int>(format.channels));
-    context->block_align = format.blockAlign;
-    context->bits_per_coded_sample = format.bitsPerCodedSample;
-    context->thread_count = 1;  // one frame out per packet in, in order
-    if (format.codecId == AV_CODEC_ID_DVAUDIO) {
-      decoder->variablePackets_ = true;
-      SampleEntry first;
-      if (!media.samples.SampleAt(1, first)) return err::kInvalidMedia;
-      std::uint32_t size = first.size;
-      if (size >= 144000 && size % 144000 == 0) size = 8640;
-      else if (size >= 120000 && size % 120000 == 0) size = 7200;
-      context->block_align = static_cast<int>(size);
-    }
-    if (!format.extradata.empty()) {
-      context->extradata = static_cast<std::uint8_t*>(
-          av_mallocz(format.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-      if (context->extradata == nullptr) return err::kMemFull;
-      std::memcpy(context->extradata, format.extradata.data(), format.extradata.size());
-      context->extradata_size = static_cast<int>(format.extradata.size());
-    }
-    if (avcodec_open2(context, codec, nullptr) < 0) return err::kNoCodec;
-    decoder->codec_ = std::move(state);
+    if (const Result r = decoder->OpenCodec(); r != err::kNone) return r;
   }
   if (decoder->variablePackets_) decoder->packetStarts_.push_back(0);
   out = std::move(decoder);
+  return err::kNone;
+}
+
+Result TrackDecoder::OpenCodec() {
+  const SoundFormat& format = format_;
+  const AVCodec* codec = avcodec_find_decoder(static_cast<AVCodecID>(format.codecId));
+  if (codec == nullptr) return err::kNoCodec;
+  auto state = std::make_unique<CodecState>();
+  state->context.reset(avcodec_alloc_context3(codec));
+  state->packet.reset(av_packet_alloc());
+  state->frame.reset(av_frame_alloc());
+  if (!state->context || !state->packet || !state->frame) return err::kMemFull;
+  AVCodecContext* context = state->context.get();
+  context->sample_rate = static_cast<int>(std::lround(format.sampleRate));
+  av_channel_layout_default(&context->ch_layout, static_cast<int>(format.channels));
+  context->block_align = format.blockAlign;
+  context->bits_per_coded_sample = format.bitsPerCodedSample;
+  context->thread_count = 1;  // one frame out per packet in, in order
+  if (format.codecId == AV_CODEC_ID_DVAUDIO) {
+    // The decoder reads the audio blocks of one DIF channel's sequences.
+    SampleEntry first;
+    if (!media_.samples.SampleAt(1, first)) return err::kInvalidMedia;
+    std::uint32_t size = first.size;
+    if (size >= 144000 && size % 144000 == 0) size = 8640;
+    else if (size >= 120000 && size % 120000 == 0) size = 7200;
+    context->block_align = static_cast<int>(size);
+  }
+  if (!format.extradata.empty()) {
+    context->extradata =
+        static_cast<std::uint8_t*>(av_mallocz(format.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (context->extradata == nullptr) return err::kMemFull;
+    std::memcpy(context->extradata, format.extradata.data(), format.extradata.size());
+    context->extradata_size = static_cast<int>(format.extradata.size());
+  }
+  if (avcodec_open2(context, codec, nullptr) < 0) return err::kNoCodec;
+  codec_ = std::move(state);
   return err::kNone;
 }
 
@@ -345,7 +352,11 @@ Result TrackDecoder::ReadPackets(std::int64_t start, std::int64_t count, float* 
           next = 0;  // counting the packets just decoded it; DV audio keeps no state
         } else {
           ++seeks_;
-          avcodec_flush_buffers(codec_->context.get());
+          // A fresh decoder rather than a flushed one: some decoders keep
+          // state a flush leaves (the noise generator of AAC, the dither of
+          // AC-3), and a fresh one makes a read after a jump to the start
+          // exactly a read from the start.
+          if (const Result r = OpenCodec(); r != err::kNone) return r;
           std::uint32_t first = 1;
           if (format_.preroll != kPrerollFromStart && target > static_cast<std::uint32_t>(format_.preroll))
             first = target - static_cast<std::uint32_t>(format_.preroll);

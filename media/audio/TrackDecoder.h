@@ -56,6 +56,9 @@ class TrackDecoder {
   // when it does not decode).
   Result DecodePacket(std::uint32_t number, bool keep);
   bool ExtendIndexTo(std::uint32_t number);
+  // Opens (or opens again) the decoder with a state as fresh as at the
+  // start of the media.
+  Result OpenCodec();
   std::uint64_t SampleByteOffset(const SampleEntry& entry, std::uint32_t expectedSize) const;
 
   const Media& media_;

@@ -172,6 +172,9 @@ void CopyFromAudioBuffer(Reelwick& object, float* const* buffers, std::int64_t& 
 
 std::int32_t ReadAudioRange(Reelwick& object, host::AudioRequestRecord& record) {
   Tessel::CriticalSectionLock lock(GlobalCriticalSection());
+  // The description marks a 5.1 layout; the map comes from it the first
+  // time it is needed unless it was built then.
+  if (object.audioIs51 && object.audioChannelMap.empty()) BuildChannelMap(object);
   std::int64_t position = record.position;
   if (position < 0) position = object.nextAudioPosition;
   const std::int64_t length = object.audioSampleCount;

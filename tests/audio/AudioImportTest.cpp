@@ -1,1 +1,397 @@
+// The importer's audio reads on real files through the real engine, with the
+// importer object filled as the description fills it.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "media/audio/MovieAudioExtraction.h"
+#include "media/movie/Movie.h"
+#include "media/movie/MovieSource.h"
+#include "platform/quillon/Dir.h"
+#include "plugin/audio/AudioBufferList.h"
+#include "plugin/audio/AudioImport.h"
+#include "plugin/entry/Reelwick.h"
+#include "tests/audio/AudioPeer.h"
+
+namespace reelwick::audiotest {
+namespace {
+
+constexpr float kUntouched = -9.0f;
+
+// A 5.1 layout as the description hands it over: tag, bitmap, count, then
+// label, flags and three coordinates per description, native order.
+std::vector<std::uint8_t> Layout(std::uint32_t tag, std::uint32_t bitmap, const std::vector<std::uint32_t>& labels) {
+  std::vector<std::uint32_t> words = {tag, bitmap, static_cast<std::uint32_t>(labels.size())};
+  for (std::uint32_t label : labels) words.insert(words.end(), {label, 0, 0, 0, 0});
+  std::vector<std::uint8_t> bytes(words.size() * 4);
+  std::memcpy(bytes.data(), words.data(), bytes.size());
+  return bytes;
+}
+
+// An importer object over an open movie, described the way the file
+// information selector describes it.
+class Importer {
+ public:
+  explicit Importer(const std::string& path, std::uint32_t channels = 0) {
+    const std::string prefs = ::testing::TempDir() + "reelwick-audio/prefs";
+    quillon::filesupport::Dir::SetPrefDir(std::u16string(prefs.begin(), prefs.end()));
+    EXPECT_EQ(media::OpenMovie(path, 0, movie_), media::err::kNone) << path;
+    object.movie = movie_.get();
+    for (const auto& track : movie_->tracks) {
+      if (track->media.handlerType != media::FourCC("soun") || !track->enabled) continue;
+      std::unique_ptr<media::MovieAudioExtraction> probe;
+      if (channels == 0) {
+        // The first sound track's channel count, as the description takes it.
+        EXPECT_EQ(media::MovieAudioExtraction::Begin(movie_.get(), 0, probe), media::err::kNone);
+        channels = probe->Format().channelsPerFrame;
+      }
+      object.audioSampleRate = track->media.timeScale;
+      const std::int64_t movieScale = movie_->TimeScale();
+      object.audioSampleCount =
+          static_cast<std::int32_t>((track->Duration() * track->media.timeScale + movieScale - 1) / movieScale);
+      break;
+    }
+    object.audioFormat.mSampleRate = object.audioSampleRate;
+    object.audioFormat.mFormatID = media::FourCC("lpcm");
+    object.audioFormat.mChannelsPerFrame = channels;
+    object.hasAudio = true;
+  }
+  ~Importer() {
+    ReleaseAudio(object);
+    object.movie = nullptr;
+    object.audioChannelLayout = nullptr;
+  }
+  Importer(const Importer&) = delete;
+  Importer& operator=(const Importer&) = delete;
+
+  void Set51(std::vector<std::uint8_t> layout) {
+    layout_ = std::move(layout);
+    object.audioChannelLayout = layout_.data();
+    object.audioChannelLayoutSize = static_cast<std::uint32_t>(layout_.size());
+    object.audioIs51 = true;
+    BuildChannelMap(object);
+  }
+
+  // A request into `buffers` host buffers of `size` floats each, all
+  // preset to kUntouched.
+  std::int32_t Get(std::int64_t position, std::uint32_t size, std::size_t buffers = 0) {
+    Prepare(position, size, buffers);
+    return SelGetAudio(&object, &record);
+  }
+  std::int32_t Next(std::uint32_t size, std::size_t buffers = 0) {
+    Prepare(12345, size, buffers);
+    return SelGetNextAudio(&object, &record);
+  }
+  std::int64_t ExtractionTime() const {
+    return object.audioExtraction ? object.audioExtraction->CurrentTime() : -1;
+  }
+
+  Reelwick object;
+  host::AudioRequestRecord record{};
+  std::vector<std::vector<float>> out;
+
+ private:
+  void Prepare(std::int64_t position, std::uint32_t size, std::size_t buffers) {
+    if (buffers == 0) buffers = object.audioFormat.mChannelsPerFrame;
+    out.assign(buffers, std::vector<float>(size + 1, kUntouched));
+    pointers_.resize(buffers);
+    for (std::size_t c = 0; c < buffers; ++c) pointers_[c] = out[c].data();
+    record.position = position;
+    record.size = size;
+    record.buffers = pointers_.data();
+    record.object = &object;
+  }
+  std::unique_ptr<media::Movie> movie_;
+  std::vector<std::uint8_t> layout_;
+  std::vector<float*> pointers_;
+};
+
+// Rising zero crossings a second: the tone's frequency.
+double Frequency(const std::vector<float>& samples, std::size_t from, std::size_t to, double rate) {
+  int crossings = 0;
+  for (std::size_t i = from + 1; i < to; ++i)
+    if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
+  return crossings * rate / static_cast<double>(to - from);
+}
+
+bool AllEqual(const std::vector<float>& v, std::size_t from, std::size_t to, float value) {
+  for (std::size_t i = from; i < to; ++i)
+    if (v[i] != value) return false;
+  return true;
+}
+
+// Sequential reads in pieces of every size, each continuing where the last
+// stopped, give ffmpeg's decode of the stream.
+TEST(AudioImport, ReadsInPiecesEqualFfmpeg) {
+  struct Case {
+    const char* file;
+    double tolerance;
+  };
+  for (const Case& c : {Case{"pcm_5_1.mov", 0}, Case{"aac_stereo.m4a", 1e-6}, Case{"dv_pal.dv", 0},
+                        Case{"mobile.3gp", 1e-6}}) {
+    Importer importer(Fixture(c.file));
+    const std::uint32_t channels = importer.object.audioFormat.mChannelsPerFrame;
+    const auto peer = FfmpegDecode(Fixture(c.file), 0, static_cast<int>(channels));
+    ASSERT_FALSE(peer.empty());
+    const std::int64_t total = importer.object.audioSampleCount;
+    ASSERT_GT(total, 0);
+    const auto frames = std::min<std::int64_t>(total, static_cast<std::int64_t>(peer[0].size()));
+    std::vector<std::vector<float>> ours(channels);
+    std::mt19937 random(7);
+    std::int64_t position = 0;
+    bool first = true;
+    while (position < frames) {
+      const auto size = static_cast<std::uint32_t>(std::uniform_int_distribution<int>(1, 12000)(random));
+      ASSERT_EQ(importer.Get(first ? 0 : -1, size), 0) << c.file;
+      first = false;
+      for (std::uint32_t ch = 0; ch < channels; ++ch) {
+        ours[ch].insert(ours[ch].end(), importer.out[ch].begin(), importer.out[ch].begin() + size);
+        EXPECT_EQ(importer.out[ch][size], kUntouched) << "wrote past size";
+      }
+      position += size;
+      EXPECT_EQ(importer.object.nextAudioPosition, std::min<std::int64_t>(position, total));
+    }
+    for (std::uint32_t ch = 0; ch < channels; ++ch) {
+      std::size_t bad = 0;
+      for (std::int64_t i = 0; i < frames; ++i) {
+        const double d = std::fabs(static_cast<double>(ours[ch][static_cast<std::size_t>(i)]) -
+                                   peer[ch][static_cast<std::size_t>(i)]);
+        if (c.tolerance == 0 ? d != 0 : d > c.tolerance) ++bad;
+      }
+      EXPECT_EQ(bad, 0u) << c.file << " channel " << ch;
+      // Past the audio's end, silence.
+      EXPECT_TRUE(AllEqual(ours[ch], static_cast<std::size_t>(total), ours[ch].size(), 0.0f)) << c.file;
+    }
+  }
+}
+
+// Each 5.1 layout comes out in the host's order L R Ls Rs C LFE. The files
+// hold the fixture's tones in the layout's order; the fixture's channels
+// L R C LFE Ls Rs carry 300, 400, 200, 50, 500 and 600 Hz (as ffmpeg decodes
+// them).
+TEST(AudioImport, FiveOneLayoutsComeOutInTheHostsOrder) {
+  struct Case {
+    const char* name;
+    const char* pan;  // output channel from the fixture's L R C LFE Ls Rs
+    std::vector<std::uint8_t> layout;
+  };
+  const std::vector<Case> cases = {
+      {"mpeg_a", "c0=c0|c1=c1|c2=c2|c3=c3|c4=c4|c5=c5", Layout(0x790006, 0, {})},
+      {"bitmap", "c0=c0|c1=c1|c2=c2|c3=c3|c4=c4|c5=c5", Layout(0x10000, 0x3F, {})},
+      {"mpeg_b", "c0=c0|c1=c1|c2=c4|c3=c5|c4=c2|c5=c3", Layout(0x7A0006, 0, {})},
+      {"mpeg_c", "c0=c0|c1=c2|c2=c1|c3=c4|c4=c5|c5=c3", Layout(0x7B0006, 0, {})},
+      {"mpeg_d", "c0=c2|c1=c0|c2=c1|c3=c4|c4=c5|c5=c3", Layout(0x7C0006, 0, {})},
+      // Descriptions in an order no tag names: Rs LFE L C Ls R.
+      {"labels", "c0=c5|c1=c3|c2=c0|c3=c2|c4=c4|c5=c1", Layout(0, 0, {6, 4, 1, 3, 5, 2})},
+  };
+  const double expected[6] = {300, 400, 500, 600, 200, 50};
+  for (const Case& c : cases) {
+    const std::string path = ScratchDir() + "/layout_" + c.name + ".mov";
+    ASSERT_TRUE(RunShell("ffmpeg -v error -nostdin -y -i '" + Fixture("pcm_5_1.mov") + "' -af \"pan=6c|" + c.pan +
+                         "\" -c:a pcm_s24le '" + path + "'"));
+    Importer importer(path, 6);
+    importer.Set51(c.layout);
+    ASSERT_EQ(importer.Get(0, 24000), 0) << c.name;
+    for (int output = 0; output < 6; ++output)
+      EXPECT_NEAR(Frequency(importer.out[static_cast<std::size_t>(output)], 0, 24000, 48000), expected[output], 4.1)
+          << c.name << " output " << output;
+  }
+}
+
+// The cases at the edges of a layout: a description list without LFE leaves
+// the LFE output silent; a map entry naming a channel the file lacks
+// delivers silence rather than reading outside the buffer; layouts of other
+// tags leave the map as it was.
+TEST(AudioImport, FiveOneMapsWithMissingChannels) {
+  {
+    Importer importer(Fixture("pcm_5_1.mov"));
+    importer.Set51(Layout(0, 0, {1, 2, 3, 7, 5, 6}));
+    ASSERT_EQ(importer.Get(0, 4000), 0);
+    EXPECT_TRUE(AllEqual(importer.out[5], 0, 4000, 0.0f));
+    EXPECT_NEAR(Frequency(importer.out[4], 0, 4000, 48000), 200, 13);
+  }
+  {
+    // Eight descriptions over six channels: LFE named as channel 7.
+    Importer importer(Fixture("pcm_5_1.mov"));
+    importer.Set51(Layout(0, 0, {1, 2, 3, 0, 5, 6, 0, 4}));
+    ASSERT_EQ(importer.object.audioChannelMap.size(), 8u);
+    EXPECT_EQ(importer.object.audioChannelMap[5], 7);
+    ASSERT_EQ(importer.Get(0, 4000), 0);
+    EXPECT_TRUE(AllEqual(importer.out[5], 0, 4000, 0.0f));
+    EXPECT_EQ(importer.out[5][4000], kUntouched);
+  }
+  {
+    Importer importer(Fixture("pcm_5_1.mov"));
+    importer.object.audioChannelMap = {5, 4, 3, 2, 1, 0};
+    importer.Set51(Layout(0x650002, 0, {}));  // stereo: not a 5.1 tag
+    EXPECT_EQ(importer.object.audioChannelMap, (std::vector<std::int32_t>{5, 4, 3, 2, 1, 0}));
+  }
+}
+
+// Two stereo tracks offered one channel per sequence: each sequence's buffer
+// 0 is ffmpeg's decode of that channel, and no other buffer is written.
+TEST(AudioImport, SplitSequencesDeliverOneChannelEach) {
+  const std::string path = TwoEnabledTracks();
+  for (int sequence = 0; sequence < 4; ++sequence) {
+    Importer importer(path, 4);
+    importer.object.audioSplitStreams = true;
+    importer.object.audioSingleChannel = true;
+    importer.object.audioSingleChannelIndex = sequence;
+    const auto peer = FfmpegDecode(path, sequence / 2, 2);
+    ASSERT_EQ(importer.object.audioSampleCount, 48000);
+    ASSERT_EQ(importer.Get(0, 48000, 2), 0);
+    EXPECT_EQ(std::vector<float>(importer.out[0].begin(), importer.out[0].begin() + 48000),
+              peer[static_cast<std::size_t>(sequence % 2)])
+        << "sequence " << sequence;
+    EXPECT_TRUE(AllEqual(importer.out[1], 0, 48001, kUntouched)) << "sequence " << sequence;
+  }
+  // An index beyond the extracted channels gives silence.
+  Importer importer(path, 4);
+  importer.object.audioSingleChannel = true;
+  importer.object.audioSingleChannelIndex = 9;
+  ASSERT_EQ(importer.Get(100, 500, 1), 0);
+  EXPECT_TRUE(AllEqual(importer.out[0], 0, 500, 0.0f));
+}
+
+TEST(AudioImport, RequestsAtTheEdges) {
+  Importer importer(Fixture("pcm_5_1.mov"));
+  const std::int64_t end = importer.object.audioSampleCount;
+  ASSERT_EQ(end, 24000);
+
+  // Size 0: nothing written, the position taken.
+  EXPECT_EQ(importer.Get(500, 0), 0);
+  EXPECT_EQ(importer.object.nextAudioPosition, 500);
+  EXPECT_EQ(importer.out[0][0], kUntouched);
+
+  // Exactly at the end: silence of the size asked for.
+  EXPECT_EQ(importer.Get(end, 300), 0);
+  for (const auto& channel : importer.out) {
+    EXPECT_TRUE(AllEqual(channel, 0, 300, 0.0f));
+    EXPECT_EQ(channel[300], kUntouched);
+  }
+  EXPECT_EQ(importer.object.nextAudioPosition, end);
+
+  // One past the end: 1, nothing written, the position kept.
+  EXPECT_EQ(importer.Get(end + 1, 300), 1);
+  for (const auto& channel : importer.out) EXPECT_TRUE(AllEqual(channel, 0, 301, kUntouched));
+  EXPECT_EQ(importer.object.nextAudioPosition, end);
+
+  // Across the end: samples, then silence up to the size.
+  const auto peer = FfmpegDecode(Fixture("pcm_5_1.mov"), 0, 6);
+  EXPECT_EQ(importer.Get(end - 100, 300), 0);
+  EXPECT_EQ(std::vector<float>(importer.out[2].begin(), importer.out[2].begin() + 100),
+            std::vector<float>(peer[2].end() - 100, peer[2].end()));
+  EXPECT_TRUE(AllEqual(importer.out[2], 100, 300, 0.0f));
+  EXPECT_EQ(importer.object.nextAudioPosition, end);
+
+  // Position -1 continues from the previous read.
+  EXPECT_EQ(importer.Get(1000, 200), 0);
+  EXPECT_EQ(importer.Get(-1, 200), 0);
+  EXPECT_EQ(importer.out[1][0], peer[1][1200]);
+  EXPECT_EQ(importer.object.nextAudioPosition, 1400);
+}
+
+TEST(AudioImport, ResetThenNextReadsFromTheStartInConsecutivePieces) {
+  Importer importer(Fixture("aac_stereo.m4a"));
+  const auto peer = FfmpegDecode(Fixture("aac_stereo.m4a"), 0, 2);
+  ASSERT_EQ(importer.Get(30000, 100), 0);  // somewhere else first
+  importer.object.sequentialAudioPosition = 777;
+  host::AudioRequestRecord reset{};
+  reset.object = &importer.object;
+  EXPECT_EQ(SelResetAudio(&importer.object, &reset), 0);
+  EXPECT_EQ(importer.object.sequentialAudioPosition, 0);
+  std::int64_t expectedStart = 0;
+  for (std::uint32_t size : {1000u, 5000u, 9000u, 1u, 20000u}) {
+    ASSERT_EQ(importer.Next(size), 0);
+    EXPECT_EQ(importer.record.position, expectedStart);
+    for (std::uint32_t i = 0; i < size; ++i)
+      ASSERT_NEAR(importer.out[0][i], peer[0][static_cast<std::size_t>(expectedStart + i)], 1e-6)
+          << "frame " << expectedStart + i;
+    expectedStart += size;
+    EXPECT_EQ(importer.object.sequentialAudioPosition, expectedStart);
+  }
+}
+
+// The read-ahead buffer: two 1000-frame reads take one fill of 8192 frames;
+// 20000 frames take three; the extraction is only moved for a jump.
+TEST(AudioImport, ReadAheadServesRequestsFromMemory) {
+  Importer importer(Fixture("aac_stereo.m4a"));
+  const auto peer = FfmpegDecode(Fixture("aac_stereo.m4a"), 0, 2);
+  ASSERT_EQ(importer.Get(0, 1000), 0);
+  EXPECT_EQ(importer.ExtractionTime(), 8192);
+  EXPECT_EQ(importer.object.audioBufferStart, 0);
+  EXPECT_EQ(importer.object.audioBufferFrames, 8192);
+  const AudioBufferList* list = importer.object.audioBufferList;
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->mNumberBuffers, 2u);
+  ASSERT_EQ(importer.Get(1000, 1000), 0);
+  EXPECT_EQ(importer.ExtractionTime(), 8192) << "the second read needed no fill";
+  EXPECT_EQ(importer.object.audioBufferList, list) << "allocated once";
+  EXPECT_NEAR(importer.out[1][0], peer[1][1000], 1e-6);
+
+  Importer fresh(Fixture("aac_stereo.m4a"));
+  ASSERT_EQ(fresh.Get(0, 20000), 0);
+  EXPECT_EQ(fresh.ExtractionTime(), 3 * 8192);
+  EXPECT_EQ(fresh.object.audioBufferStart, 2 * 8192);
+  EXPECT_NEAR(fresh.out[0][19999], peer[0][19999], 1e-6);
+}
+
+// The buffer list's layout: a header rounded to 16 bytes, then one block per
+// channel of channels x 8192 floats, each descriptor pointing at its own.
+TEST(AudioImport, BufferListLayout) {
+  Importer importer(Fixture("pcm_5_1.mov"));
+  ASSERT_TRUE(AllocateAudioBufferList(importer.object));
+  const AudioBufferList* list = importer.object.audioBufferList;
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->mNumberBuffers, 6u);
+  const auto* base = reinterpret_cast<const std::uint8_t*>(list);
+  const std::size_t header = AudioBufferListHeaderSize(6);
+  EXPECT_EQ(header % 16, 0u);
+  EXPECT_GE(header, 4 + 6 * sizeof(AudioBuffer));
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(list->mBuffers[i].mNumberChannels, 1u);
+    EXPECT_EQ(list->mBuffers[i].mDataByteSize, 6u * 32768u);
+    EXPECT_EQ(static_cast<const std::uint8_t*>(list->mBuffers[i].mData), base + header + i * 6u * 32768u);
+  }
+  EXPECT_TRUE(AllocateAudioBufferList(importer.object));
+  EXPECT_EQ(importer.object.audioBufferList, list);
+
+  Importer none(Fixture("pcm_5_1.mov"), 0);
+  none.object.audioFormat.mChannelsPerFrame = 0;
+  EXPECT_FALSE(AllocateAudioBufferList(none.object));
+}
+
+TEST(AudioImport, WithoutAMovie) {
+  Importer importer(Fixture("pcm_5_1.mov"));
+  importer.object.movie = nullptr;
+  // Inside the audio: 2, nothing written.
+  EXPECT_EQ(importer.Get(0, 100), 2);
+  EXPECT_TRUE(AllEqual(importer.out[0], 0, 101, kUntouched));
+  // Reaching past the end: 2, and the silence the range check asked for,
+  // from the first frame not copied (all of them) to the size.
+  EXPECT_EQ(importer.Get(23950, 100), 2);
+  EXPECT_TRUE(AllEqual(importer.out[0], 0, 100, 0.0f));
+  EXPECT_EQ(importer.out[0][100], kUntouched);
+  EXPECT_EQ(SelGetAudio(nullptr, &importer.record), 2);
+}
+
+// A close ends the extraction and frees the buffer; the next read makes
+// them again and continues exactly.
+TEST(AudioImport, ReleaseThenReadAgain) {
+  Importer importer(Fixture("pcm_5_1.mov"));
+  const auto peer = FfmpegDecode(Fixture("pcm_5_1.mov"), 0, 6);
+  ASSERT_EQ(importer.Get(0, 100), 0);
+  ReleaseAudio(importer.object);
+  EXPECT_EQ(importer.object.audioExtraction, nullptr);
+  EXPECT_EQ(importer.object.audioBufferList, nullptr);
+  ASSERT_EQ(importer.Get(-1, 100), 0);
+  EXPECT_EQ(importer.out[3][0], peer[3][100]);
+}
+
+}  // namespace
+}  // namespace reelwick::audiotest
