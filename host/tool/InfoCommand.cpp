@@ -1,0 +1,241 @@
+#include <cstring>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/tool/ToolSupport.h"
+#include "platform/quillon/Utf.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/Selectors.h"
+
+namespace reelwick::tool {
+namespace {
+
+namespace sel = reelwick::sel;
+
+// The record is filled with this byte before the call, so a field whose
+// bytes all still hold it was not written.
+constexpr std::uint8_t kMarker = 0xA5;
+
+// What the host's file manager suite was told, for the report.
+struct FileManagerCall {
+  bool called = false;
+  std::int32_t fileRef = 0, reserved = 0, flags = 0;
+};
+FileManagerCall fileManagerCall;
+
+std::int32_t RecordFileManagerCall(std::int32_t fileRef, std::int32_t reserved, std::int32_t flags) {
+  fileManagerCall = FileManagerCall{true, fileRef, reserved, flags};
+  return 0;
+}
+
+// The suite as the host hands it out: a table of function slots; only the
+// first is known to the plug-in.
+struct FileManagerSuite {
+  std::int32_t (*notify)(std::int32_t, std::int32_t, std::int32_t);
+  void* reserved[3];
+};
+const FileManagerSuite kFileManagerSuite{&RecordFileManagerCall, {}};
+
+constexpr std::int32_t kHostFileRef = 7;
+
+// One field of the record: where it is, how wide, and how it prints.
+enum class Kind { Bool, Int, Code, Float, Int64 };
+struct Field {
+  const char* key;
+  std::size_t offset;
+  std::size_t width;
+  Kind kind;
+};
+
+const Field kFields[] = {
+    {"hasPicture", offsetof(host::FileInfoRecord, hasPicture), 1, Kind::Bool},
+    {"hasSound", offsetof(host::FileInfoRecord, hasSound), 1, Kind::Bool},
+    {"width", offsetof(host::FileInfoRecord, width), 4, Kind::Int},
+    {"height", offsetof(host::FileInfoRecord, height), 4, Kind::Int},
+    {"depth", offsetof(host::FileInfoRecord, depth), 2, Kind::Int},
+    {"codec", offsetof(host::FileInfoRecord, codec), 4, Kind::Code},
+    {"fieldOrder", offsetof(host::FileInfoRecord, fieldOrder), 1, Kind::Int},
+    {"alpha", offsetof(host::FileInfoRecord, alpha), 1, Kind::Int},
+    {"noFrameRate", offsetof(host::FileInfoRecord, noFrameRate), 1, Kind::Bool},
+    {"pixelAspectNum", offsetof(host::FileInfoRecord, pixelAspectNum), 4, Kind::Int},
+    {"pixelAspectDen", offsetof(host::FileInfoRecord, pixelAspectDen), 4, Kind::Int},
+    {"frameTable", offsetof(host::FileInfoRecord, frameTable), 4, Kind::Int},
+    {"posterFrame", offsetof(host::FileInfoRecord, posterFrame), 4, Kind::Int},
+    {"pulldownValid", offsetof(host::FileInfoRecord, pulldownValid), 4, Kind::Int},
+    {"pulldown", offsetof(host::FileInfoRecord, pulldown), 4, Kind::Int},
+    {"rateScale", offsetof(host::FileInfoRecord, rateScale), 4, Kind::Int},
+    {"frameDuration", offsetof(host::FileInfoRecord, frameDuration), 4, Kind::Int},
+    {"duration", offsetof(host::FileInfoRecord, duration), 4, Kind::Int},
+    {"channels", offsetof(host::FileInfoRecord, channels), 4, Kind::Int},
+    {"sampleRate", offsetof(host::FileInfoRecord, sampleRate), 4, Kind::Float},
+    {"sampleType", offsetof(host::FileInfoRecord, sampleType), 4, Kind::Int},
+    {"audioFrames", offsetof(host::FileInfoRecord, audioFrames), 8, Kind::Int64},
+    {"compressed", offsetof(host::FileInfoRecord, compressed), 4, Kind::Int},
+    {"frameRateKnown", offsetof(host::FileInfoRecord, frameRateKnown), 1, Kind::Bool},
+};
+
+bool Written(const std::uint8_t* record, const Field& field) {
+  for (std::size_t i = 0; i < field.width; ++i) {
+    if (record[field.offset + i] != kMarker) return true;
+  }
+  return false;
+}
+
+std::string JsonText(const std::string& text) {
+  std::ostringstream out;
+  out << '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out << '\\' << c;
+    } else if (c < 0x20 || c >= 0x7F) {
+      out << "\\u" << std::hex << std::setw(4) << std::setfill('0') << int{c} << std::dec;
+    } else {
+      out << c;
+    }
+  }
+  out << '"';
+  return out.str();
+}
+
+// The field's value as JSON (also the plain listing's text).
+std::string Value(const std::uint8_t* record, const Field& field, bool json) {
+  const std::uint8_t* at = record + field.offset;
+  switch (field.kind) {
+    case Kind::Bool:
+      return at[0] ? "true" : "false";
+    case Kind::Int: {
+      if (field.width == 1) return std::to_string(at[0]);
+      if (field.width == 2) {
+        std::int16_t v;
+        std::memcpy(&v, at, 2);
+        return std::to_string(v);
+      }
+      std::int32_t v;
+      std::memcpy(&v, at, 4);
+      // The pixel aspect ratio is unsigned in the record.
+      if (field.offset == offsetof(host::FileInfoRecord, pixelAspectNum) ||
+          field.offset == offsetof(host::FileInfoRecord, pixelAspectDen)) {
+        return std::to_string(static_cast<std::uint32_t>(v));
+      }
+      return std::to_string(v);
+    }
+    case Kind::Code: {
+      std::uint32_t v;
+      std::memcpy(&v, at, 4);
+      const std::string text = CodeText(v);
+      return json ? JsonText(text) : text;
+    }
+    case Kind::Float: {
+      float v;
+      std::memcpy(&v, at, 4);
+      std::ostringstream out;
+      out << std::setprecision(9) << v;
+      return out.str();
+    }
+    case Kind::Int64: {
+      std::int64_t v;
+      std::memcpy(&v, at, 8);
+      return std::to_string(v);
+    }
+  }
+  return "";
+}
+
+int Info(const Arguments& args) {
+  HostOptions options;
+  std::string file;
+  std::int32_t sequence = 0;
+  bool json = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--json") {
+      json = true;
+    } else if (arg == "--sequence") {
+      if (i + 1 >= args.size()) return Fail("info", "--sequence needs a value", kExitUsage);
+      const std::string& value = args[++i];
+      std::size_t used = 0;
+      try {
+        sequence = std::stoi(value, &used);
+      } catch (...) {
+        used = 0;
+      }
+      if (used == 0 || used != value.size()) {
+        return Fail("info", "--sequence needs a number, not \"" + value + "\"", kExitUsage);
+      }
+    } else if (arg.rfind("--", 0) == 0) {
+      std::string message;
+      if (!ParseHostOption(args, i, options, message)) return Fail("info", message, kExitUsage);
+    } else if (file.empty()) {
+      file = arg;
+    } else {
+      return Fail("info", "takes one file, not also \"" + arg + "\"", kExitUsage);
+    }
+  }
+  if (file.empty()) return Fail("info", "needs a file", kExitUsage);
+  ApplyHostOptions(options);
+
+  refhost::HostSession session;
+  if (!StartPlugin(session, "info")) return kExitFailed;
+  session.Host().RegisterSuite("Importer File Manager Suite", 1, &kFileManagerSuite);
+
+  // The host hands over full paths.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  const std::u16string path = quillon::utility::UTF8to16(error ? file : absolute.string());
+
+  host::OpenRecord open{};
+  open.path = path.c_str();
+  open.fileRef = kHostFileRef;
+  std::int32_t opened = 0;
+  const std::int32_t openResult = session.Call(sel::SelOpenFile, &opened, &open);
+  void* object = open.object;
+  if (openResult != 0 || object == nullptr) {
+    session.Shutdown();
+    return Fail("info", "cannot open " + file + " (code " + std::to_string(openResult) + ")");
+  }
+
+  host::PathRecord pathRecord{};
+  pathRecord.path = path.c_str();
+  host::FileInfoRecord info;
+  std::memset(&info, kMarker, sizeof info);
+  info.object = object;
+  info.sequence = sequence;
+  const std::int32_t result = session.Call(sel::SelGetInfo, &pathRecord, &info);
+
+  host::DisposeRecord disposed{};
+  session.Call(sel::SelCloseFile, nullptr, object);
+  session.Call(sel::SelDisposeFile, &disposed, object);
+  session.Shutdown();
+
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
+  if (json) {
+    std::cout << "{\"result\": " << result;
+    for (const Field& field : kFields) {
+      if (Written(bytes, field)) std::cout << ", \"" << field.key << "\": " << Value(bytes, field, true);
+    }
+    std::cout << "}\n";
+  } else {
+    std::cout << "result: " << result << "\n";
+    for (const Field& field : kFields) {
+      if (Written(bytes, field)) std::cout << field.key << ": " << Value(bytes, field, false) << "\n";
+    }
+    if (fileManagerCall.called) {
+      std::cout << "file manager told: fileRef " << fileManagerCall.fileRef << ", " << fileManagerCall.reserved
+                << ", " << fileManagerCall.flags << "\n";
+    }
+  }
+  const bool described = result == 0 || result == 18 || result == 19;
+  return described ? 0 : kExitFailed;
+}
+
+const CommandRegistrar kRegistrar({"info",
+                                   "FILE [--sequence N] [--app-type N] [--multiple-sequences on|off] [--json]",
+                                   "open and describe a file as a host does, and print what the plug-in wrote",
+                                   &Info});
+
+}  // namespace
+}  // namespace reelwick::tool
