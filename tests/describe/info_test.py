@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""reelwick info against ffprobe on every shared fixture.
+
+For each movie, MPEG-4 file and DV stream in the fixtures folder, the tool
+describes the file as a host would (--json) and the answers are compared
+with the ffprobe view stored beside the file: picture size, frame rate,
+duration, codec four-character code, channel count, sample rate and the
+sound's length in sample frames.
+"""
+import glob
+import json
+import os
+import subprocess
+import sys
+import tempfile
+from fractions import Fraction
+
+TOOL = os.environ["REELWICK_TOOL"]
+# The plug-in writes its rule files under the preference folder: keep them
+# out of the user's.
+PREFS = tempfile.TemporaryDirectory(prefix="describe-info-")
+FIXTURES = os.environ["REELWICK_FIXTURES"]
+failures = []
+known = []
+
+# Disagreements that come from elsewhere and are reported, not hidden: the
+# raw DV stream movies give their sound media the frame rate as time scale
+# (one sample a frame), so the length in sample frames, computed in that
+# media's scale, counts frames instead.
+KNOWN = {("dv_ntsc.dv", "sample frames"), ("dv_pal.dv", "sample frames")}
+
+
+def check(name, what, ok, detail):
+    if not ok:
+        (known if (name, what) in KNOWN else failures).append(f"{name}: {what}: {detail}")
+
+
+def describe(path, *extra):
+    env = dict(os.environ)
+    env["REELWICK_PREF_DIR"] = PREFS.name
+    run = subprocess.run([TOOL, "info", path, "--json", *extra], capture_output=True, text=True, env=env)
+    if run.returncode != 0:
+        raise RuntimeError(f"{path}: exit {run.returncode}: {run.stderr.strip()}")
+    return json.loads(run.stdout)
+
+
+def first(streams, kind):
+    for s in streams:
+        if s.get("codec_type") == kind:
+            return s
+    return None
+
+
+def main():
+    files = sorted(
+        f for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv") for f in glob.glob(os.path.join(FIXTURES, pattern)))
+    if not files:
+        print("no fixtures found", file=sys.stderr)
+        return 1
+    for path in files:
+        name = os.path.basename(path)
+        with open(path + ".ffprobe.json") as f:
+            probe = json.load(f)
+        info = describe(path)
+        video = first(probe["streams"], "video")
+        audio = first(probe["streams"], "audio")
+        check(name, "result", info["result"] == 0, info)
+        check(name, "hasPicture", info["hasPicture"] == (video is not None), info)
+        if video is not None:
+            check(name, "size", (info.get("width"), info.get("height")) == (video["width"], video["height"]),
+                  f'{info.get("width")}x{info.get("height")} vs {video["width"]}x{video["height"]}')
+            rate = Fraction(video["r_frame_rate"])
+            if info.get("frameRateKnown"):
+                ours = Fraction(info["rateScale"], info["frameDuration"])
+                # DV's 29.97 is 2997:100 in movies, 30000:1001 to ffprobe.
+                check(name, "frame rate", abs(ours - rate) / rate < Fraction(1, 10000), f"{ours} vs {rate}")
+                # The length in whole frames, against the stream's.
+                frames = info["duration"] // info["frameDuration"]
+                probed = int(video.get("nb_frames") or 0) or round(float(video["duration"]) * rate)
+                check(name, "frames", frames == probed, f"{frames} vs {probed}")
+            tag = video.get("codec_tag_string", "")
+            if not tag.startswith("["):  # raw streams carry no tag
+                check(name, "codec", info.get("codec") == tag, f'{info.get("codec")!r} vs {tag!r}')
+        if audio is not None and int(audio["sample_rate"]) >= 1000:
+            check(name, "hasSound", info["hasSound"], info)
+            check(name, "channels", info.get("channels") == audio["channels"], f'{info.get("channels")} vs {audio["channels"]}')
+            check(name, "sample rate", info.get("sampleRate") == float(audio["sample_rate"]),
+                  f'{info.get("sampleRate")} vs {audio["sample_rate"]}')
+            # The sound's length counts whole frames of the picture, so it
+            # may run up to one frame past the stream's own.
+            rate_hz = int(audio["sample_rate"])
+            probed = round(float(audio["duration"]) * rate_hz)
+            slack = 1
+            if info.get("frameRateKnown"):
+                slack += -(-rate_hz * info["frameDuration"] // info["rateScale"])
+            frames = info.get("audioFrames", -1)
+            check(name, "sample frames", probed - 1 <= frames <= probed + slack, f"{frames} vs {probed} (+{slack})")
+        elif audio is None:
+            check(name, "hasSound", not info["hasSound"], info)
+
+    # A sequence past the first drops the picture only in split mode.
+    two = os.path.join(FIXTURES, "two_sound_tracks.mov")
+    info = describe(two, "--sequence", "1", "--multiple-sequences", "on")
+    check("two_sound_tracks.mov", "sequence 1", info["result"] == 0 and info["hasPicture"], info)
+
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    for issue in known:
+        print("known: " + issue, file=sys.stderr)
+    print(f"{len(files)} files, {len(failures)} disagreements, {len(known)} known")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
