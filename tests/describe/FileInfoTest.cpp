@@ -28,6 +28,8 @@ TEST(FrameRateFromMovie, VotesOverTheFirstSamples) {
       // 100, 200, 100, 100: 200 after the second sample, kept at the third
       // (a rise of half), 100 at the fourth (no rise over the third).
       {OwnFixture("vfr_2997.mov"), 2997, 100},
+      // Cut after the third sample the vote still says 200.
+      {OwnFixture("vfr_2997_3.mov"), 2997, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
