@@ -1,0 +1,253 @@
+// reelwick audio: the file's sound as a host pulls it, written as a 32-bit
+// float WAV file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/tool/ToolSupport.h"
+#include "platform/quillon/Utf.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/Selectors.h"
+
+namespace reelwick::tool {
+namespace {
+
+constexpr const char* kCommand = "audio";
+constexpr std::uint32_t kPiece = 16384;  // frames asked for per request
+
+// WAV's speaker bits for the channel counts with a customary layout. Six
+// channels are the host's 5.1 and are written in WAV's own order (front
+// left, front right, centre, LFE, back left, back right).
+std::uint32_t ChannelMask(std::uint32_t channels) {
+  switch (channels) {
+    case 1: return 0x4;
+    case 2: return 0x3;
+    case 6: return 0x3F;
+    default: return 0;
+  }
+}
+
+// Host output channel written as WAV channel `index`.
+std::uint32_t HostChannelFor(std::uint32_t channels, std::uint32_t index) {
+  if (channels != 6) return index;
+  static constexpr std::uint32_t kFromHost[6] = {0, 1, 4, 5, 2, 3};  // host order L R Ls Rs C LFE
+  return kFromHost[index];
+}
+
+void PutLe(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::vector<std::uint8_t> WavHeader(std::uint32_t channels, std::uint32_t rate, std::uint64_t dataBytes) {
+  std::vector<std::uint8_t> h;
+  auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
+  tag("RIFF");
+  PutLe(h, 4 + (8 + 40) + 8 + dataBytes, 4);
+  tag("WAVE");
+  tag("fmt ");
+  PutLe(h, 40, 4);
+  PutLe(h, 0xFFFE, 2);  // extensible
+  PutLe(h, channels, 2);
+  PutLe(h, rate, 4);
+  PutLe(h, static_cast<std::uint64_t>(rate) * channels * 4, 4);
+  PutLe(h, channels * 4, 2);
+  PutLe(h, 32, 2);
+  PutLe(h, 22, 2);
+  PutLe(h, 32, 2);  // valid bits
+  PutLe(h, ChannelMask(channels), 4);
+  // The IEEE float subformat GUID.
+  static constexpr std::uint8_t kFloat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                              0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  h.insert(h.end(), kFloat, kFloat + 16);
+  tag("data");
+  PutLe(h, dataBytes, 4);
+  return h;
+}
+
+bool ParseCount(const std::string& text, std::int64_t& out) {
+  if (text.empty() || text.size() > 18) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  out = std::stoll(text);
+  return true;
+}
+
+void Progress(std::int64_t done, std::int64_t total) {
+  const int width = 40;
+  const int filled = total > 0 ? static_cast<int>(done * width / total) : width;
+  std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(width - filled), ' ').c_str(),
+               total > 0 ? static_cast<int>(done * 100 / total) : 100);
+}
+
+int Audio(const Arguments& args) {
+  HostOptions options;
+  bool sequencesGiven = false;
+  std::string input, output;
+  std::int64_t start = 0, frames = -1, sequence = 0;
+  bool startGiven = false, sequenceGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::int64_t& into) {
+      if (i + 1 >= args.size() || !ParseCount(args[i + 1], into)) return false;
+      ++i;
+      return true;
+    };
+    if (arg == "-o") {
+      if (i + 1 >= args.size()) return Fail(kCommand, "-o needs a file name", kExitUsage);
+      output = args[++i];
+    } else if (arg == "--start") {
+      if (!value(start)) return Fail(kCommand, "--start needs a frame number", kExitUsage);
+      startGiven = true;
+    } else if (arg == "--frames") {
+      if (!value(frames)) return Fail(kCommand, "--frames needs a count", kExitUsage);
+    } else if (arg == "--sequence") {
+      if (!value(sequence) || sequence > 0x7FFFFFFF) return Fail(kCommand, "--sequence needs an index", kExitUsage);
+      sequenceGiven = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      if (arg == "--multiple-sequences") sequencesGiven = true;
+      std::string message;
+      if (!ParseHostOption(args, i, options, message)) return Fail(kCommand, message, kExitUsage);
+    } else if (input.empty()) {
+      input = arg;
+    } else {
+      return Fail(kCommand, "one input file only (\"" + arg + "\" is a second)", kExitUsage);
+    }
+  }
+  if (input.empty() || output.empty()) return Fail(kCommand, "usage: audio FILE -o OUT.wav", kExitUsage);
+  // A host that asks for a sequence by number offers sequences.
+  if (sequenceGiven && !sequencesGiven) options.multipleSequences = true;
+  ApplyHostOptions(options);
+
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(input, ignored);
+  const std::u16string path = quillon::utility::UTF8to16(absolute.string());
+
+  refhost::HostSession session;
+  if (!StartPlugin(session, kCommand)) return kExitFailed;
+  host::OpenRecord open{};
+  open.path = path.c_str();
+  const std::int32_t opened = session.Call(sel::SelOpenFile, nullptr, &open);
+  if (opened != 0 || open.object == nullptr) {
+    session.Shutdown();
+    return Fail(kCommand, "could not open " + input + " (code " + std::to_string(opened) + ")");
+  }
+  void* const object = open.object;
+  auto finish = [&](int code) {
+    session.Call(sel::SelCloseFile, nullptr, object);
+    host::DisposeRecord dispose{0};
+    session.Call(sel::SelDisposeFile, &dispose, object);
+    session.Shutdown();
+    return code;
+  };
+
+  host::PathRecord pathRecord{};
+  pathRecord.path = path.c_str();
+  host::FileInfoRecord info{};
+  info.object = object;
+  info.sequence = static_cast<std::int32_t>(sequence);
+  const std::int32_t described = session.Call(sel::SelGetInfo, &pathRecord, &info);
+  if (described != 0 && described != 18 && described != 19) {
+    Fail(kCommand, "could not describe " + input + " (code " + std::to_string(described) + ")");
+    return finish(kExitFailed);
+  }
+  if (!info.hasSound) {
+    Fail(kCommand, input + " has no sound the plug-in offers");
+    return finish(kExitFailed);
+  }
+  const std::int32_t channelField = info.channels;
+  const float rateField = info.sampleRate;
+  const std::int64_t length = info.audioFrames;
+  if (channelField < 1 || channelField > 64 || !(rateField >= 1.0f)) {
+    Fail(kCommand, "the plug-in described " + std::to_string(channelField) + " channels at " +
+                       std::to_string(rateField) + " Hz");
+    return finish(kExitFailed);
+  }
+  const auto channels = static_cast<std::uint32_t>(channelField);
+  const auto rate = static_cast<std::uint32_t>(rateField);
+  if (start > length) {
+    Fail(kCommand, "--start " + std::to_string(start) + " lies past the sound's " + std::to_string(length) +
+                       " frames");
+    return finish(kExitUsage);
+  }
+  if (frames < 0) frames = length - start;
+  const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * channels * 4;
+  if (dataBytes > 0xFFFFFFFFull - 64) {
+    Fail(kCommand, "that much sound does not fit a WAV file; ask for fewer --frames");
+    return finish(kExitUsage);
+  }
+
+  std::ofstream file(output, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    Fail(kCommand, "cannot write " + output);
+    return finish(kExitFailed);
+  }
+  const std::vector<std::uint8_t> header = WavHeader(channels, rate, dataBytes);
+  file.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+
+  const bool progress = isatty(STDERR_FILENO) != 0;
+  std::vector<std::vector<float>> buffers(channels, std::vector<float>(kPiece));
+  std::vector<float*> pointers(channels);
+  for (std::uint32_t c = 0; c < channels; ++c) pointers[c] = buffers[c].data();
+  std::vector<float> interleaved(static_cast<std::size_t>(kPiece) * channels);
+  host::AudioRequestRecord request{};
+  request.buffers = pointers.data();
+  request.object = object;
+  if (!startGiven) session.Call(sel::SelResetAudio, nullptr, &request);
+
+  std::int64_t done = 0;
+  bool first = true;
+  while (done < frames) {
+    const auto size = static_cast<std::uint32_t>(std::min<std::int64_t>(kPiece, frames - done));
+    request.size = size;
+    std::int32_t result = 0;
+    if (startGiven) {
+      // A range from the given frame: the first request names it, the
+      // others continue where the last one stopped.
+      request.position = first ? start : -1;
+      result = session.Call(sel::SelGetAudio, nullptr, &request);
+    } else {
+      result = session.Call(sel::SelGetNextAudio, nullptr, &request);
+    }
+    first = false;
+    if (result != 0) {
+      if (progress) std::fputc('\n', stderr);
+      Fail(kCommand, "reading the sound failed at frame " + std::to_string(start + done) + " (code " +
+                         std::to_string(result) + ")");
+      return finish(kExitFailed);
+    }
+    for (std::uint32_t i = 0; i < size; ++i)
+      for (std::uint32_t c = 0; c < channels; ++c)
+        interleaved[static_cast<std::size_t>(i) * channels + c] = buffers[HostChannelFor(channels, c)][i];
+    // WAV is little-endian, as is every machine this runs on.
+    file.write(reinterpret_cast<const char*>(interleaved.data()),
+               static_cast<std::streamsize>(static_cast<std::size_t>(size) * channels * sizeof(float)));
+    done += size;
+    if (progress) Progress(done, frames);
+  }
+  if (progress) std::fputc('\n', stderr);
+  file.close();
+  if (!file) {
+    Fail(kCommand, "writing " + output + " failed");
+    return finish(kExitFailed);
+  }
+  std::cout << output << ": " << frames << " frames, " << channels << " channel" << (channels == 1 ? "" : "s")
+            << ", " << rate << " Hz\n";
+  return finish(0);
+}
+
+const CommandRegistrar kRegistrar({"audio",
+                                   "FILE -o OUT.wav [--start N] [--frames N] [--sequence N] [--app-type N] "
+                                   "[--multiple-sequences on|off]",
+                                   "write the file's sound, as the host receives it, to a 32-bit float WAV file",
+                                   &Audio});
+
+}  // namespace
+}  // namespace reelwick::tool

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""reelwick audio as users run it: the WAV it writes, read back by ffmpeg,
+against ffmpeg's own decode of the file."""
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+TOOL = os.environ["REELWICK_TOOL"]
+FIXTURES = os.environ["REELWICK_FIXTURES"]
+WORK = tempfile.mkdtemp(prefix="reelwick-audio-tool-")
+
+
+def run(*args):
+    env = dict(os.environ)
+    env["REELWICK_PREF_DIR"] = os.path.join(WORK, "prefs", "host", "app")
+    return subprocess.run([TOOL, *args], capture_output=True, text=True, env=env, timeout=300)
+
+
+def ffmpeg_f32(path, *options):
+    """Raw float samples, interleaved, as ffmpeg decodes them."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", path, *options, "-f", "f32le", "-"],
+                          capture_output=True, check=True, timeout=300).stdout
+
+
+def floats(data):
+    return struct.unpack("<%df" % (len(data) // 4), data)
+
+
+def wav_format(path):
+    with open(path, "rb") as f:
+        head = f.read(68)
+    riff, _, wave, fmt, size = struct.unpack("<4sI4s4sI", head[:20])
+    tag, channels, rate, _, align, bits, extra, valid, mask = struct.unpack("<HHIIHHHHI", head[20:44])
+    return {"riff": riff, "wave": wave, "fmt": fmt, "size": size, "tag": tag, "channels": channels, "rate": rate,
+            "bits": bits, "valid": valid, "mask": mask, "subformat": head[44:60], "data": head[60:64]}
+
+
+class AudioCommand(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.two = os.path.join(WORK, "two_enabled.mov")
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y",
+                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1",
+                        "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=1",
+                        "-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=1",
+                        "-f", "lavfi", "-i", "sine=frequency=990:sample_rate=48000:duration=1",
+                        "-filter_complex", "[0][1]amerge=inputs=2[a];[2][3]amerge=inputs=2[b]",
+                        "-map", "[a]", "-map", "[b]", "-c:a", "pcm_s16le",
+                        "-disposition:a:0", "default", "-disposition:a:1", "default", cls.two], check=True)
+
+    def extract(self, source, *options):
+        out = os.path.join(WORK, "out.wav")
+        result = run("audio", source, "-o", out, *options)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return out, result
+
+    def test_writes_extensible_float_wav(self):
+        out, result = self.extract(os.path.join(FIXTURES, "aac_stereo.m4a"))
+        fmt = wav_format(out)
+        self.assertEqual((fmt["riff"], fmt["wave"], fmt["fmt"], fmt["data"]), (b"RIFF", b"WAVE", b"fmt ", b"data"))
+        self.assertEqual((fmt["tag"], fmt["channels"], fmt["rate"], fmt["bits"], fmt["valid"]),
+                         (0xFFFE, 2, 44100, 32, 32))
+        self.assertEqual(fmt["mask"], 0x3)
+        self.assertEqual(fmt["subformat"], bytes.fromhex("0300000000001000800000aa00389b71"))
+        self.assertEqual(os.path.getsize(out), 68 + 44100 * 2 * 4)
+        self.assertIn("44100 frames, 2 channels, 44100 Hz", result.stdout)
+        self.assertNotIn("[", result.stderr, "no progress bar when standard error is not a terminal")
+
+    def test_uncompressed_sound_is_bit_exact(self):
+        for name in ("two_sound_tracks.mov", "dv_pal.mov"):
+            out, _ = self.extract(os.path.join(FIXTURES, name))
+            self.assertEqual(ffmpeg_f32(out), ffmpeg_f32(os.path.join(FIXTURES, name), "-map", "0:a:0"), name)
+
+    def test_aac_within_a_millionth(self):
+        path = os.path.join(FIXTURES, "h264_bframes.mp4")
+        out, _ = self.extract(path)
+        ours, peer = floats(ffmpeg_f32(out)), floats(ffmpeg_f32(path, "-map", "0:a:0"))
+        self.assertEqual(len(ours), 48000 * 2)
+        self.assertLessEqual(max(abs(a - b) for a, b in zip(ours, peer)), 1e-6)
+
+    def test_five_one_comes_back_in_wav_order(self):
+        # The host receives L R Ls Rs C LFE; the WAV file carries the 5.1
+        # mask, so ffmpeg reads it back as the fixture's own layout.
+        path = os.path.join(FIXTURES, "pcm_5_1.mov")
+        out, _ = self.extract(path)
+        self.assertEqual(wav_format(out)["mask"], 0x3F)
+        self.assertEqual(ffmpeg_f32(out), ffmpeg_f32(path))
+
+    def test_start_and_frames_pick_a_range(self):
+        path = os.path.join(FIXTURES, "pcm_5_1.mov")
+        out, _ = self.extract(path, "--start", "1000", "--frames", "5000")
+        whole = ffmpeg_f32(path)
+        self.assertEqual(ffmpeg_f32(out), whole[1000 * 24:6000 * 24])
+        # Past the end the host gets silence, and the file its size.
+        out, _ = self.extract(path, "--start", "23000", "--frames", "2000")
+        data = ffmpeg_f32(out)
+        self.assertEqual(data[:1000 * 24], whole[23000 * 24:])
+        self.assertEqual(data[1000 * 24:], bytes(1000 * 24))
+
+    def test_each_sequence_is_one_channel(self):
+        for sequence in range(4):
+            out, _ = self.extract(self.two, "--sequence", str(sequence))
+            self.assertEqual(wav_format(out)["channels"], 1)
+            peer = floats(ffmpeg_f32(self.two, "-map", "0:a:%d" % (sequence // 2)))
+            self.assertEqual(floats(ffmpeg_f32(out)), peer[sequence % 2::2], "sequence %d" % sequence)
+
+    def test_bad_requests_get_clear_messages(self):
+        cases = [
+            (("audio",), 2, "usage: audio FILE -o OUT.wav"),
+            (("audio", os.path.join(FIXTURES, "pcm_5_1.mov")), 2, "usage"),
+            (("audio", os.path.join(FIXTURES, "pcm_5_1.mov"), "-o", os.path.join(WORK, "x.wav"), "--start", "x"),
+             2, "--start needs a frame number"),
+            (("audio", os.path.join(FIXTURES, "pcm_5_1.mov"), "-o", os.path.join(WORK, "x.wav"), "--start", "24001"),
+             2, "lies past the sound's 24000 frames"),
+            (("audio", os.path.join(FIXTURES, "prores_hq.mov"), "-o", os.path.join(WORK, "x.wav")), 1,
+             "has no sound"),
+            (("audio", os.path.join(WORK, "missing.mov"), "-o", os.path.join(WORK, "x.wav")), 1, "could not open"),
+        ]
+        for args, code, text in cases:
+            result = run(*args)
+            self.assertEqual(result.returncode, code, (args, result.stderr))
+            self.assertIn(text, result.stderr, args)
+
+
+if __name__ == "__main__":
+    try:
+        unittest.main()
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
