@@ -7,6 +7,7 @@
 #include "platform/turnstile/Lock.h"
 #include "platform/vlt/Application.h"
 #include "plugin/async/FrameTable.h"
+#include "plugin/audio/AudioImport.h"
 #include "plugin/dv/DVCodec.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/Records.h"
@@ -197,8 +198,7 @@ void DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
     const std::int64_t frames = movieScale > 0 ? (duration * mediaScale + movieScale - 1) / movieScale : 0;
     object.audioSampleCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frames));
     if (!object.hasVideo) object.duration = qt::GetMovieDuration(object.movie);
-    // The 5.1 channel map is built by the audio import from the layout
-    // kept here, when the first audio request comes.
+    if (object.audioIs51) BuildChannelMap(object);
     const double rate = object.audioFormat.mSampleRate;
     object.audioSampleRate = std::isfinite(rate) && rate > 0 && rate < 2147483647.0 ? static_cast<std::int32_t>(rate) : 0;
   }

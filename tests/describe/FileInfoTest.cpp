@@ -112,6 +112,8 @@ TEST(SelGetInfo, NeverSplitsFivePointOne) {
   EXPECT_EQ(d.info.sampleType, 4);  // 24-bit integers
   EXPECT_EQ(d.info.compressed, 0);
   EXPECT_EQ(d.info.audioFrames, 24000);
+  // The host's L R Ls Rs C LFE from the file's L R C LFE Ls Rs.
+  EXPECT_EQ(d.object->audioChannelMap, (std::vector<std::int32_t>{0, 1, 4, 5, 2, 3}));
 }
 
 TEST(SelGetInfo, DropsSoundBelow1000Hz) {
