@@ -1,0 +1,413 @@
+#include "media/write/MovieBoxWriter.h"
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+
+#include "media/write/BoxBuilder.h"
+#include "media/write/TableExtraction.h"
+
+namespace media {
+
+namespace {
+
+constexpr std::uint32_t kQuickTimeBrand = FourCC("qt  ");
+
+bool Fits32(std::int64_t value) { return value >= 0 && value <= 0xFFFFFFFFll; }
+
+void WriteMatrix(BoxBuilder& b, const Matrix& matrix) {
+  for (const auto& row : matrix.m) {
+    for (std::int32_t value : row) b.U32(static_cast<std::uint32_t>(value));
+  }
+}
+
+// Media time of the whole media in its own scale, from the tables written.
+std::int64_t TablesDuration(const SampleTable::Tables& tables) {
+  std::int64_t total = 0;
+  for (const auto& run : tables.times) total += static_cast<std::int64_t>(run.count) * run.duration;
+  return total;
+}
+
+std::int64_t EditsDuration(const std::vector<Edit>& edits) {
+  std::int64_t total = 0;
+  for (const auto& edit : edits) total += edit.trackDuration;
+  return total;
+}
+
+class MovieBoxBuilder {
+ public:
+  MovieBoxBuilder(const Movie& movie, const MovieLayout& layout, bool wideOffsets)
+      : movie_(movie), layout_(layout), wide_(wideOffsets), mp4_(IsMpeg4Family(movie)) {}
+
+  std::vector<std::uint8_t> Build() {
+    std::size_t moov = b_.Open(FourCC("moov"));
+    WriteMovieHeader();
+    for (const auto& track : movie_.tracks) WriteTrack(*track);
+    if (!movie_.userData.Empty()) {
+      std::size_t udta = b_.Open(FourCC("udta"));
+      b_.Bytes(movie_.userData.Serialize());
+      b_.Close(udta);
+    }
+    b_.Close(moov);
+    return std::move(b_.Data());
+  }
+
+ private:
+  struct TrackFacts {
+    const SampleTable::Tables* tables = nullptr;
+    const std::vector<DataReference>* references = nullptr;
+    const std::vector<std::vector<std::uint8_t>>* descriptions = nullptr;
+    std::vector<Edit> edits;
+    bool hasEdits = false;
+    std::int64_t mediaDuration = 0;
+    std::int64_t trackDuration = 0;
+  };
+
+  TrackFacts FactsOf(const Track& track) {
+    TrackFacts facts;
+    auto found = layout_.find(&track);
+    const TrackLayout* layout = found == layout_.end() ? nullptr : &found->second;
+    if (layout && layout->tables) {
+      facts.tables = layout->tables;
+    } else {
+      owned_.push_back(ExtractTables(track.media.samples));
+      facts.tables = &owned_.back();
+    }
+    facts.references = layout && layout->references ? layout->references : &track.media.dataReferences;
+    facts.descriptions = layout && layout->descriptions ? layout->descriptions : &track.media.descriptions;
+    facts.mediaDuration = facts.tables->sampleCount > 0 ? TablesDuration(*facts.tables) : track.media.declaredDuration;
+    if (layout && layout->edits) {
+      facts.edits = *layout->edits;
+      facts.hasEdits = true;
+    } else if (track.hasEditList) {
+      facts.edits = track.edits;
+      facts.hasEdits = true;
+    }
+    facts.trackDuration = facts.hasEdits
+                              ? EditsDuration(facts.edits)
+                              : Movie::ConvertTime(facts.mediaDuration, track.media.timeScale, movie_.TimeScale());
+    return facts;
+  }
+
+  std::int64_t MovieDuration() {
+    std::int64_t longest = 0;
+    for (const auto& track : movie_.tracks) longest = std::max(longest, FactsOf(*track).trackDuration);
+    owned_.clear();
+    if (movie_.tracks.empty()) return Movie::ConvertTime(movie_.declaredDuration, movie_.fileTimeScale, movie_.TimeScale());
+    return longest;
+  }
+
+  void WriteMovieHeader() {
+    std::int64_t duration = MovieDuration();
+    bool v1 = !Fits32(duration);
+    std::size_t mvhd = b_.OpenFull(FourCC("mvhd"), v1 ? 1 : 0, 0);
+    if (v1) {
+      b_.U64(0);
+      b_.U64(0);
+      b_.U32(static_cast<std::uint32_t>(movie_.TimeScale()));
+      b_.U64(static_cast<std::uint64_t>(duration));
+    } else {
+      b_.U32(0);
+      b_.U32(0);
+      b_.U32(static_cast<std::uint32_t>(movie_.TimeScale()));
+      b_.U32(static_cast<std::uint32_t>(duration));
+    }
+    b_.U32(static_cast<std::uint32_t>(movie_.preferredRate));
+    b_.U16(static_cast<std::uint16_t>(movie_.preferredVolume));
+    b_.Zeros(10);
+    WriteMatrix(b_, movie_.matrix);
+    b_.U32(static_cast<std::uint32_t>(movie_.previewTime));
+    b_.U32(static_cast<std::uint32_t>(movie_.previewDuration));
+    b_.U32(static_cast<std::uint32_t>(movie_.posterTime));
+    b_.U32(0);  // selection
+    b_.U32(0);
+    b_.U32(static_cast<std::uint32_t>(movie_.currentTime));
+    std::uint32_t next = movie_.nextTrackId;
+    for (const auto& track : movie_.tracks) next = std::max(next, track->id + 1);
+    b_.U32(next);
+    b_.Close(mvhd);
+  }
+
+  void WriteTrack(const Track& track) {
+    TrackFacts facts = FactsOf(track);
+    std::size_t trak = b_.Open(FourCC("trak"));
+    bool v1 = !Fits32(facts.trackDuration);
+    // Enabled, in the movie, in the preview.
+    std::size_t tkhd = b_.OpenFull(FourCC("tkhd"), v1 ? 1 : 0, track.enabled ? 0x7 : 0x6);
+    if (v1) {
+      b_.U64(0);
+      b_.U64(0);
+      b_.U32(track.id);
+      b_.U32(0);
+      b_.U64(static_cast<std::uint64_t>(facts.trackDuration));
+    } else {
+      b_.U32(0);
+      b_.U32(0);
+      b_.U32(track.id);
+      b_.U32(0);
+      b_.U32(static_cast<std::uint32_t>(facts.trackDuration));
+    }
+    b_.Zeros(8);
+    b_.U16(static_cast<std::uint16_t>(track.layer));
+    b_.U16(static_cast<std::uint16_t>(track.alternateGroup));
+    b_.U16(static_cast<std::uint16_t>(track.volume));
+    b_.U16(0);
+    WriteMatrix(b_, track.matrix);
+    b_.U32(static_cast<std::uint32_t>(track.width));
+    b_.U32(static_cast<std::uint32_t>(track.height));
+    b_.Close(tkhd);
+    if (facts.hasEdits) WriteEdits(facts.edits);
+    WriteReferences(track);
+    WriteMedia(track, facts);
+    if (!track.userData.Empty()) {
+      std::size_t udta = b_.Open(FourCC("udta"));
+      b_.Bytes(track.userData.Serialize());
+      b_.Close(udta);
+    }
+    b_.Close(trak);
+  }
+
+  void WriteEdits(const std::vector<Edit>& edits) {
+    bool v1 = false;
+    for (const auto& edit : edits) {
+      if (!Fits32(edit.trackDuration) || edit.mediaTime > std::numeric_limits<std::int32_t>::max()) v1 = true;
+    }
+    std::size_t edts = b_.Open(FourCC("edts"));
+    std::size_t elst = b_.OpenFull(FourCC("elst"), v1 ? 1 : 0, 0);
+    b_.U32(static_cast<std::uint32_t>(edits.size()));
+    for (const auto& edit : edits) {
+      if (v1) {
+        b_.U64(static_cast<std::uint64_t>(edit.trackDuration));
+        b_.U64(static_cast<std::uint64_t>(edit.mediaTime));
+      } else {
+        b_.U32(static_cast<std::uint32_t>(edit.trackDuration));
+        b_.U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(edit.mediaTime)));
+      }
+      b_.U32(static_cast<std::uint32_t>(edit.rate));
+    }
+    b_.Close(elst);
+    b_.Close(edts);
+  }
+
+  void WriteReferences(const Track& track) {
+    bool any = false;
+    for (const auto& [type, ids] : track.references) any = any || !ids.empty();
+    if (!any) return;
+    std::size_t tref = b_.Open(FourCC("tref"));
+    for (const auto& [type, ids] : track.references) {
+      if (ids.empty()) continue;
+      std::size_t entry = b_.Open(type);
+      for (std::uint32_t id : ids) b_.U32(id);
+      b_.Close(entry);
+    }
+    b_.Close(tref);
+  }
+
+  void WriteHandler(std::uint32_t componentType, std::uint32_t subtype, std::uint32_t manufacturer,
+                    const std::string& name) {
+    std::size_t hdlr = b_.OpenFull(FourCC("hdlr"), 0, 0);
+    b_.U32(mp4_ ? 0 : componentType);
+    b_.U32(subtype);
+    b_.U32(mp4_ ? 0 : manufacturer);
+    b_.U32(0);
+    b_.U32(0);
+    std::string cut = name.substr(0, std::min<std::size_t>(name.size(), 255));
+    if (mp4_) {
+      b_.Bytes(std::span(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()));
+      b_.U8(0);
+    } else {
+      b_.U8(static_cast<std::uint8_t>(cut.size()));
+      b_.Bytes(std::span(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()));
+    }
+    b_.Close(hdlr);
+  }
+
+  void WriteMedia(const Track& track, const TrackFacts& facts) {
+    const Media& media = track.media;
+    std::size_t mdia = b_.Open(FourCC("mdia"));
+    bool v1 = !Fits32(facts.mediaDuration);
+    std::size_t mdhd = b_.OpenFull(FourCC("mdhd"), v1 ? 1 : 0, 0);
+    if (v1) {
+      b_.U64(0);
+      b_.U64(0);
+      b_.U32(static_cast<std::uint32_t>(media.timeScale));
+      b_.U64(static_cast<std::uint64_t>(facts.mediaDuration));
+    } else {
+      b_.U32(0);
+      b_.U32(0);
+      b_.U32(static_cast<std::uint32_t>(media.timeScale));
+      b_.U32(static_cast<std::uint32_t>(facts.mediaDuration));
+    }
+    b_.U16(media.language);
+    b_.U16(static_cast<std::uint16_t>(media.quality));
+    b_.Close(mdhd);
+    WriteHandler(FourCC("mhlr"), media.handlerType, media.handlerManufacturer, media.handlerName);
+    std::size_t minf = b_.Open(FourCC("minf"));
+    WriteMediaHeader(media);
+    if (!mp4_) WriteHandler(FourCC("dhlr"), FourCC("alis"), media.handlerManufacturer, "");
+    WriteDataReferences(*facts.references);
+    WriteSampleTable(*facts.descriptions, *facts.tables);
+    b_.Close(minf);
+    b_.Close(mdia);
+  }
+
+  void WriteMediaHeader(const Media& media) {
+    if (media.handlerType == FourCC("vide")) {
+      std::size_t vmhd = b_.OpenFull(FourCC("vmhd"), 0, 1);
+      b_.U16(mp4_ ? 0 : 0x40);  // graphics mode: copy (QuickTime names it dither copy)
+      b_.U16(mp4_ ? 0 : 0x8000);
+      b_.U16(mp4_ ? 0 : 0x8000);
+      b_.U16(mp4_ ? 0 : 0x8000);
+      b_.Close(vmhd);
+      return;
+    }
+    if (media.handlerType == FourCC("soun")) {
+      std::size_t smhd = b_.OpenFull(FourCC("smhd"), 0, 0);
+      b_.U16(0);
+      b_.U16(0);
+      b_.Close(smhd);
+      return;
+    }
+    if (mp4_ && media.handlerType != FourCC("tmcd") && media.handlerType != FourCC("text")) {
+      std::size_t nmhd = b_.OpenFull(FourCC("nmhd"), 0, 0);
+      b_.Close(nmhd);
+      return;
+    }
+    // The base media header the toolbox gives every other handler, with the
+    // timecode handler's own information for timecode media.
+    std::size_t gmhd = b_.Open(FourCC("gmhd"));
+    std::size_t gmin = b_.OpenFull(FourCC("gmin"), 0, 0);
+    b_.U16(0x40);
+    b_.U16(0x8000);
+    b_.U16(0x8000);
+    b_.U16(0x8000);
+    b_.U16(0);  // balance
+    b_.U16(0);
+    b_.Close(gmin);
+    if (media.handlerType == FourCC("tmcd")) {
+      std::size_t tmcd = b_.Open(FourCC("tmcd"));
+      std::size_t tcmi = b_.OpenFull(FourCC("tcmi"), 0, 0);
+      b_.U16(0);       // text font
+      b_.U16(0);       // text face
+      b_.U16(12);      // text size
+      b_.U16(0);
+      b_.U16(0xFFFF);  // text colour: white
+      b_.U16(0xFFFF);
+      b_.U16(0xFFFF);
+      b_.U16(0);       // background: black
+      b_.U16(0);
+      b_.U16(0);
+      b_.U8(0);        // font name: none
+      b_.Close(tcmi);
+      b_.Close(tmcd);
+    }
+    b_.Close(gmhd);
+  }
+
+  void WriteDataReferences(const std::vector<DataReference>& references) {
+    std::size_t dinf = b_.Open(FourCC("dinf"));
+    std::size_t dref = b_.OpenFull(FourCC("dref"), 0, 0);
+    if (references.empty()) {
+      b_.U32(1);
+      std::size_t entry = b_.OpenFull(mp4_ ? FourCC("url ") : FourCC("alis"), 0, 1);
+      b_.Close(entry);
+    } else {
+      b_.U32(static_cast<std::uint32_t>(references.size()));
+      for (const auto& reference : references) {
+        std::size_t entry = b_.OpenFull(reference.type, 0, reference.flags);
+        b_.Bytes(reference.data);
+        b_.Close(entry);
+      }
+    }
+    b_.Close(dref);
+    b_.Close(dinf);
+  }
+
+  void WriteSampleTable(const std::vector<std::vector<std::uint8_t>>& descriptions, const SampleTable::Tables& t) {
+    std::size_t stbl = b_.Open(FourCC("stbl"));
+    std::size_t stsd = b_.OpenFull(FourCC("stsd"), 0, 0);
+    b_.U32(static_cast<std::uint32_t>(descriptions.size()));
+    for (const auto& description : descriptions) b_.Bytes(description);
+    b_.Close(stsd);
+
+    std::size_t stts = b_.OpenFull(FourCC("stts"), 0, 0);
+    b_.U32(static_cast<std::uint32_t>(t.times.size()));
+    for (const auto& run : t.times) {
+      b_.U32(run.count);
+      b_.U32(run.duration);
+    }
+    b_.Close(stts);
+
+    if (!t.displayOffsets.empty()) {
+      bool negative = std::any_of(t.displayOffsets.begin(), t.displayOffsets.end(),
+                                  [](const auto& run) { return run.offset < 0; });
+      std::size_t ctts = b_.OpenFull(FourCC("ctts"), negative ? 1 : 0, 0);
+      b_.U32(static_cast<std::uint32_t>(t.displayOffsets.size()));
+      for (const auto& run : t.displayOffsets) {
+        b_.U32(run.count);
+        b_.U32(static_cast<std::uint32_t>(run.offset));
+      }
+      b_.Close(ctts);
+    }
+
+    if (t.hasSyncTable) {
+      std::size_t stss = b_.OpenFull(FourCC("stss"), 0, 0);
+      b_.U32(static_cast<std::uint32_t>(t.syncSamples.size()));
+      for (std::uint32_t number : t.syncSamples) b_.U32(number);
+      b_.Close(stss);
+    }
+
+    std::size_t stsc = b_.OpenFull(FourCC("stsc"), 0, 0);
+    b_.U32(static_cast<std::uint32_t>(t.chunks.size()));
+    for (const auto& run : t.chunks) {
+      b_.U32(run.firstChunk);
+      b_.U32(run.samplesPerChunk);
+      b_.U32(run.descriptionIndex);
+    }
+    b_.Close(stsc);
+
+    std::size_t stsz = b_.OpenFull(FourCC("stsz"), 0, 0);
+    if (t.constantSize != 0) {
+      b_.U32(t.constantSize);
+      b_.U32(t.sampleCount);
+    } else {
+      b_.U32(0);
+      b_.U32(static_cast<std::uint32_t>(t.sizes.size()));
+      for (std::uint32_t size : t.sizes) b_.U32(size);
+    }
+    b_.Close(stsz);
+
+    bool wide = wide_ || std::any_of(t.chunkOffsets.begin(), t.chunkOffsets.end(),
+                                     [](std::uint64_t offset) { return offset > 0xFFFFFFFFull; });
+    std::size_t stco = b_.OpenFull(wide ? FourCC("co64") : FourCC("stco"), 0, 0);
+    b_.U32(static_cast<std::uint32_t>(t.chunkOffsets.size()));
+    for (std::uint64_t offset : t.chunkOffsets) {
+      if (wide) {
+        b_.U64(offset);
+      } else {
+        b_.U32(static_cast<std::uint32_t>(offset));
+      }
+    }
+    b_.Close(stco);
+    b_.Close(stbl);
+  }
+
+  const Movie& movie_;
+  const MovieLayout& layout_;
+  bool wide_ = false;
+  bool mp4_ = false;
+  BoxBuilder b_;
+  std::deque<SampleTable::Tables> owned_;
+};
+
+}  // namespace
+
+bool IsMpeg4Family(const Movie& movie) {
+  return movie.fileInfo.majorBrand != 0 && movie.fileInfo.majorBrand != kQuickTimeBrand;
+}
+
+std::vector<std::uint8_t> BuildMovieBox(const Movie& movie, const MovieLayout& layout, bool wideOffsets) {
+  return MovieBoxBuilder(movie, layout, wideOffsets).Build();
+}
+
+}  // namespace media

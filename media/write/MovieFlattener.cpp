@@ -1,0 +1,291 @@
+#include "media/write/MovieFlattener.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unistd.h>
+
+#include "media/movie/ByteReader.h"
+#include "media/write/BoxBuilder.h"
+#include "media/write/MovieBoxWriter.h"
+#include "media/write/TableExtraction.h"
+#include "media/write/WritableFile.h"
+
+namespace media {
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+constexpr std::uint64_t kCopyPiece = 8u << 20;
+
+// One track as it goes into the new file.
+struct FlatTrack {
+  const Track* track = nullptr;
+  SampleTable::Tables tables;            // offsets relative to the media data
+  std::vector<std::uint64_t> sources;    // each chunk's offset in its own file
+  std::vector<const DataReference*> from;  // each chunk's data reference
+  std::vector<std::uint64_t> bytes;      // each chunk's size
+  std::vector<double> times;             // each chunk's start in seconds
+  std::vector<Edit> edits;
+  std::vector<DataReference> references;
+  std::vector<std::vector<std::uint8_t>> descriptions;
+};
+
+// The media times the track's edits show, as [first, end) in media units.
+bool UsedMediaRange(const Track& track, std::int64_t& first, std::int64_t& end) {
+  const std::int32_t movieScale = track.movie ? track.movie->TimeScale() : track.media.timeScale;
+  const std::int32_t mediaScale = track.media.timeScale;
+  bool any = false;
+  for (const auto& edit : track.EffectiveEdits()) {
+    if (edit.mediaTime < 0 || edit.trackDuration <= 0) continue;
+    std::int64_t length = 1;
+    if (edit.rate != 0) {
+      Wide span = static_cast<Wide>(edit.trackDuration) * mediaScale * edit.rate;
+      Wide divisor = static_cast<Wide>(movieScale) * 0x10000;
+      length = static_cast<std::int64_t>((span + divisor - 1) / divisor);
+    }
+    std::int64_t editEnd = edit.mediaTime + std::max<std::int64_t>(length, 1);
+    first = any ? std::min(first, edit.mediaTime) : edit.mediaTime;
+    end = any ? std::max(end, editEnd) : editEnd;
+    any = true;
+  }
+  return any;
+}
+
+Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out) {
+  const Media& media = track.media;
+  const SampleTable& table = media.samples;
+  out.track = &track;
+  out.edits = track.EffectiveEdits();
+  DataReference self;
+  self.type = mp4 ? FourCC("url ") : FourCC("alis");
+  self.flags = 1;
+  self.selfContained = true;
+  out.references = {self};
+  out.descriptions = media.descriptions;
+  for (auto& description : out.descriptions) {
+    if (description.size() >= 16) PutU16(description.data() + 14, 1);
+  }
+  std::int64_t usedFirst = 0, usedEnd = 0;
+  std::uint32_t firstSample = 0, lastSample = 0;
+  if (table.SampleCount() > 0 && UsedMediaRange(track, usedFirst, usedEnd)) {
+    usedFirst = std::max<std::int64_t>(usedFirst, 0);
+    usedEnd = std::min<std::int64_t>(usedEnd, table.TotalDuration());
+    if (usedEnd > usedFirst) {
+      firstSample = table.SampleNumberAtTime(usedFirst);
+      lastSample = table.SampleNumberAtTime(usedEnd - 1);
+      // Pictures decode from the sync sample before them; reordered
+      // pictures may need the rest of their group.
+      if (firstSample != 0 && table.HasSyncTable()) {
+        std::uint32_t sync = table.PreviousSync(firstSample);
+        if (sync != 0) firstSample = sync;
+      }
+      if (lastSample != 0 && table.HasDisplayOffsets() && table.HasSyncTable()) {
+        std::uint32_t next = table.NextSync(lastSample + 1);
+        lastSample = next != 0 ? next - 1 : table.SampleCount();
+      } else if (lastSample != 0 && table.HasDisplayOffsets()) {
+        lastSample = table.SampleCount();
+      }
+    }
+  }
+  if (firstSample == 0 || lastSample < firstSample) {
+    // Nothing of the media is shown: the track stays, empty.
+    out.tables = SampleTable::Tables{};
+    for (auto& edit : out.edits) edit.mediaTime = -1;
+    return err::kNone;
+  }
+  const std::int64_t shift = table.DecodeTimeOf(firstSample);
+  for (auto& edit : out.edits) {
+    if (edit.mediaTime >= 0) edit.mediaTime -= shift;
+  }
+  SampleTable::Tables& t = out.tables;
+  t.hasSyncTable = table.HasSyncTable();
+  bool anyOffset = false;
+  std::uint32_t currentChunk = 0;
+  std::uint32_t currentDescription = 0;
+  std::uint32_t inChunk = 0;
+  std::uint64_t chunkBytes = 0;
+  std::uint64_t relative = 0;
+  std::vector<std::uint32_t> sizes;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> shapes;
+  auto closeChunk = [&]() {
+    if (inChunk == 0) return;
+    shapes.push_back({inChunk, currentDescription});
+    out.bytes.push_back(chunkBytes);
+    relative += chunkBytes;
+  };
+  for (std::uint32_t n = firstSample; n <= lastSample; ++n) {
+    SampleEntry entry;
+    if (!table.SampleAt(n, entry)) return err::kInvalidMedia;
+    const DataReference* reference = media.DataReferenceFor(entry.descriptionIndex);
+    if (!reference) return err::kBadDataRefIndex;
+    if (reference->resolveResult != err::kNone || !reference->file) return err::kCouldNotResolveDataRef;
+    bool contiguous = inChunk > 0 && out.from.back() == reference && entry.chunk == currentChunk &&
+                      entry.descriptionIndex == currentDescription && out.sources.back() + chunkBytes == entry.offset;
+    if (!contiguous) {
+      closeChunk();
+      t.chunkOffsets.push_back(relative);
+      out.sources.push_back(entry.offset);
+      out.from.push_back(reference);
+      out.times.push_back(static_cast<double>(entry.decodeTime) / media.timeScale);
+      currentChunk = entry.chunk;
+      currentDescription = entry.descriptionIndex;
+      inChunk = 0;
+      chunkBytes = 0;
+    }
+    ++inChunk;
+    chunkBytes += entry.size;
+    sizes.push_back(entry.size);
+    if (!t.times.empty() && t.times.back().duration == entry.duration) {
+      ++t.times.back().count;
+    } else {
+      t.times.push_back({1, entry.duration});
+    }
+    anyOffset = anyOffset || entry.displayOffset != 0;
+    if (!t.displayOffsets.empty() && t.displayOffsets.back().offset == entry.displayOffset) {
+      ++t.displayOffsets.back().count;
+    } else {
+      t.displayOffsets.push_back({1, entry.displayOffset});
+    }
+    if (t.hasSyncTable && entry.sync) t.syncSamples.push_back(n - firstSample + 1);
+  }
+  closeChunk();
+  if (!anyOffset) t.displayOffsets.clear();
+  t.sampleCount = lastSample - firstSample + 1;
+  t.sizes = std::move(sizes);
+  if (std::all_of(t.sizes.begin(), t.sizes.end(), [&](std::uint32_t s) { return s == t.sizes.front(); }) &&
+      t.sizes.front() != 0) {
+    t.constantSize = t.sizes.front();
+    t.sizes.clear();
+  }
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    if (!t.chunks.empty() && t.chunks.back().samplesPerChunk == shapes[i].first &&
+        t.chunks.back().descriptionIndex == shapes[i].second) {
+      continue;
+    }
+    t.chunks.push_back({static_cast<std::uint32_t>(i + 1), shapes[i].first, shapes[i].second});
+  }
+  (void)movie;
+  return err::kNone;
+}
+
+std::vector<std::uint8_t> FileType(const Movie& movie) {
+  BoxBuilder b;
+  std::size_t ftyp = b.Open(FourCC("ftyp"));
+  if (IsMpeg4Family(movie)) {
+    b.U32(movie.fileInfo.majorBrand);
+    b.U32(0x200);
+    for (std::uint32_t brand : movie.fileInfo.compatibleBrands) b.U32(brand);
+  } else {
+    b.U32(FourCC("qt  "));
+    b.U32(0x20050300);
+    b.U32(FourCC("qt  "));
+  }
+  b.Close(ftyp);
+  return std::move(b.Data());
+}
+
+std::string TemporaryBeside(const std::string& path) {
+  static std::atomic<std::uint32_t> counter{0};
+  return path + ".reelwick-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+}
+
+}  // namespace
+
+Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst) {
+  if (path.empty()) return err::kBadFileName;
+  const bool mp4 = IsMpeg4Family(movie);
+  std::vector<FlatTrack> flat(movie.tracks.size());
+  std::uint64_t dataSize = 0;
+  for (std::size_t i = 0; i < movie.tracks.size(); ++i) {
+    if (Result r = Prepare(movie, *movie.tracks[i], mp4, flat[i]); r != err::kNone) return r;
+    for (std::uint64_t bytes : flat[i].bytes) dataSize += bytes;
+  }
+  // Chunks interleaved by time, so the file plays from front to back.
+  struct Piece {
+    std::size_t track;
+    std::size_t chunk;
+    double time;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    for (std::size_t c = 0; c < flat[i].bytes.size(); ++c) pieces.push_back({i, c, flat[i].times[c]});
+  }
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.time < b.time; });
+  std::uint64_t position = 0;
+  for (const Piece& piece : pieces) {
+    flat[piece.track].tables.chunkOffsets[piece.chunk] = position;
+    position += flat[piece.track].bytes[piece.chunk];
+  }
+
+  const std::vector<std::uint8_t> ftyp = FileType(movie);
+  const bool wideData = dataSize + 8 > 0xFFFFFFFFull;
+  const std::uint64_t dataHeader = wideData ? 16 : 8;
+  MovieLayout layout;
+  for (auto& track : flat) {
+    layout[track.track] = TrackLayout{&track.tables, &track.references, &track.edits, &track.descriptions};
+  }
+  const bool wideOffsets = ftyp.size() + dataHeader + dataSize > 0xFFFFFFFFull;
+  // The movie box's size does not depend on the offsets' values, only on
+  // their width, so it can be measured before the offsets are known.
+  const std::uint64_t moovSize = BuildMovieBox(movie, layout, wideOffsets || dataSize > 0xFFFFFFFFull).size();
+  const std::uint64_t dataStart = ftyp.size() + (movieFirst ? moovSize : 0) + dataHeader;
+  for (auto& track : flat) {
+    for (auto& offset : track.tables.chunkOffsets) offset += dataStart;
+  }
+  std::vector<std::uint8_t> moov = BuildMovieBox(movie, layout, wideOffsets || dataSize > 0xFFFFFFFFull);
+  if (moov.size() != moovSize) return err::kIO;
+
+  const std::string temporary = TemporaryBeside(path);
+  WritableFile file;
+  if (Result r = file.CreateNew(temporary); r != err::kNone) return r;
+  auto fail = [&](Result r) {
+    file.Close();
+    RemoveFile(temporary);
+    return r;
+  };
+  std::uint64_t at = 0;
+  auto put = [&](std::span<const std::uint8_t> bytes) {
+    Result r = file.Write(at, bytes);
+    at += bytes.size();
+    return r;
+  };
+  if (Result r = put(ftyp); r != err::kNone) return fail(r);
+  if (movieFirst) {
+    if (Result r = put(moov); r != err::kNone) return fail(r);
+  }
+  BoxBuilder head;
+  if (wideData) {
+    head.U32(1);
+    head.U32(FourCC("mdat"));
+    head.U64(dataSize + 16);
+  } else {
+    head.U32(static_cast<std::uint32_t>(dataSize + 8));
+    head.U32(FourCC("mdat"));
+  }
+  if (Result r = put(head.Data()); r != err::kNone) return fail(r);
+  std::vector<std::uint8_t> buffer;
+  for (const Piece& piece : pieces) {
+    const FlatTrack& track = flat[piece.track];
+    std::uint64_t remaining = track.bytes[piece.chunk];
+    std::uint64_t source = track.sources[piece.chunk];
+    while (remaining > 0) {
+      std::uint64_t count = std::min(remaining, kCopyPiece);
+      buffer.resize(static_cast<std::size_t>(count));
+      if (Result r = track.from[piece.chunk]->file->Read(source, buffer); r != err::kNone) return fail(r);
+      if (Result r = put(buffer); r != err::kNone) return fail(r);
+      source += count;
+      remaining -= count;
+    }
+  }
+  if (!movieFirst) {
+    if (Result r = put(moov); r != err::kNone) return fail(r);
+  }
+  if (Result r = file.Sync(); r != err::kNone) return fail(r);
+  file.Close();
+  if (Result r = RenameFile(temporary, path); r != err::kNone) return fail(r);
+  SyncDirectory(DirectoryPart(path));
+  return err::kNone;
+}
+
+}  // namespace media

@@ -1,0 +1,306 @@
+#include "media/write/MovieStorage.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <vector>
+
+#include "media/movie/Box.h"
+#include "media/movie/ByteReader.h"
+#include "media/movie/DataFile.h"
+#include "media/movie/MovieReader.h"
+#include "media/write/BoxBuilder.h"
+#include "media/write/MovieBoxWriter.h"
+#include "media/write/TableExtraction.h"
+
+namespace media {
+
+namespace {
+
+struct TopBox {
+  std::uint32_t type = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint32_t headerSize = 0;
+};
+
+// The top-level boxes from the start of the file, and where the walk
+// stopped: at the file's end when every box is whole.
+struct FileWalk {
+  std::vector<TopBox> boxes;
+  std::uint64_t end = 0;
+  bool clean = false;
+  bool lastRunsToEnd = false;  // the last box has size 0
+};
+
+FileWalk WalkFile(const WritableFile& file, std::uint64_t fileSize) {
+  FileWalk walk;
+  std::uint64_t offset = 0;
+  while (offset < fileSize) {
+    if (fileSize - offset < 8) break;
+    std::uint8_t head[16];
+    if (file.Read(offset, std::span(head, 8)) != err::kNone) break;
+    std::uint64_t size = GetU32(head);
+    std::uint32_t type = GetU32(head + 4);
+    std::uint32_t headerSize = 8;
+    if (size == 1) {
+      if (fileSize - offset < 16 || file.Read(offset + 8, std::span(head + 8, 8)) != err::kNone) break;
+      size = (static_cast<std::uint64_t>(GetU32(head + 8)) << 32) | GetU32(head + 12);
+      headerSize = 16;
+    } else if (size == 0) {
+      size = fileSize - offset;
+      walk.lastRunsToEnd = true;
+    }
+    if (size < headerSize || size > fileSize - offset || !IsPrintableType(type)) break;
+    walk.boxes.push_back({type, offset, size, headerSize});
+    offset += size;
+    if (walk.lastRunsToEnd) break;
+  }
+  walk.end = offset;
+  walk.clean = offset == fileSize;
+  return walk;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {}, y {};
+  if (::stat(a.c_str(), &x) != 0 || ::stat(b.c_str(), &y) != 0) return false;
+  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// Where the samples of the movie now in the file end: bytes past it (and
+// past that movie's box) belong to nothing a reader uses.
+std::uint64_t ReferencedEnd(const std::string& path, std::uint64_t moovEnd) {
+  std::shared_ptr<DataFile> file;
+  if (DataFile::Open(path, file) != err::kNone) return ~0ull;
+  std::unique_ptr<Movie> visible;
+  if (ReadMovieFile(file, kNewMovieDontResolveDataRefs, visible) != err::kNone) return ~0ull;
+  std::uint64_t end = moovEnd;
+  for (const auto& track : visible->tracks) {
+    const Media& media = track->media;
+    for (std::uint32_t n = 1; n <= media.SampleCount(); ++n) {
+      SampleEntry entry;
+      if (!media.samples.SampleAt(n, entry)) break;
+      const DataReference* reference = media.DataReferenceFor(entry.descriptionIndex);
+      if (reference && !reference->selfContained) continue;
+      end = std::max(end, entry.offset + entry.size);
+    }
+  }
+  return end;
+}
+
+// A reference whose samples an edit added: it stands for the movie's own
+// file, but the bytes still wait in the edit's own data file.
+bool IsEditData(const DataReference& reference, const Movie& movie) {
+  return reference.selfContained && reference.file && reference.file != movie.file;
+}
+
+bool HasEditData(const Media& media, const Movie& movie) {
+  return std::any_of(media.dataReferences.begin(), media.dataReferences.end(),
+                     [&](const DataReference& r) { return IsEditData(r, movie); });
+}
+
+// Undo log: the bytes each header write replaced, put back in reverse
+// order when a later step fails.
+struct Journal {
+  struct Entry {
+    std::uint64_t offset;
+    std::vector<std::uint8_t> old;
+  };
+  std::vector<Entry> entries;
+  std::uint64_t originalSize = 0;
+  bool grew = false;
+
+  Result Patch(WritableFile& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    Entry entry{offset, std::vector<std::uint8_t>(bytes.size())};
+    if (Result r = file.Read(offset, entry.old); r != err::kNone) return r;
+    if (Result r = file.Write(offset, bytes); r != err::kNone) return r;
+    entries.push_back(std::move(entry));
+    return err::kNone;
+  }
+
+  void Undo(WritableFile& file) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) file.Write(it->offset, it->old);
+    if (grew) file.Truncate(originalSize);
+    file.Sync();
+  }
+};
+
+}  // namespace
+
+Result MovieStorage::Open(const std::string& path, std::unique_ptr<MovieStorage>& out) {
+  out.reset();
+  auto storage = std::unique_ptr<MovieStorage>(new MovieStorage());
+  if (Result r = storage->file_.OpenExisting(path); r != err::kNone) return r;
+  out = std::move(storage);
+  return err::kNone;
+}
+
+Result MovieStorage::Update(Movie& movie) {
+  if (!file_.IsOpen()) return err::kIO;
+  if (!movie.file || !SameFile(movie.file->Path(), file_.Path())) return err::kParam;
+  std::uint64_t fileSize = 0;
+  if (Result r = file_.Size(fileSize); r != err::kNone) return r;
+  FileWalk walk = WalkFile(file_, fileSize);
+  auto firstMovie = std::find_if(walk.boxes.begin(), walk.boxes.end(),
+                                 [](const TopBox& b) { return b.type == FourCC("moov"); });
+  if (firstMovie == walk.boxes.end()) return err::kInvalidMovie;
+
+  Journal journal;
+  journal.originalSize = fileSize;
+  std::uint64_t appendAt = fileSize;
+  if (walk.lastRunsToEnd) {
+    // A last box that runs to the end would swallow whatever follows it;
+    // give it its real size first (the same box, said explicitly).
+    const TopBox& last = walk.boxes.back();
+    if (last.headerSize != 8 || last.size > 0xFFFFFFFFull) return err::kInvalidMovie;
+    std::uint8_t size[4];
+    PutU32(size, static_cast<std::uint32_t>(last.size));
+    if (Result r = journal.Patch(file_, last.offset, size); r != err::kNone) {
+      journal.Undo(file_);
+      return r;
+    }
+  } else if (!walk.clean) {
+    // Bytes after the last whole box: left over from a save cut short, or
+    // the cut end of a file. They may be written over only when nothing the
+    // movie in the file uses lies in them.
+    std::uint64_t moovEnd = firstMovie->offset + firstMovie->size;
+    if (ReferencedEnd(file_.Path(), moovEnd) > walk.end) return err::kInvalidMovie;
+    appendAt = walk.end;
+  }
+
+  // Samples edits added: copied chunk by chunk into a new media data box
+  // at the end, their tables pointing at the copies.
+  std::vector<std::uint8_t> mediaData;
+  const std::uint64_t mediaDataStart = appendAt + 16;  // after a 64-bit box header
+  std::map<const Track*, SampleTable::Tables> movedTables;
+  std::map<const Track*, std::vector<DataReference>> movedReferences;
+  for (const auto& track : movie.tracks) {
+    Media& media = track->media;
+    if (!HasEditData(media, movie)) continue;
+    SampleTable::Tables tables = ExtractTables(media.samples);
+    std::vector<ChunkSpan> spans = ChunkSpans(tables);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const DataReference* reference = media.DataReferenceFor(spans[i].descriptionIndex);
+      if (!reference || !IsEditData(*reference, movie)) continue;
+      if (spans[i].byteCount > (1ull << 30) || mediaData.size() > (1ull << 31)) return err::kMemFull;
+      std::size_t at = mediaData.size();
+      mediaData.resize(at + static_cast<std::size_t>(spans[i].byteCount));
+      if (Result r = reference->file->Read(spans[i].offset, std::span(mediaData).subspan(at, spans[i].byteCount));
+          r != err::kNone) {
+        return r;
+      }
+      tables.chunkOffsets[i] = mediaDataStart + at;
+    }
+    // The references that stood for edit data now stand for this file.
+    std::vector<DataReference> references = media.dataReferences;
+    for (auto& reference : references) {
+      if (IsEditData(reference, movie)) reference.file = movie.file;
+    }
+    movedTables[track.get()] = std::move(tables);
+    movedReferences[track.get()] = std::move(references);
+  }
+  MovieLayout layout;
+  for (auto& [track, tables] : movedTables) layout[track].tables = &tables;
+  std::vector<std::uint8_t> moov = BuildMovieBox(movie, layout, false);
+
+  // Where the new movie box goes: a free box with a short header that it
+  // fills exactly or leaves room for another free box in, else the end.
+  std::uint64_t moovAt = appendAt;
+  const TopBox* region = nullptr;
+  if (mediaData.empty()) {
+    for (const auto& box : walk.boxes) {
+      if ((box.type != FourCC("free") && box.type != FourCC("skip")) || box.headerSize != 8) continue;
+      if (box.size == moov.size() || box.size >= moov.size() + 8) {
+        region = &box;
+        moovAt = box.offset;
+        break;
+      }
+    }
+  }
+
+  Result result = err::kNone;
+  auto fail = [&](Result r) {
+    journal.Undo(file_);
+    return r;
+  };
+  if (!region) {
+    // Appended: the media data box and the movie box after everything else.
+    std::vector<std::uint8_t> tail;
+    if (!mediaData.empty()) {
+      BoxBuilder head;
+      head.U32(1);
+      head.U32(FourCC("mdat"));
+      head.U64(mediaData.size() + 16);
+      tail = std::move(head.Data());
+      tail.insert(tail.end(), mediaData.begin(), mediaData.end());
+    }
+    moovAt = appendAt + tail.size();
+    tail.insert(tail.end(), moov.begin(), moov.end());
+    journal.grew = true;
+    if (appendAt < fileSize) {
+      if ((result = file_.Truncate(appendAt)) != err::kNone) return fail(result);
+    }
+    if ((result = file_.Write(appendAt, tail)) != err::kNone) return fail(result);
+    if ((result = file_.Sync()) != err::kNone) return fail(result);
+  } else {
+    // Into free space: the body first, under the free box's header, then
+    // the header that makes it a movie box.
+    if (region->size > moov.size()) {
+      std::uint8_t rest[8];
+      PutU32(rest, static_cast<std::uint32_t>(region->size - moov.size()));
+      PutU32(rest + 4, FourCC("free"));
+      if ((result = file_.Write(region->offset + moov.size(), rest)) != err::kNone) return fail(result);
+    }
+    if ((result = file_.Write(region->offset + 8, std::span(moov).subspan(8))) != err::kNone) return fail(result);
+    if ((result = file_.Sync()) != err::kNone) return fail(result);
+    if ((result = journal.Patch(file_, region->offset, std::span(moov).first(8))) != err::kNone) return fail(result);
+    if ((result = file_.Sync()) != err::kNone) return fail(result);
+  }
+
+  // Check that a reader walking the file reaches the new box whole before
+  // the old one is given up.
+  std::uint64_t newSize = 0;
+  if ((result = file_.Size(newSize)) != err::kNone) return fail(result);
+  FileWalk after = WalkFile(file_, newSize);
+  bool reachable = std::any_of(after.boxes.begin(), after.boxes.end(), [&](const TopBox& b) {
+    return b.type == FourCC("moov") && b.offset == moovAt && b.size == moov.size();
+  });
+  if (!reachable) return fail(err::kIO);
+
+  // Give up every older movie box, the one readers take (the first) last.
+  std::uint8_t freeType[4];
+  PutU32(freeType, FourCC("free"));
+  std::vector<const TopBox*> old;
+  for (const auto& box : walk.boxes) {
+    if (box.type == FourCC("moov") && box.offset != moovAt) old.push_back(&box);
+  }
+  std::sort(old.begin(), old.end(), [](const TopBox* a, const TopBox* b) { return a->offset > b->offset; });
+  for (const TopBox* box : old) {
+    if ((result = journal.Patch(file_, box->offset + 4, freeType)) != err::kNone) return fail(result);
+  }
+  if ((result = file_.Sync()) != err::kNone) return fail(result);
+
+  // The movie now reads from the saved file.
+  std::shared_ptr<DataFile> reopened;
+  if (DataFile::Open(file_.Path(), reopened) != err::kNone) return err::kNone;
+  for (const auto& track : movie.tracks) {
+    Media& media = track->media;
+    auto moved = movedTables.find(track.get());
+    if (moved != movedTables.end()) {
+      SampleTable rebuilt;
+      if (SampleTable::Build(moved->second, static_cast<std::uint32_t>(media.descriptions.size()), 0, rebuilt) ==
+          err::kNone) {
+        media.samples = std::move(rebuilt);
+      }
+    }
+    for (auto& reference : media.dataReferences) {
+      if (reference.selfContained && (reference.file == movie.file || IsEditData(reference, movie))) {
+        reference.file = reopened;
+        reference.resolveResult = err::kNone;
+      }
+    }
+  }
+  movie.file = reopened;
+  return err::kNone;
+}
+
+}  // namespace media
