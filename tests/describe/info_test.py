@@ -51,6 +51,48 @@ def first(streams, kind):
     return None
 
 
+def with_movie_user_data(source, target, items):
+    """A copy of a movie (its movie box after the media data) with items
+    added to the movie's user data."""
+    data = bytearray(open(source, "rb").read())
+    at, moov = 0, None
+    while at + 8 <= len(data):
+        size = int.from_bytes(data[at:at + 4], "big")
+        if data[at + 4:at + 8] == b"moov":
+            moov = (at, size)
+        at += size
+    assert moov is not None
+    payload = b"".join((8 + len(p)).to_bytes(4, "big") + t + p for t, p in items)
+    child, end = moov[0] + 8, moov[0] + moov[1]
+    while child + 8 <= end:
+        size = int.from_bytes(data[child:child + 4], "big")
+        if data[child + 4:child + 8] == b"udta":
+            data[child:child + 4] = (size + len(payload)).to_bytes(4, "big")
+            data[child + size:child + size] = payload
+            break
+        child += size
+    else:
+        payload = (8 + len(payload)).to_bytes(4, "big") + b"udta" + payload
+        data[end:end] = payload
+    data[moov[0]:moov[0] + 4] = (moov[1] + len(payload)).to_bytes(4, "big")
+    open(target, "wb").write(data)
+
+
+def check_userdata():
+    """reelwick userdata hands the 'Fiel' item over in the host's order."""
+    with tempfile.TemporaryDirectory(prefix="describe-userdata-") as folder:
+        movie = os.path.join(folder, "fiel.mov")
+        with_movie_user_data(os.path.join(FIXTURES, "uncompressed_2vuy_sd.mov"), movie,
+                             [(b"Fiel", bytes([0, 2, 0, 0, 0, 1])), (b"note", b"plain text")])
+        env = dict(os.environ, REELWICK_PREF_DIR=PREFS.name)
+        run = subprocess.run([TOOL, "userdata", movie, "Fiel"], capture_output=True, text=True, env=env)
+        check("userdata", "Fiel", run.returncode == 0 and "02 00 01 00 00 00" in run.stdout, run.stdout + run.stderr)
+        run = subprocess.run([TOOL, "userdata", movie, "note"], capture_output=True, text=True, env=env)
+        check("userdata", "text", run.returncode == 0 and "plain text" in run.stdout, run.stdout + run.stderr)
+        run = subprocess.run([TOOL, "userdata", movie, "none"], capture_output=True, text=True, env=env)
+        check("userdata", "missing", run.returncode == 1 and "result 16" in run.stdout, run.stdout + run.stderr)
+
+
 def main():
     files = sorted(
         f for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv") for f in glob.glob(os.path.join(FIXTURES, pattern)))
@@ -102,6 +144,8 @@ def main():
     two = os.path.join(FIXTURES, "two_sound_tracks.mov")
     info = describe(two, "--sequence", "1", "--multiple-sequences", "on")
     check("two_sound_tracks.mov", "sequence 1", info["result"] == 0 and info["hasPicture"], info)
+
+    check_userdata()
 
     for failure in failures:
         print(failure, file=sys.stderr)

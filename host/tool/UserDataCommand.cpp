@@ -1,0 +1,108 @@
+#include <cstring>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/tool/ToolSupport.h"
+#include "platform/quillon/Utf.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/Selectors.h"
+#include "plugin/hostsdk/UserDataRecord.h"
+
+namespace reelwick::tool {
+namespace {
+
+namespace sel = reelwick::sel;
+
+// The item as hex, sixteen bytes a line, with its printable text beside.
+void PrintItem(const std::vector<std::uint8_t>& item) {
+  for (std::size_t line = 0; line < item.size(); line += 16) {
+    std::ostringstream hex, text;
+    for (std::size_t i = line; i < line + 16; ++i) {
+      if (i < item.size()) {
+        hex << std::hex << std::setw(2) << std::setfill('0') << int{item[i]} << ' ';
+        text << ((item[i] >= 0x20 && item[i] < 0x7F) ? static_cast<char>(item[i]) : '.');
+      } else {
+        hex << "   ";
+      }
+    }
+    std::cout << std::hex << std::setw(6) << std::setfill('0') << line << std::dec << "  " << hex.str() << " "
+              << text.str() << "\n";
+  }
+}
+
+int UserData(const Arguments& args) {
+  HostOptions options;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i].rfind("--", 0) == 0) {
+      std::string message;
+      if (!ParseHostOption(args, i, options, message)) return Fail("userdata", message, kExitUsage);
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 2) return Fail("userdata", "needs a file and an item type", kExitUsage);
+  const std::string& file = positional[0];
+  const std::string& typeText = positional[1];
+  if (typeText.size() != 4) return Fail("userdata", "an item type is four characters, not \"" + typeText + "\"", kExitUsage);
+  std::uint32_t type = 0;
+  for (char c : typeText) type = (type << 8) | static_cast<unsigned char>(c);
+  ApplyHostOptions(options);
+
+  refhost::HostSession session;
+  if (!StartPlugin(session, "userdata")) return kExitFailed;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  const std::u16string path = quillon::utility::UTF8to16(error ? file : absolute.string());
+
+  // As a host: open, describe, then ask.
+  host::OpenRecord open{};
+  open.path = path.c_str();
+  std::int32_t opened = 0;
+  const std::int32_t openResult = session.Call(sel::SelOpenFile, &opened, &open);
+  void* object = open.object;
+  if (openResult != 0 || object == nullptr) {
+    session.Shutdown();
+    return Fail("userdata", "cannot open " + file + " (code " + std::to_string(openResult) + ")");
+  }
+  host::PathRecord pathRecord{};
+  pathRecord.path = path.c_str();
+  host::FileInfoRecord info{};
+  info.object = object;
+  const std::int32_t described = session.Call(sel::SelGetInfo, &pathRecord, &info);
+
+  host::UserDataRecord record{};
+  record.object = object;
+  record.itemType = type;
+  const std::int32_t sized = session.Call(sel::SelGetUserData, nullptr, &record);
+  std::vector<std::uint8_t> item;
+  std::int32_t result = sized;
+  if (sized == 0 && record.itemSize > 0) {
+    item.resize(static_cast<std::size_t>(record.itemSize));
+    record.itemBuffer = item.data();
+    result = session.Call(sel::SelGetUserData, nullptr, &record);
+    item.resize(result == 0 ? static_cast<std::size_t>(record.itemSize) : 0);
+  }
+
+  host::DisposeRecord disposed{};
+  session.Call(sel::SelCloseFile, nullptr, object);
+  session.Call(sel::SelDisposeFile, &disposed, object);
+  session.Shutdown();
+
+  std::cout << "describe result: " << described << "\n"
+            << "item '" << typeText << "': result " << result;
+  if (result == 0) std::cout << ", " << item.size() << " bytes";
+  std::cout << "\n";
+  if (result == 0) PrintItem(item);
+  return result == 0 ? 0 : kExitFailed;
+}
+
+const CommandRegistrar kRegistrar({"userdata", "FILE TYPE [--app-type N]",
+                                   "print a movie user-data item as the plug-in hands it to the host", &UserData});
+
+}  // namespace
+}  // namespace reelwick::tool
