@@ -47,7 +47,10 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
 
 std::vector<std::uint8_t> WavHeader(std::uint32_t channels, std::uint32_t rate, std::uint64_t dataBytes) {
   std::vector<std::uint8_t> h;
-  auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
+  h.reserve(68);
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) h.push_back(static_cast<std::uint8_t>(t[i]));
+  };
   tag("RIFF");
   PutLe(h, 4 + (8 + 40) + 8 + dataBytes, 4);
   tag("WAVE");
@@ -65,7 +68,7 @@ std::vector<std::uint8_t> WavHeader(std::uint32_t channels, std::uint32_t rate, 
   // The IEEE float subformat GUID.
   static constexpr std::uint8_t kFloat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                               0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-  h.insert(h.end(), kFloat, kFloat + 16);
+  for (std::uint8_t b : kFloat) h.push_back(b);
   tag("data");
   PutLe(h, dataBytes, 4);
   return h;
