@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/audio/MovieAudioExtraction.h"
@@ -391,6 +393,66 @@ TEST(AudioImport, ReleaseThenReadAgain) {
   EXPECT_EQ(importer.object.audioBufferList, nullptr);
   ASSERT_EQ(importer.Get(-1, 100), 0);
   EXPECT_EQ(importer.out[3][0], peer[3][100]);
+}
+
+// A read the file can no longer serve: the toolbox's error comes back as it
+// is, the rest of the request is silence and the read-ahead buffer keeps
+// what it held.
+TEST(AudioImport, AFailingFillPadsWithSilenceAndKeepsTheBuffer) {
+  const std::string path = ScratchDir() + "/cut_later.mov";
+  std::filesystem::copy_file(Fixture("pcm_5_1.mov"), path, std::filesystem::copy_options::overwrite_existing);
+  Importer importer(path);
+  const auto peer = FfmpegDecode(Fixture("pcm_5_1.mov"), 0, 6);
+  ASSERT_EQ(importer.Get(0, 100), 0);
+  // Cut the file under the open movie: the sample bytes are gone.
+  std::filesystem::resize_file(path, 4096);
+  const std::int32_t result = importer.Get(8000, 9000);
+  EXPECT_LT(result, 0);
+  EXPECT_EQ(importer.object.audioBufferStart, 0);
+  EXPECT_EQ(importer.object.audioBufferFrames, 8192);
+  // What the buffer held is still served; past it the request is silence.
+  for (const auto& channel : importer.out) EXPECT_TRUE(AllEqual(channel, 192, 9000, 0.0f));
+  EXPECT_EQ(importer.out[0][0], peer[0][8000]);
+  EXPECT_EQ(importer.object.nextAudioPosition, 8192);
+}
+
+// An inactive movie is made active by the first fill.
+TEST(AudioImport, ActivatesTheMovie) {
+  Importer importer(Fixture("pcm_5_1.mov"));
+  importer.object.movie->active = false;
+  ASSERT_EQ(importer.Get(0, 10), 0);
+  EXPECT_TRUE(importer.object.movie->active);
+}
+
+// Reads from several threads on one object are serialised by the global
+// critical section: each gets exactly its own range.
+TEST(AudioImport, ConcurrentReadsEachGetTheirRange) {
+  Importer importer(Fixture("aac_stereo.m4a"));
+  const auto peer = FfmpegDecode(Fixture("aac_stereo.m4a"), 0, 2);
+  auto reader = [&](unsigned seed, int& failures) {
+    std::mt19937 random(seed);
+    std::vector<float> left(3000), right(3000);
+    float* buffers[2] = {left.data(), right.data()};
+    for (int i = 0; i < 40; ++i) {
+      host::AudioRequestRecord record{};
+      record.position = std::uniform_int_distribution<int>(0, 40000)(random);
+      record.size = 3000;
+      record.buffers = buffers;
+      record.object = &importer.object;
+      if (SelGetAudio(&importer.object, &record) != 0) ++failures;
+      // Jumps restart the decoder, so AAC's noise bands may differ slightly.
+      for (int k = 0; k < 3000; k += 97)
+        if (std::fabs(left[static_cast<std::size_t>(k)] - peer[0][static_cast<std::size_t>(record.position + k)]) > 1e-3)
+          ++failures;
+    }
+  };
+  int failuresA = 0, failuresB = 0;
+  std::thread a(reader, 1u, std::ref(failuresA));
+  std::thread b(reader, 2u, std::ref(failuresB));
+  a.join();
+  b.join();
+  EXPECT_EQ(failuresA, 0);
+  EXPECT_EQ(failuresB, 0);
 }
 
 }  // namespace
