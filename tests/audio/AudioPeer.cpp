@@ -11,9 +11,10 @@ namespace reelwick::audiotest {
 
 bool RunShell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-std::vector<std::vector<float>> FfmpegDecode(const std::string& path, int stream, int channels) {
+std::vector<std::vector<float>> FfmpegDecode(const std::string& path, int stream, int channels,
+                                             const std::string& options) {
   const std::string command = "ffmpeg -v error -nostdin -i '" + path + "' -map 0:a:" + std::to_string(stream) +
-                              " -f f32le -c:a pcm_f32le -";
+                              " " + options + " -f f32le -c:a pcm_f32le -";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) return {};
   std::vector<float> interleaved;

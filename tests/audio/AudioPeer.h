@@ -7,9 +7,11 @@
 // decode of one audio stream as 32-bit float, and small files it makes.
 namespace reelwick::audiotest {
 
-// Channels of `ffmpeg -i path -map 0:a:stream -f f32le -`, de-interleaved.
+// Channels of `ffmpeg -i path -map 0:a:stream [options] -f f32le -`,
+// de-interleaved.
 // Empty when ffmpeg fails.
-std::vector<std::vector<float>> FfmpegDecode(const std::string& path, int stream, int channels);
+std::vector<std::vector<float>> FfmpegDecode(const std::string& path, int stream, int channels,
+                                             const std::string& options = "");
 
 // Runs a shell command; true when it exits with 0.
 bool RunShell(const std::string& command);

@@ -316,6 +316,13 @@ TEST(Extraction, ResamplesOnlyTheTrackAtAnotherRate) {
   EXPECT_EQ(ours[0].size(), 48000u);
   const Channels first = FfmpegDecode(path, 0, 1);
   ExpectClose(ours[0], first[0], 48000, 0, "48 kHz track");
+  // The same libswresample settings as ffmpeg's own resampling: equal
+  // samples, except in the filter's last taps, where ffmpeg flushes the
+  // resampler and the extraction goes on into the silence after the track.
+  const Channels resampled = FfmpegDecode(path, 1, 1, "-ar 48000");
+  ASSERT_EQ(resampled[0].size(), 48000u);
+  ExpectClose(ours[1], resampled[0], 48000 - 128, 0, "44.1 kHz track at 48 kHz");
+  for (std::size_t i = 48000 - 128; i < 48000; ++i) EXPECT_NEAR(ours[1][i], resampled[0][i], 2e-3) << i;
   // The 1 kHz tone keeps its pitch at the new rate: count rising zero
   // crossings over the middle of the second.
   int crossings = 0;
