@@ -40,7 +40,7 @@ struct MovieFileInfo {
   std::vector<std::uint32_t> compatibleBrands;
   bool boxStructured = false;  // read from boxes (not built by a movie source)
   bool movieBeforeData = false;
-  bool fragmented = false;
+  bool fragmented = false;  // samples came from movie fragments too
 };
 
 // An open movie: the model every read goes through. Tracks and samples are

@@ -20,7 +20,7 @@ constexpr Result kInvalidSampleNum = -2037;
 constexpr Result kInvalidSampleDescIndex = -2039;
 constexpr Result kInvalidSampleDescription = -2041;
 constexpr Result kBadDataRefIndex = -2050;
-// Fragmented MPEG-4 files (movie fragments after the movie box) are not read.
+// Compressed movie boxes ('cmov') are not read.
 constexpr Result kFeatureUnsupported = -2053;
 // A description property the description does not have.
 constexpr Result kPropertyNotSupported = -2195;

@@ -1,6 +1,7 @@
 #include "media/movie/MovieReader.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -23,10 +24,209 @@ Matrix ReadMatrix(ByteReader& reader) {
   return matrix;
 }
 
+// Samples a movie fragment adds to a track: one run of samples lying back
+// to back from dataOffset.
+struct FragmentSample {
+  std::uint32_t size = 0;
+  std::uint32_t duration = 0;
+  std::uint32_t flags = 0;
+  std::int32_t displayOffset = 0;
+};
+struct FragmentRun {
+  std::int64_t decodeTime = -1;  // from the track fragment's 'tfdt', for its first run
+  std::uint64_t dataOffset = 0;
+  std::uint32_t descriptionIndex = 1;
+  std::vector<FragmentSample> samples;
+};
+// Track ID -> its runs in file order.
+using FragmentRuns = std::map<std::uint32_t, std::vector<FragmentRun>>;
+
+struct TrackDefaults {
+  std::uint32_t descriptionIndex = 1;
+  std::uint32_t duration = 0;
+  std::uint32_t size = 0;
+  std::uint32_t flags = 0;
+};
+
+constexpr std::uint32_t kSampleIsNonSync = 0x10000;
+
+std::map<std::uint32_t, TrackDefaults> ReadTrackExtends(const Box& mvex) {
+  std::map<std::uint32_t, TrackDefaults> out;
+  BoxIterator children(mvex.payload, mvex.offset + mvex.headerSize);
+  Box box;
+  while (children.Next(box)) {
+    if (box.type != FourCC("trex")) continue;
+    ByteReader r(box.payload);
+    r.Skip(4);
+    std::uint32_t id = r.U32();
+    TrackDefaults defaults{r.U32(), r.U32(), r.U32(), r.U32()};
+    if (r.Ok()) out[id] = defaults;
+  }
+  return out;
+}
+
+// Reads one 'moof' (its payload in memory, `moofOffset` its first byte in
+// the file). `budget` bounds the samples all fragments may add, so a run
+// that claims more samples than the file could describe stops the reading.
+Result ReadMovieFragment(const Box& moof, const std::map<std::uint32_t, TrackDefaults>& extends,
+                         std::uint64_t& budget, FragmentRuns& out) {
+  BoxIterator trafs(moof.payload, moof.offset + moof.headerSize);
+  Box traf;
+  std::uint64_t nextData = moof.offset;  // where a traf without a base offset starts
+  while (trafs.Next(traf)) {
+    if (traf.type != FourCC("traf")) continue;
+    Box tfhd;
+    if (!FindChild(traf.payload, traf.offset + traf.headerSize, FourCC("tfhd"), tfhd)) return err::kInvalidMovie;
+    ByteReader h(tfhd.payload);
+    std::uint32_t flags = h.U32() & 0xFFFFFF;
+    std::uint32_t id = h.U32();
+    auto found = extends.find(id);
+    TrackDefaults defaults = found == extends.end() ? TrackDefaults{} : found->second;
+    std::uint64_t base = (flags & 0x20000) ? moof.offset : nextData;
+    if (flags & 0x1) base = h.U64();
+    if (flags & 0x2) defaults.descriptionIndex = h.U32();
+    if (flags & 0x8) defaults.duration = h.U32();
+    if (flags & 0x10) defaults.size = h.U32();
+    if (flags & 0x20) defaults.flags = h.U32();
+    if (!h.Ok()) return err::kInvalidMovie;
+    std::int64_t decodeTime = -1;
+    Box tfdt;
+    if (FindChild(traf.payload, traf.offset + traf.headerSize, FourCC("tfdt"), tfdt)) {
+      ByteReader t(tfdt.payload);
+      std::uint8_t version = t.U8();
+      t.Skip(3);
+      std::uint64_t value = version == 1 ? t.U64() : t.U32();
+      if (t.Ok() && value <= 0x7FFFFFFFFFFFFFFFull) decodeTime = static_cast<std::int64_t>(value);
+    }
+    std::uint64_t at = base;
+    BoxIterator children(traf.payload, traf.offset + traf.headerSize);
+    Box trun;
+    while (children.Next(trun)) {
+      if (trun.type != FourCC("trun")) continue;
+      ByteReader r(trun.payload);
+      std::uint32_t runFlags = r.U32() & 0xFFFFFF;
+      std::uint32_t count = r.U32();
+      if (runFlags & 0x1) at = base + static_cast<std::uint64_t>(static_cast<std::int64_t>(r.S32()));
+      std::uint32_t firstFlags = (runFlags & 0x4) ? r.U32() : 0;
+      std::size_t fieldBytes = 4 * (((runFlags >> 8) & 1) + ((runFlags >> 9) & 1) + ((runFlags >> 10) & 1) +
+                                    ((runFlags >> 11) & 1));
+      if (!r.Ok() || count > budget || (fieldBytes > 0 && count > r.Remaining() / fieldBytes)) {
+        return err::kInvalidMovie;
+      }
+      budget -= count;
+      FragmentRun run;
+      run.decodeTime = decodeTime;
+      decodeTime = -1;  // later runs of the fragment follow on
+      run.dataOffset = at;
+      run.descriptionIndex = defaults.descriptionIndex;
+      run.samples.resize(count);
+      std::uint64_t bytes = 0;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        FragmentSample& sample = run.samples[i];
+        sample.duration = (runFlags & 0x100) ? r.U32() : defaults.duration;
+        sample.size = (runFlags & 0x200) ? r.U32() : defaults.size;
+        sample.flags = (runFlags & 0x400) ? r.U32() : (i == 0 && (runFlags & 0x4)) ? firstFlags : defaults.flags;
+        if (i == 0 && (runFlags & 0x4) && (runFlags & 0x400)) sample.flags = firstFlags;
+        sample.displayOffset = (runFlags & 0x800) ? r.S32() : 0;
+        bytes += sample.size;
+      }
+      at += bytes;
+      out[id].push_back(std::move(run));
+    }
+    if (children.Error() != err::kNone) return children.Error();
+    nextData = at;
+  }
+  return trafs.Error();
+}
+
+// Appends a track's fragment runs to the tables its movie box gave.
+void AppendFragments(const std::vector<FragmentRun>& runs, SampleTable::Tables& tables) {
+  if (runs.empty()) return;
+  // The movie box's times must describe exactly its samples, or the
+  // fragment samples would land at the wrong times: then the fragments are
+  // left out.
+  std::int64_t total = 0;
+  std::uint64_t covered = 0;
+  for (const auto& time : tables.times) {
+    covered += time.count;
+    total += static_cast<std::int64_t>(time.count) * time.duration;
+  }
+  if (covered != tables.sampleCount) return;
+  // Fragments give every sample its own size, and may mark samples as not sync.
+  if (tables.constantSize != 0) {
+    tables.sizes.assign(tables.sampleCount, tables.constantSize);
+    tables.constantSize = 0;
+  }
+  tables.sizes.resize(tables.sampleCount);
+  bool anyNonSync = false;
+  bool anyOffset = false;
+  for (const auto& run : runs) {
+    for (const auto& sample : run.samples) {
+      anyNonSync = anyNonSync || (sample.flags & kSampleIsNonSync);
+      anyOffset = anyOffset || sample.displayOffset != 0;
+    }
+  }
+  if (anyNonSync && !tables.hasSyncTable) {
+    tables.hasSyncTable = true;
+    for (std::uint32_t n = 1; n <= tables.sampleCount; ++n) tables.syncSamples.push_back(n);
+  }
+  if (anyOffset) {
+    std::uint64_t offsetsCovered = 0;
+    for (const auto& run : tables.displayOffsets) offsetsCovered += run.count;
+    if (offsetsCovered < tables.sampleCount) {
+      tables.displayOffsets.push_back({static_cast<std::uint32_t>(tables.sampleCount - offsetsCovered), 0});
+    }
+    if (offsetsCovered > tables.sampleCount) {
+      // The movie box's table says more than its samples: keep none of it
+      // rather than shift every fragment sample's offset.
+      tables.displayOffsets.assign(1, {tables.sampleCount, 0});
+    }
+  }
+  for (const auto& run : runs) {
+    if (run.samples.empty()) continue;
+    // A fragment that starts later than the samples before it end: the last
+    // of them lasts until it, as the fragment's decode time says.
+    if (run.decodeTime > total && tables.sampleCount > 0 && !tables.times.empty()) {
+      std::int64_t gap = run.decodeTime - total;
+      auto& last = tables.times.back();
+      std::int64_t stretched = static_cast<std::int64_t>(last.duration) + gap;
+      if (stretched <= 0x7FFFFFFF) {
+        if (last.count > 1) {
+          --last.count;
+          tables.times.push_back({1, static_cast<std::uint32_t>(stretched)});
+        } else {
+          last.duration = static_cast<std::uint32_t>(stretched);
+        }
+        total += gap;
+      }
+    }
+    std::uint32_t chunk = static_cast<std::uint32_t>(tables.chunkOffsets.size() + 1);
+    tables.chunkOffsets.push_back(run.dataOffset);
+    const std::uint32_t perChunk = static_cast<std::uint32_t>(run.samples.size());
+    if (tables.chunks.empty() || tables.chunks.back().samplesPerChunk != perChunk ||
+        tables.chunks.back().descriptionIndex != run.descriptionIndex) {
+      tables.chunks.push_back({chunk, perChunk, run.descriptionIndex});
+    }
+    for (const auto& sample : run.samples) {
+      tables.sizes.push_back(sample.size);
+      if (!tables.times.empty() && tables.times.back().duration == sample.duration) {
+        ++tables.times.back().count;
+      } else {
+        tables.times.push_back({1, sample.duration});
+      }
+      total += sample.duration;
+      if (anyOffset) tables.displayOffsets.push_back({1, sample.displayOffset});
+      ++tables.sampleCount;
+      if (tables.hasSyncTable && !(sample.flags & kSampleIsNonSync)) tables.syncSamples.push_back(tables.sampleCount);
+    }
+  }
+}
+
 // A parse of one track; any failure leaves the track out.
 class TrackReader {
  public:
-  TrackReader(Movie& movie, bool resolve) : movie_(movie), resolve_(resolve) {}
+  TrackReader(Movie& movie, bool resolve, const FragmentRuns& fragments)
+      : movie_(movie), resolve_(resolve), fragments_(fragments) {}
 
   Result Read(const Box& trak, std::unique_ptr<Track>& out) {
     auto track = std::make_unique<Track>();
@@ -355,6 +555,10 @@ class TrackReader {
     if (!haveDescriptions) return err::kInvalidSampleDescription;
     if (!haveSizes) tables.sampleCount = 0;
     if (tables.sampleCount > 0 && (!haveTimes || !haveChunks || !haveOffsets)) return err::kInvalidSampleTable;
+    if (media.track) {
+      auto runs = fragments_.find(media.track->id);
+      if (runs != fragments_.end()) AppendFragments(runs->second, tables);
+    }
 
     ResolveDataReferences(media, movie_, resolve_);
     // When every description's data lies in one known file, samples past its
@@ -378,6 +582,7 @@ class TrackReader {
 
   Movie& movie_;
   bool resolve_;
+  const FragmentRuns& fragments_;
 };
 
 // Directory part of a path, with its trailing slash ("" when none).
@@ -479,7 +684,9 @@ void ReadMeta(const Box& meta, UserData& userData) {
   }
 }
 
-Result ReadMovieBox(const Box& moov, bool resolve, Movie& movie) {
+Result ReadMovieBox(const Box& moov, bool resolve, const std::shared_ptr<DataFile>& file,
+                    const std::vector<Box>& fragments, Movie& movie) {
+  Box mvex;
   bool haveHeader = false;
   BoxIterator children(moov.payload, moov.offset + moov.headerSize);
   Box box;
@@ -530,6 +737,7 @@ Result ReadMovieBox(const Box& moov, bool resolve, Movie& movie) {
         break;
       case FourCC("mvex"):
         movie.fileInfo.fragmented = true;
+        mvex = box;
         break;
       case FourCC("cmov"):
         return err::kFeatureUnsupported;
@@ -540,11 +748,34 @@ Result ReadMovieBox(const Box& moov, bool resolve, Movie& movie) {
   // A cut or overrunning child ends the walk; what came before it stands,
   // but a movie without its header is no movie.
   if (!haveHeader) return err::kInvalidMovie;
-  if (movie.fileInfo.fragmented) return err::kFeatureUnsupported;
+  // Movie fragments: their samples join the tables of their tracks.
+  FragmentRuns runs;
+  // (Fragments in a file whose movie box declares none are ignored.)
+  if (!fragments.empty() && mvex.type == FourCC("mvex")) {
+    auto extends = ReadTrackExtends(mvex);
+    std::uint64_t budget = file->Size();
+    std::uint64_t held = 0;
+    for (const auto& fragment : fragments) {
+      if (fragment.size - fragment.headerSize > kMaxMovieBox - held) return err::kMemFull;
+      held += fragment.size - fragment.headerSize;
+      std::vector<std::uint8_t> bytes;
+      try {
+        bytes.resize(static_cast<std::size_t>(fragment.size - fragment.headerSize));
+      } catch (const std::bad_alloc&) {
+        return err::kMemFull;
+      }
+      Result result = file->Read(fragment.offset + fragment.headerSize, bytes);
+      if (result != err::kNone) return result;
+      Box moof = fragment;
+      moof.payload = bytes;
+      result = ReadMovieFragment(moof, extends, budget, runs);
+      if (result != err::kNone) return result;
+    }
+  }
   for (const auto& meta : metas) ReadMeta(meta, movie.userData);
   for (const auto& trak : traks) {
     std::unique_ptr<Track> track;
-    TrackReader reader(movie, resolve);
+    TrackReader reader(movie, resolve, runs);
     if (reader.Read(trak, track) != err::kNone) continue;
     if (movie.TrackById(track->id)) continue;  // a second track claiming an ID is not trusted
     movie.tracks.push_back(std::move(track));
@@ -596,6 +827,7 @@ Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, 
   bool sawData = false;
   Box moov;
   bool haveMovie = false;
+  std::vector<Box> fragments;
   while (offset < size) {
     Box box;
     Result result = ReadTopLevelBox(*file, offset, box);
@@ -617,8 +849,9 @@ Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, 
       }
     } else if (box.type == FourCC("mdat")) {
       sawData = true;
-    } else if (box.type == FourCC("moof")) {
+    } else if (box.type == FourCC("moof") && box.size <= size - offset) {
       movie->fileInfo.fragmented = true;
+      fragments.push_back(box);
     } else if (box.type == FourCC("moov") && !haveMovie) {
       if (box.size > size - offset) return err::kInvalidMovie;  // cut inside the movie box
       if (box.size > kMaxMovieBox) return err::kMemFull;
@@ -631,7 +864,6 @@ Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, 
   }
   if (!haveMovie) return err::kNotAMovieFile;
   movie->fileInfo.boxStructured = true;
-  if (movie->fileInfo.fragmented) return err::kFeatureUnsupported;
 
   std::vector<std::uint8_t> payload;
   try {
@@ -642,7 +874,7 @@ Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, 
   Result result = file->Read(moov.offset + moov.headerSize, payload);
   if (result != err::kNone) return result;
   moov.payload = payload;
-  result = ReadMovieBox(moov, (flags & kNewMovieDontResolveDataRefs) == 0, *movie);
+  result = ReadMovieBox(moov, (flags & kNewMovieDontResolveDataRefs) == 0, file, fragments, *movie);
   if (result != err::kNone) return result;
   out = std::move(movie);
   return err::kNone;

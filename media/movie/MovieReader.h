@@ -15,7 +15,10 @@ namespace media {
 // out; the movie itself fails only when its own header is unusable.
 // err::kNotAMovieFile: not a box-structured file, or no movie box;
 // err::kInvalidMovie: the movie box is cut or its header is bad;
-// err::kFeatureUnsupported: movie fragments or a compressed movie box.
+// err::kFeatureUnsupported: a compressed movie box. Movie fragments
+// ('moof' after the movie box, declared by 'mvex') are merged into the
+// sample tables of their tracks, in file order; a fragment that cannot be
+// read fails the open with err::kInvalidMovie.
 Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, std::unique_ptr<Movie>& out);
 
 // Resolves a media's data references against the movie's file (self

@@ -15,7 +15,8 @@ namespace media {
 // kNewMovieDontResolveDataRefs leaves references to other files unopened.
 // Codes: err::kBadFileName (empty path, NUL inside, not UTF-16),
 // err::kFileNotFound, err::kIO, err::kNotAMovieFile, err::kInvalidMovie,
-// err::kFeatureUnsupported (fragmented files), err::kMemFull.
+// err::kFeatureUnsupported (compressed movie boxes), err::kMemFull.
+// Fragmented MPEG-4 files open with their fragments merged.
 Result OpenMovie(const std::string& path, std::int32_t flags, std::unique_ptr<Movie>& out);
 Result OpenMovie(const std::u16string& path, std::int32_t flags, std::unique_ptr<Movie>& out);
 

@@ -264,21 +264,55 @@ TEST(BadInput, FilesThatAreNotMoviesAtAll) {
   EXPECT_EQ(OpenMovie(std::string(REELWICK_MEDIA_SCRATCH), 0, movie), err::kIO);  // a folder
 }
 
-TEST(BadInput, FragmentedFilesAreRefusedWithTheirOwnCode) {
+TEST(BadInput, DamagedFragmentsFailTheOpenAndStrayOnesAreIgnored) {
   MovieSpec spec;
+  spec.movieFirst = false;  // ftyp, mdat, moov: fragments can follow the movie box
   auto plain = MakeMovie(spec);
   auto boxes = LocateAll(plain);
   auto moov = std::find_if(boxes.begin(), boxes.end(), [](const Located& b) { return b.type == FourCC("moov"); });
   ASSERT_NE(moov, boxes.end());
-  // The same movie with an (empty) movie-extends box and a fragment after it.
-  auto mvex = Box("mvex", Box("trex", Cat({U32(0), U32(1), U32(1), U32(0), U32(0), U32(0)})));
+  std::vector<std::uint8_t> before(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(moov->offset));
   std::vector<std::uint8_t> moovBytes(plain.begin() + static_cast<std::ptrdiff_t>(moov->offset),
                                       plain.begin() + static_cast<std::ptrdiff_t>(moov->offset + moov->size));
-  auto grown = Cat({moovBytes, mvex});
-  Put32(grown, 0, static_cast<std::uint32_t>(grown.size()));
-  auto fragmented = Cat({std::vector<std::uint8_t>(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(moov->offset)),
-                         grown, Box("moof", Box("mfhd", Cat({U32(0), U32(1)})))});
-  EXPECT_EQ(OpenAndReadAll(fragmented, "fragmented.mp4"), err::kFeatureUnsupported);
+  auto withExtends = [&](bool declare) {
+    auto grown = moovBytes;
+    if (declare) {
+      auto mvex = Box("mvex", Box("trex", Cat({U32(0), U32(1), U32(1), U32(0), U32(0), U32(0)})));
+      grown = Cat({grown, mvex});
+      PutU32(grown.data(), static_cast<std::uint32_t>(grown.size()));
+    }
+    return grown;
+  };
+  auto trun = [](std::uint32_t count) {
+    return Box("trun", Cat({U32(0x000201), U32(count), U32(0), U32(1), U32(2)}));  // sizes only, 2 given
+  };
+  auto moof = [&](const std::vector<std::uint8_t>& traf) {
+    return Box("moof", Cat({Box("mfhd", Cat({U32(0), U32(1)})), traf}));
+  };
+  struct Case {
+    const char* what;
+    bool declare;
+    std::vector<std::uint8_t> fragment;
+    Result result;
+  };
+  const Case cases[] = {
+      {"a fragment with no track fragments", true, moof({}), err::kNone},
+      {"a fragment of a movie that declares none", false,
+       moof(Box("traf", Cat({Box("tfhd", Cat({U32(0), U32(1)})), trun(2)}))), err::kNone},
+      {"a track fragment without its header", true, moof(Box("traf", trun(2))), err::kInvalidMovie},
+      {"a run claiming more samples than the file", true,
+       moof(Box("traf", Cat({Box("tfhd", Cat({U32(0), U32(1)})), trun(0x40000000)}))), err::kInvalidMovie},
+      {"a run of a track the movie lacks", true,
+       moof(Box("traf", Cat({Box("tfhd", Cat({U32(0), U32(9)})), trun(2)}))), err::kNone},
+  };
+  for (const auto& c : cases) {
+    auto bytes = Cat({before, withExtends(c.declare), c.fragment});
+    std::size_t read = 0;
+    EXPECT_EQ(OpenAndReadAll(bytes, "fragment.mp4", &read), c.result) << c.what;
+    if (c.result == err::kNone) {
+      EXPECT_EQ(read, spec.frames) << c.what;
+    }
+  }
 }
 
 TEST(BadInput, SixtyFourBitSizesAndBoxesThatRunToTheEnd) {

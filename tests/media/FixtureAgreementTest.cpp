@@ -4,6 +4,7 @@
 // flag.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -43,12 +44,12 @@ bool IsUncompressedSound(const Media& media) {
 
 class FixtureAgreement : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(FixtureAgreement, TracksAndPacketsMatchFfprobe) {
-  const std::string name = GetParam();
-  JsonValue probe;
-  ASSERT_TRUE(ReadJsonFile(FixturePath(name + ".ffprobe.json"), probe)) << name;
+// The engine's tracks and samples of the movie at `path` against ffprobe's
+// streams and packets for the same file.
+void ExpectAgreement(const std::string& path, const JsonValue& probe, bool compareDurations) {
+  const std::string name = path;
   std::unique_ptr<Movie> movie;
-  ASSERT_EQ(OpenMovie(FixturePath(name), 0, movie), err::kNone) << name;
+  ASSERT_EQ(OpenMovie(path, 0, movie), err::kNone) << name;
   const bool rawDV = name.size() > 3 && name.compare(name.size() - 3, 3, ".dv") == 0;
 
   const auto& streams = probe["streams"].items;
@@ -82,13 +83,16 @@ TEST_P(FixtureAgreement, TracksAndPacketsMatchFfprobe) {
     EXPECT_EQ(stream["id"].Int(), track.id);
     EXPECT_EQ(stream["time_base"].Str(), "1/" + std::to_string(media.timeScale));
     EXPECT_EQ(stream["codec_tag_string"].Str(), FourCCText(media.DescriptionFormat(1)));
-    if (stream.Has("nb_frames")) {
+    // (ffprobe counts only the movie box's samples of a fragmented file.)
+    if (stream.Has("nb_frames") && compareDurations) {
       EXPECT_EQ(stream["nb_frames"].Int(), media.SampleCount());
     }
     // ffprobe's duration is the track's, in the media's scale.
     std::int64_t trackInMedia = Movie::ConvertTime(track.Duration(), movie->TimeScale(), media.timeScale);
-    EXPECT_NEAR(static_cast<double>(stream["duration_ts"].Int()), static_cast<double>(trackInMedia),
-                media.timeScale / static_cast<double>(movie->TimeScale()) + 1);
+    if (compareDurations) {
+      EXPECT_NEAR(static_cast<double>(stream["duration_ts"].Int()), static_cast<double>(trackInMedia),
+                  media.timeScale / static_cast<double>(movie->TimeScale()) + 1);
+    }
 
     if (IsUncompressedSound(media)) {
       // ffmpeg hands uncompressed sound over in runs of samples: each
@@ -119,7 +123,9 @@ TEST_P(FixtureAgreement, TracksAndPacketsMatchFfprobe) {
       EXPECT_EQ(packet["size"].Int(), sample.size) << "packet " << i;
       EXPECT_EQ(packet["pos"].Int(), static_cast<long long>(sample.offset)) << "packet " << i;
       EXPECT_EQ(packet["dts"].Int() - firstDts, sample.decodeTime) << "packet " << i;
-      if (packet.Has("duration")) {
+      // In a fragmented file ffmpeg reports the codec's frame length, not
+      // the run's durations; the decode times above carry the comparison.
+      if (packet.Has("duration") && compareDurations) {
         EXPECT_EQ(packet["duration"].Int(), sample.duration) << "packet " << i;
       }
       // Display time against ffprobe's pts: both shifted by the same amount.
@@ -131,6 +137,40 @@ TEST_P(FixtureAgreement, TracksAndPacketsMatchFfprobe) {
       }
       EXPECT_EQ(packet["flags"].Str().find('K') != std::string::npos, sample.sync) << "packet " << i;
     }
+  }
+}
+
+TEST_P(FixtureAgreement, TracksAndPacketsMatchFfprobe) {
+  JsonValue probe;
+  ASSERT_TRUE(ReadJsonFile(FixturePath(GetParam() + ".ffprobe.json"), probe)) << GetParam();
+  ExpectAgreement(FixturePath(GetParam()), probe, true);
+}
+
+// Fragmented files made here by the ffmpeg command from a fixture, read
+// with their fragments merged, against ffprobe on the same file.
+TEST(FragmentedFiles, FragmentsMergeIntoTheSampleTables) {
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0 || std::system("ffprobe -version > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no ffmpeg";
+  }
+  std::filesystem::create_directories(REELWICK_MEDIA_SCRATCH);
+  int made = 0;
+  for (const char* flags : {"frag_keyframe+empty_moov", "frag_keyframe", "frag_every_frame+default_base_moof",
+                            "frag_keyframe+empty_moov+separate_moof"}) {
+    std::string out = std::string(REELWICK_MEDIA_SCRATCH) + "/fragmented-" + std::to_string(made++) + ".mp4";
+    std::string make = "ffmpeg -v error -y -i '" + FixturePath("h264_bframes.mp4") + "' -c copy -movflags " + flags +
+                       " '" + out + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    std::string probePath = out + ".json";
+    std::string probeCommand = "ffprobe -v error -show_streams -show_packets -of json '" + out + "' > '" + probePath + "'";
+    ASSERT_EQ(std::system(probeCommand.c_str()), 0);
+    JsonValue probe;
+    ASSERT_TRUE(ReadJsonFile(probePath, probe));
+    SCOPED_TRACE(flags);
+    ExpectAgreement(out, probe, false);
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(OpenMovie(out, 0, movie), err::kNone);
+    EXPECT_TRUE(movie->fileInfo.fragmented);
+    EXPECT_EQ(movie->IndTrack(1)->media.SampleCount(), 25u);
   }
 }
 
