@@ -30,10 +30,33 @@ OSErr CopyDescription(const media::Media& media, std::uint32_t index, Handle out
 }
 
 // The sample at `time` and what the callers asked about it.
+// How many samples from `first` on one read hands over: consecutive samples
+// of the same chunk, size, duration and description, so they lie back to
+// back. maxNumberOfSamples 0 asks for what suits the media: the rest of the
+// chunk for sound, one sample for anything else.
+std::uint32_t RunLength(Media media, const media::SampleEntry& first, std::int32_t maxNumberOfSamples) {
+  constexpr std::uint32_t kMostSamples = 1 << 20;
+  std::uint32_t limit = maxNumberOfSamples > 0 ? static_cast<std::uint32_t>(maxNumberOfSamples)
+                        : media->handlerType == FourCC("soun") ? kMostSamples
+                                                               : 1;
+  std::uint32_t count = 1;
+  media::SampleEntry next;
+  while (count < limit && media->samples.SampleAt(first.number + count, next) && next.chunk == first.chunk &&
+         next.size == first.size && next.duration == first.duration &&
+         next.descriptionIndex == first.descriptionIndex && next.sync == first.sync &&
+         next.offset == first.offset + std::uint64_t{count} * first.size &&
+         std::uint64_t{count + 1} * first.size <= 0x7FFFFFFF) {
+    ++count;
+  }
+  return count;
+}
+
 OSErr FindSample(Media media, TimeValue time, media::SampleEntry& sample, TimeValue* sampleTime,
                  TimeValue* durationPerSample, SampleDescriptionHandle description, std::int32_t* descriptionIndex,
-                 std::int32_t* numberOfSamples, std::int16_t* sampleFlags) {
+                 std::int32_t* numberOfSamples, std::int16_t* sampleFlags, std::int32_t maxNumberOfSamples = 1) {
   if (!media->samples.SampleAtTime(time, sample)) return invalidTime;
+  std::uint32_t count = RunLength(media, sample, maxNumberOfSamples);
+  sample.size *= count;  // the run's bytes, read as one
   if (description) {
     OSErr result = CopyDescription(*media, sample.descriptionIndex, description);
     if (result != noErr) return result;
@@ -41,7 +64,7 @@ OSErr FindSample(Media media, TimeValue time, media::SampleEntry& sample, TimeVa
   if (sampleTime) *sampleTime = ToTimeValue(sample.decodeTime);
   if (durationPerSample) *durationPerSample = static_cast<TimeValue>(sample.duration);
   if (descriptionIndex) *descriptionIndex = static_cast<std::int32_t>(sample.descriptionIndex);
-  if (numberOfSamples) *numberOfSamples = 1;
+  if (numberOfSamples) *numberOfSamples = static_cast<std::int32_t>(count);
   if (sampleFlags) *sampleFlags = sample.sync ? 0 : mediaSampleNotSync;
   return noErr;
 }
@@ -97,13 +120,13 @@ std::int32_t GetMediaSyncSampleCount(Media media) {
 
 OSErr GetMediaSample(Media media, Handle dataOut, std::int32_t maxSizeToGrow, std::int32_t* size, TimeValue time,
                      TimeValue* sampleTime, TimeValue* durationPerSample, SampleDescriptionHandle sampleDescriptionH,
-                     std::int32_t* sampleDescriptionIndex, std::int32_t, std::int32_t* numberOfSamples,
-                     std::int16_t* sampleFlags) {
+                     std::int32_t* sampleDescriptionIndex, std::int32_t maxNumberOfSamples,
+                     std::int32_t* numberOfSamples, std::int16_t* sampleFlags) {
   ClearSampleOutputs(size, sampleTime, durationPerSample, sampleDescriptionIndex, numberOfSamples, sampleFlags);
   if (!media) return Answer(invalidMedia);
   media::SampleEntry sample;
   OSErr result = FindSample(media, time, sample, sampleTime, durationPerSample, sampleDescriptionH,
-                            sampleDescriptionIndex, numberOfSamples, sampleFlags);
+                            sampleDescriptionIndex, numberOfSamples, sampleFlags, maxNumberOfSamples);
   if (result != noErr) return Answer(result);
   if (sample.size > 0x7FFFFFFF) return Answer(memFullErr);
   if (maxSizeToGrow > 0 && sample.size > static_cast<std::uint32_t>(maxSizeToGrow)) return Answer(paramErr);
@@ -119,13 +142,14 @@ OSErr GetMediaSample(Media media, Handle dataOut, std::int32_t maxSizeToGrow, st
 OSErr GetMediaSampleReference(Media media, std::int32_t* dataOffset, std::int32_t* size, TimeValue time,
                               TimeValue* sampleTime, TimeValue* durationPerSample,
                               SampleDescriptionHandle sampleDescriptionH, std::int32_t* sampleDescriptionIndex,
-                              std::int32_t, std::int32_t* numberOfSamples, std::int16_t* sampleFlags) {
+                              std::int32_t maxNumberOfSamples, std::int32_t* numberOfSamples,
+                              std::int16_t* sampleFlags) {
   ClearSampleOutputs(size, sampleTime, durationPerSample, sampleDescriptionIndex, numberOfSamples, sampleFlags);
   if (dataOffset) *dataOffset = 0;
   if (!media) return Answer(invalidMedia);
   media::SampleEntry sample;
   OSErr result = FindSample(media, time, sample, sampleTime, durationPerSample, sampleDescriptionH,
-                            sampleDescriptionIndex, numberOfSamples, sampleFlags);
+                            sampleDescriptionIndex, numberOfSamples, sampleFlags, maxNumberOfSamples);
   if (result != noErr) return Answer(result);
   // A 32-bit offset cannot say where data past 2 GB lies.
   if (sample.offset > 0x7FFFFFFF && dataOffset) return Answer(paramErr);

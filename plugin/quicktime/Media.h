@@ -38,8 +38,12 @@ std::int32_t GetMediaSyncSampleCount(Media media);
 // fit; maxSizeToGrow 0 means no limit, else a larger sample fails with
 // paramErr), its size, start time, duration, description (copied into
 // sampleDescriptionH when non-null) and description index, and its flags.
-// One sample is read at a time (numberOfSamples answers 1). Any out
-// pointer may be null.
+// With maxNumberOfSamples above 1 the read goes on through the following
+// samples that lie back to back in the same chunk with the same size,
+// duration and description, up to that many; 0 means the rest of the chunk
+// for sound and one sample for other media. numberOfSamples tells how many
+// were read, size their bytes together, durationPerSample each one's
+// duration. Any out pointer may be null.
 OSErr GetMediaSample(Media media, Handle dataOut, std::int32_t maxSizeToGrow, std::int32_t* size, TimeValue time,
                      TimeValue* sampleTime, TimeValue* durationPerSample, SampleDescriptionHandle sampleDescriptionH,
                      std::int32_t* sampleDescriptionIndex, std::int32_t maxNumberOfSamples,

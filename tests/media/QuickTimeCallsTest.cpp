@@ -446,3 +446,43 @@ TEST(QuickTimeCalls, ExternalDataReferencesResolveUnlessAskedNotTo) {
 
 }  // namespace
 }  // namespace reelwick::qt
+
+namespace reelwick::qt {
+namespace {
+
+TEST(QuickTimeCalls, SoundReadsTakeTheRunOfSamplesInAChunk) {
+  MovieHolder held;
+  ASSERT_EQ(OpenByDataRef(Wide(FixturePath("pcm_5_1.mov")), &held.movie), noErr);
+  Media media = GetTrackMedia(GetMovieIndTrack(held.movie, 1));
+  HandleHolder data;
+  std::int32_t size = 0, count = 0;
+  TimeValue sampleTime = -1, duration = 0;
+  // One chunk of 24000 frames of 18 bytes: 0 asks for the rest of it.
+  ASSERT_EQ(GetMediaSample(media, data.handle, 0, &size, 1000, &sampleTime, &duration, nullptr, nullptr, 0, &count,
+                           nullptr),
+            noErr);
+  EXPECT_EQ(sampleTime, 1000);
+  EXPECT_EQ(duration, 1);
+  EXPECT_EQ(count, 23000);
+  EXPECT_EQ(size, 23000 * 18);
+  EXPECT_EQ(GetHandleSize(data.handle), 23000 * 18);
+  auto file = media::test::ReadFileBytes(FixturePath("pcm_5_1.mov"));
+  std::int32_t offset = 0;
+  ASSERT_EQ(GetMediaSampleReference(media, &offset, &size, 1000, nullptr, nullptr, nullptr, nullptr, 480, &count,
+                                    nullptr),
+            noErr);
+  EXPECT_EQ(count, 480);
+  EXPECT_EQ(size, 480 * 18);
+  EXPECT_EQ(std::memcmp(*data.handle, file.data() + offset, 480 * 18), 0);
+  // Pictures come one at a time unless more are asked for.
+  MovieHolder video;
+  ASSERT_EQ(OpenByDataRef(Wide(FixturePath("prores_hq.mov")), &video.movie), noErr);
+  Media pictures = GetTrackMedia(GetMovieIndTrack(video.movie, 1));
+  ASSERT_EQ(GetMediaSample(pictures, data.handle, 0, &size, 0, nullptr, nullptr, nullptr, nullptr, 0, &count,
+                           nullptr),
+            noErr);
+  EXPECT_EQ(count, 1);
+}
+
+}  // namespace
+}  // namespace reelwick::qt
