@@ -1,0 +1,108 @@
+#include "plugin/movie/UserDataWriter.h"
+
+#include "platform/tessel/CriticalSection.h"
+#include "platform/vlt/Application.h"
+#include "plugin/audio/AudioImport.h"
+#include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/UserDataRecord.h"
+#include "plugin/movie/OpenMovieAtPath.h"
+#include "plugin/quicktime/Environment.h"
+#include "plugin/quicktime/Handles.h"
+#include "plugin/quicktime/Movies.h"
+#include "plugin/quicktime/UserData.h"
+
+namespace reelwick {
+
+namespace {
+
+constexpr std::int32_t kWriteFailed = 2;
+constexpr std::int32_t kNoMemory = 4;
+constexpr std::int32_t kNoCopy = 16;
+// Read and write access.
+constexpr std::int32_t kStorageFlags = qt::kDataHCanRead | qt::kDataHCanWrite;
+
+struct HandleHolder {
+  qt::Handle handle = nullptr;
+  HandleHolder() = default;
+  HandleHolder(const HandleHolder&) = delete;
+  HandleHolder& operator=(const HandleHolder&) = delete;
+  ~HandleHolder() { qt::DisposeHandle(handle); }
+};
+
+}  // namespace
+
+
+SavedMovieCopy::~SavedMovieCopy() {
+  CloseStorage();
+  qt::DisposeMovie(movie_);
+}
+
+bool SavedMovieCopy::Open(const std::u16string& path) {
+  if (OpenMovieAtPath(path, &movie_, &dataRef_, &dataRefType_) != qt::noErr || movie_ == nullptr) {
+    qt::DisposeMovie(movie_);
+    movie_ = nullptr;
+    return false;
+  }
+  // Without a storage the save fails; opening is not a reason to stop yet.
+  if (dataRef_ != nullptr) qt::OpenMovieStorage(dataRef_, dataRefType_, kStorageFlags, &storage_);
+  return true;
+}
+
+bool SavedMovieCopy::Save() {
+  bool saved = storage_ != nullptr && qt::UpdateMovieInStorage(movie_, storage_) == qt::noErr;
+  CloseStorage();
+  return saved;
+}
+
+qt::Movie SavedMovieCopy::Release() {
+  qt::Movie movie = movie_;
+  movie_ = nullptr;
+  return movie;
+}
+
+void SavedMovieCopy::CloseStorage() {
+  qt::CloseMovieStorage(storage_);
+  storage_ = nullptr;
+  qt::DisposeHandle(dataRef_);
+  dataRef_ = nullptr;
+}
+
+void AdoptSavedMovie(Reelwick& object, qt::Movie saved) {
+  if (object.movie != nullptr) qt::SetMovieTimeScale(saved, qt::GetMovieTimeScale(object.movie));
+  // The audio extraction reads from the movie it was made on; it must not
+  // outlive it.
+  ReleaseAudio(object);
+  qt::DisposeMovie(object.movie);
+  object.movie = saved;
+}
+
+std::int32_t SelSetUserData(Reelwick* object, void* /*param1*/, void* param2) {
+  Tessel::CriticalSectionLock lock(GlobalCriticalSection());
+  if (VLT::GetApplicationType() == VLT::ApplicationType::Editor) return 0;
+  auto* record = static_cast<host::UserDataRecord*>(param2);
+  if (object == nullptr || record == nullptr || record->itemSize < 0 ||
+      (record->itemSize > 0 && record->itemBuffer == nullptr)) {
+    return kWriteFailed;
+  }
+
+  HandleHolder item;
+  item.handle = qt::NewHandle(record->itemSize);
+  if (item.handle == nullptr) return kNoMemory;
+  if (record->itemSize > 0) qt::BlockMove(record->itemBuffer, *item.handle, record->itemSize);
+
+  SavedMovieCopy copy;
+  if (!copy.Open(object->path)) return kNoCopy;
+  qt::UserData userData = qt::GetMovieUserData(copy.Movie());
+  if (userData == nullptr) return kNoCopy;
+  // The item replaces every item of its type.
+  while (qt::RemoveUserData(userData, record->itemType, 1) == qt::noErr) {
+  }
+  // Saving a copy whose new item could not be added would take the old
+  // items out of the file and put nothing in their place.
+  if (qt::AddUserData(userData, item.handle, record->itemType) != qt::noErr) return kWriteFailed;
+  if (!copy.Save()) return kWriteFailed;
+  AdoptSavedMovie(*object, copy.Release());
+  return 0;
+}
+
+}  // namespace reelwick
