@@ -39,9 +39,9 @@ TEST(FrameRateFromMovie, VotesOverTheFirstSamples) {
     FrameRateFromMovie(d.object->movie, &scale, &duration);
     EXPECT_EQ(scale, c.scale);
     EXPECT_EQ(duration, c.duration);
-    EXPECT_EQ(d.info.rateScale, c.scale);
-    EXPECT_EQ(d.info.frameDuration, c.duration);
-    EXPECT_EQ(d.info.frameRateKnown, 1);
+    EXPECT_EQ(+d.info.rateScale, c.scale);
+    EXPECT_EQ(+d.info.frameDuration, c.duration);
+    EXPECT_EQ(+d.info.frameRateKnown, 1);
   }
 }
 
@@ -84,13 +84,13 @@ TEST(SelGetInfo, SplitsTwoStereoTracksIntoFourSequences) {
   for (std::int32_t sequence = 0; sequence < 4; ++sequence) {
     SCOPED_TRACE(sequence);
     EXPECT_EQ(d.Call(sequence), want[sequence]);
-    EXPECT_EQ(d.info.channels, 1);
-    EXPECT_EQ(d.info.hasSound, 1);
-    EXPECT_EQ(d.info.hasPicture, sequence == 0 ? 1 : 0);
+    EXPECT_EQ(+d.info.channels, 1);
+    EXPECT_EQ(+d.info.hasSound, 1);
+    EXPECT_EQ(+d.info.hasPicture, sequence == 0 ? 1 : 0);
     EXPECT_EQ(d.object->audioSingleChannelIndex, sequence);
     EXPECT_TRUE(d.object->audioMergedTracks);
     EXPECT_EQ(d.object->audioSplitChannelCount, 4);
-    EXPECT_FLOAT_EQ(d.info.sampleRate, 48000.0f);
+    EXPECT_FLOAT_EQ(+d.info.sampleRate, 48000.0f);
   }
 }
 
@@ -98,7 +98,7 @@ TEST(SelGetInfo, OffersMergedTracksAsOneSequenceWithoutTheFeature) {
   MultipleSequencesScope off(false);
   Describer d(BothSoundTracksEnabled());
   EXPECT_EQ(d.Call(), 0);
-  EXPECT_EQ(d.info.channels, 4);
+  EXPECT_EQ(+d.info.channels, 4);
   EXPECT_FALSE(d.object->audioSplitStreams);
 }
 
@@ -106,12 +106,12 @@ TEST(SelGetInfo, NeverSplitsFivePointOne) {
   MultipleSequencesScope on(true);
   Describer d(Fixture("pcm_5_1.mov"));
   EXPECT_EQ(d.Call(), 0);
-  EXPECT_EQ(d.info.channels, 6);
+  EXPECT_EQ(+d.info.channels, 6);
   EXPECT_TRUE(d.object->audioIs51);
   EXPECT_FALSE(d.object->audioSplitStreams);
-  EXPECT_EQ(d.info.sampleType, 4);  // 24-bit integers
-  EXPECT_EQ(d.info.compressed, 0);
-  EXPECT_EQ(d.info.audioFrames, 24000);
+  EXPECT_EQ(+d.info.sampleType, 4);  // 24-bit integers
+  EXPECT_EQ(+d.info.compressed, 0);
+  EXPECT_EQ(+d.info.audioFrames, 24000);
   // The host's L R Ls Rs C LFE from the file's L R C LFE Ls Rs.
   EXPECT_EQ(d.object->audioChannelMap, (std::vector<std::int32_t>{0, 1, 4, 5, 2, 3}));
 }
@@ -120,8 +120,8 @@ TEST(SelGetInfo, DropsSoundBelow1000Hz) {
   {
     Describer d(OwnFixture("video_sound_800.mov"));
     EXPECT_EQ(d.Call(), 0);
-    EXPECT_EQ(d.info.hasPicture, 1);
-    EXPECT_EQ(d.info.hasSound, 0);
+    EXPECT_EQ(+d.info.hasPicture, 1);
+    EXPECT_EQ(+d.info.hasSound, 0);
     EXPECT_TRUE(d.Untouched(offsetof(host::FileInfoRecord, channels), offsetof(host::FileInfoRecord, object)));
   }
   Describer d(OwnFixture("sound_800.mov"));
@@ -130,21 +130,21 @@ TEST(SelGetInfo, DropsSoundBelow1000Hz) {
   EXPECT_TRUE(d.object->described);
   // Asked again, the object reopens the movie and answers from what it kept.
   EXPECT_EQ(d.Call(), 0);
-  EXPECT_EQ(d.info.hasPicture, 0);
-  EXPECT_EQ(d.info.hasSound, 0);
+  EXPECT_EQ(+d.info.hasPicture, 0);
+  EXPECT_EQ(+d.info.hasSound, 0);
   EXPECT_NE(d.object->movie, nullptr);
 }
 
 TEST(SelGetInfo, SoundOnlyWritesNoPictureFields) {
   Describer d(Fixture("aac_stereo.m4a"));
   ASSERT_EQ(d.Call(), 0);
-  EXPECT_EQ(d.info.hasPicture, 0);
-  EXPECT_EQ(d.info.hasSound, 1);
+  EXPECT_EQ(+d.info.hasPicture, 0);
+  EXPECT_EQ(+d.info.hasSound, 1);
   EXPECT_TRUE(d.Untouched(2, 174));
-  EXPECT_EQ(d.info.channels, 2);
-  EXPECT_FLOAT_EQ(d.info.sampleRate, 44100.0f);
-  EXPECT_EQ(d.info.sampleType, 3);
-  EXPECT_EQ(d.info.compressed, 1);
+  EXPECT_EQ(+d.info.channels, 2);
+  EXPECT_FLOAT_EQ(+d.info.sampleRate, 44100.0f);
+  EXPECT_EQ(+d.info.sampleType, 3);
+  EXPECT_EQ(+d.info.compressed, 1);
   // The duration is the movie's, not rounded to any frame.
   EXPECT_EQ(d.object->duration, qt::GetMovieDuration(d.object->movie));
 }
@@ -153,24 +153,24 @@ TEST(SelGetInfo, DVFieldOrderWithoutAndWithFIEL) {
   {
     Describer d(Fixture("dv_ntsc.mov"));
     ASSERT_EQ(d.Call(), 0);
-    EXPECT_EQ(d.info.fieldOrder, 2);
-    EXPECT_EQ(d.info.codec, Code("dvc "));
+    EXPECT_EQ(+d.info.fieldOrder, 2);
+    EXPECT_EQ(+d.info.codec, Code("dvc "));
     EXPECT_TRUE(d.object->dv525);
     // A second call does not repeat the field step and writes poster 0.
     ASSERT_EQ(d.Call(), 0);
-    EXPECT_EQ(d.info.fieldOrder, kMarker);
-    EXPECT_EQ(d.info.posterFrame, 0);
+    EXPECT_EQ(+d.info.fieldOrder, kMarker);
+    EXPECT_EQ(+d.info.posterFrame, 0);
   }
   Bytes file = ReadBytes(Fixture("dv_ntsc.mov"));
   AddMovieUserData(file, {{Code("FIEL"), Bytes(18, 1)}});
   Describer d(TempCopy(file, "dv_with_fiel.mov"));
   ASSERT_EQ(d.Call(), 0);
-  EXPECT_EQ(d.info.fieldOrder, kMarker);
+  EXPECT_EQ(+d.info.fieldOrder, kMarker);
 
   Describer pal(Fixture("dv_pal.mov"));
   ASSERT_EQ(pal.Call(), 0);
   EXPECT_FALSE(pal.object->dv525);
-  EXPECT_EQ(pal.info.fieldOrder, 2);
+  EXPECT_EQ(+pal.info.fieldOrder, 2);
 }
 
 // A copy of the 2vuy fixture whose 'pasp' spacings are h:v, with optional
@@ -216,8 +216,8 @@ TEST(SelGetInfo, PixelAspectFromTheExtension) {
     if (c.veltrane) items.push_back({Code("@VLT"), Marker(c.zero)});
     Describer d(PaspCopy(c.h, c.v, "pasp" + std::to_string(n++) + ".mov", items));
     ASSERT_EQ(d.Call(), 0);
-    EXPECT_EQ(d.info.pixelAspectNum, c.num);
-    EXPECT_EQ(d.info.pixelAspectDen, c.den);
+    EXPECT_EQ(+d.info.pixelAspectNum, c.num);
+    EXPECT_EQ(+d.info.pixelAspectDen, c.den);
   }
 }
 
@@ -241,9 +241,9 @@ TEST(SelGetInfo, DVFamilySpacings) {
     PutU32(file, pasp + 8, c.v);
     Describer d(TempCopy(file, "dvh5_" + std::to_string(n++) + ".mov"));
     ASSERT_EQ(d.Call(), 0);
-    EXPECT_EQ(d.info.codec, Code("dvh5"));
-    EXPECT_EQ(d.info.pixelAspectNum, c.num);
-    EXPECT_EQ(d.info.pixelAspectDen, c.den);
+    EXPECT_EQ(+d.info.codec, Code("dvh5"));
+    EXPECT_EQ(+d.info.pixelAspectNum, c.num);
+    EXPECT_EQ(+d.info.pixelAspectDen, c.den);
   }
 }
 
@@ -267,8 +267,8 @@ TEST(SelGetInfo, DVPulldownFromVd42OrTheFirstFrame) {
     ASSERT_EQ(d.Call(), 0);
     EXPECT_EQ(d.object->dvPulldownFound, c.found);
     if (c.found) {
-      EXPECT_EQ(d.info.pulldownValid, 1);
-      EXPECT_EQ(d.info.pulldown, c.code);
+      EXPECT_EQ(+d.info.pulldownValid, 1);
+      EXPECT_EQ(+d.info.pulldown, c.code);
     } else {
       // The fixture's frames carry no pull-down pack.
       EXPECT_TRUE(d.Untouched(offsetof(host::FileInfoRecord, pulldownValid), offsetof(host::FileInfoRecord, posterFrame)));
@@ -324,7 +324,7 @@ TEST(SelGetInfo, RefusesACodecWithoutDecoderUnlessTheEditorKnowsIt) {
   AppTypeScope editor(VLT::ApplicationType::Editor);
   Describer d(path);
   EXPECT_EQ(d.Call(), 0);
-  EXPECT_EQ(d.info.codec, Code("WRAW"));
+  EXPECT_EQ(+d.info.codec, Code("WRAW"));
   EXPECT_TRUE(d.object->codecUsable);
 }
 
@@ -340,13 +340,13 @@ TEST(SelGetInfo, APictureWithoutAVideoTrackRunsAtTheHostsRate) {
   d.info.rateScale = 30000;
   d.info.frameDuration = 1001;
   ASSERT_EQ(SelGetInfo(d.object.get(), refhost::ReferenceHost::Instance().Context(), &d.pathRecord, &d.info), 0);
-  EXPECT_EQ(d.info.hasPicture, 1);
-  EXPECT_EQ(d.info.codec, 0xFFFFFFFFu);
-  EXPECT_EQ(d.info.rateScale, 30000);
-  EXPECT_EQ(d.info.frameDuration, 1001);
-  EXPECT_EQ(d.info.frameRateKnown, 0);
-  EXPECT_EQ(d.info.width, 720);
-  EXPECT_EQ(d.info.height, 486);
+  EXPECT_EQ(+d.info.hasPicture, 1);
+  EXPECT_EQ(+d.info.codec, 0xFFFFFFFFu);
+  EXPECT_EQ(+d.info.rateScale, 30000);
+  EXPECT_EQ(+d.info.frameDuration, 1001);
+  EXPECT_EQ(+d.info.frameRateKnown, 0);
+  EXPECT_EQ(+d.info.width, 720);
+  EXPECT_EQ(+d.info.height, 486);
 }
 
 TEST(SelGetInfo, ReportsAStretchedCodedFrameAtItsCodedSize) {
@@ -362,10 +362,10 @@ TEST(SelGetInfo, ReportsAStretchedCodedFrameAtItsCodedSize) {
   PutU32(file, pasp + 8, 11);
   Describer d(TempCopy(file, "stretched.mov"));
   ASSERT_EQ(d.Call(), 0);
-  EXPECT_EQ(d.info.width, 720);
-  EXPECT_EQ(d.info.height, 486);
-  EXPECT_EQ(d.info.pixelAspectNum, 648u);
-  EXPECT_EQ(d.info.pixelAspectDen, 720u);
+  EXPECT_EQ(+d.info.width, 720);
+  EXPECT_EQ(+d.info.height, 486);
+  EXPECT_EQ(+d.info.pixelAspectNum, 648u);
+  EXPECT_EQ(+d.info.pixelAspectDen, 720u);
   EXPECT_FALSE(d.object->forceBGRA);
 }
 
@@ -405,7 +405,7 @@ TEST(SelGetInfo, NativeDecodeCheckAndExternalData) {
     EXPECT_EQ(d.object->forceBGRA, c.force);
     if (c.frameTableWritten) {
       // The scan reads the sample table only, wherever the samples live.
-      EXPECT_EQ(d.info.frameTable, 1);
+      EXPECT_EQ(+d.info.frameTable, 1);
     } else {
       EXPECT_TRUE(d.Untouched(offsetof(host::FileInfoRecord, frameTable), offsetof(host::FileInfoRecord, at54)));
     }
@@ -419,10 +419,10 @@ TEST(SelGetInfo, AnswersAgainFromTheKeptDescription) {
   const std::int32_t scanned = d.object->audioTrackCount;
   ASSERT_EQ(d.Call(1), 0);
   EXPECT_EQ(d.object->audioTrackCount, scanned);  // no second scan
-  EXPECT_EQ(d.info.width, first.width);
-  EXPECT_EQ(d.info.rateScale, first.rateScale);
-  EXPECT_EQ(d.info.duration, first.duration);
-  EXPECT_EQ(d.info.channels, first.channels);
+  EXPECT_EQ(+d.info.width, +first.width);
+  EXPECT_EQ(+d.info.rateScale, +first.rateScale);
+  EXPECT_EQ(+d.info.duration, +first.duration);
+  EXPECT_EQ(+d.info.channels, +first.channels);
   EXPECT_EQ(d.object->streamIndex, 1);
 }
 

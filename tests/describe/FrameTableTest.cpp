@@ -43,7 +43,7 @@ TEST(BuildFrameTable, EveryFrameAtTheBytesFfprobeFinds) {
     // The NTSC fixture's track outlasts its media, so the description
     // offers its frames rendered and skips the table there.
     if (std::string(name) != "dv_ntsc.mov") {
-      EXPECT_EQ(d.info.frameTable, 1);
+      EXPECT_EQ(+d.info.frameTable, 1);
     }
   }
 }

@@ -13,9 +13,17 @@ SharedPortRecord* StoredRecord() {
   return registry ? static_cast<SharedPortRecord*>(registry->fetch(kSharedPortKey)) : nullptr;
 }
 
+// Starts the host afresh, so the next attach makes the record again. The
+// record is never freed while the host keeps it; once the host forgets it
+// nothing else can, so the test does.
+void ForgetSharedPort() {
+  if (SharedPortRecord* record = StoredRecord()) qt::DisposePtr(reinterpret_cast<qt::Ptr>(record));
+  refhost::ReferenceHost::Instance().Reset();
+}
+
 TEST(AttachSharedPort, OneRecordAndThePortOfTheMainWindowForEveryMovie) {
   refhost::ReferenceHost& host = refhost::ReferenceHost::Instance();
-  host.Reset();
+  ForgetSharedPort();
   ASSERT_EQ(StoredRecord(), nullptr);
   Describer first(Fixture("dv_pal.mov"));
   Describer second(Fixture("uncompressed_2vuy_sd.mov"));
@@ -26,7 +34,7 @@ TEST(AttachSharedPort, OneRecordAndThePortOfTheMainWindowForEveryMovie) {
   EXPECT_EQ(record->at4, 0u);
   qt::GrafPtr windowPort = qt::GetNativeWindowPort(host.MainWindow());
   ASSERT_NE(windowPort, nullptr);
-  EXPECT_EQ(record->port, windowPort);
+  EXPECT_EQ(+record->port, windowPort);
   qt::CGrafPtr port = nullptr;
   qt::GDHandle device = nullptr;
   qt::GetMovieGWorld(first.object->movie, &port, &device);
@@ -42,7 +50,7 @@ TEST(AttachSharedPort, OneRecordAndThePortOfTheMainWindowForEveryMovie) {
 }
 
 TEST(AttachSharedPort, NoPortAvailableLeavesTheMovieAlone) {
-  refhost::ReferenceHost::Instance().Reset();
+  ForgetSharedPort();
   Describer d(Fixture("dv_pal.mov"));
   ASSERT_EQ(d.Call(), 0);
   SharedPortRecord* record = StoredRecord();
@@ -52,16 +60,16 @@ TEST(AttachSharedPort, NoPortAvailableLeavesTheMovieAlone) {
   ASSERT_EQ(OpenIfNeeded(*other.object, other.path.c_str()), 0);
   record->port = NoSharedPort();
   AttachSharedPort(other.object->movie, refhost::ReferenceHost::Instance().Context());
-  EXPECT_EQ(record->port, nullptr);
+  EXPECT_EQ(+record->port, nullptr);
   qt::CGrafPtr port = nullptr;
   qt::GetMovieGWorld(other.object->movie, &port, nullptr);
   EXPECT_EQ(port, nullptr);
 
   // The next attach makes the port again.
   AttachSharedPort(other.object->movie, refhost::ReferenceHost::Instance().Context());
-  EXPECT_NE(record->port, nullptr);
+  EXPECT_NE(+record->port, nullptr);
   qt::GetMovieGWorld(other.object->movie, &port, nullptr);
-  EXPECT_EQ(port, record->port);
+  EXPECT_EQ(port, +record->port);
 
   // Without a host context nothing is touched.
   AttachSharedPort(other.object->movie, nullptr);
