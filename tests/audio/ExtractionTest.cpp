@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -100,10 +102,10 @@ struct PeerCase {
   double seekTolerance = 0;
 };
 
-class ExtractionPeer : public ::testing::TestWithParam<PeerCase> {
- public:
-  static void SetUpTestSuite() {
-    TwoEnabledTracks();
+// Small files of every codec the extraction reads, made once per run in
+// the scratch folder: two tones, 0.7 s at 48 kHz.
+void MakeCodecFiles() {
+  static const bool made = [] {
     const std::string dir = ScratchDir();
     const std::string tone = "-f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=0.7\" "
                              "-f lavfi -i \"sine=frequency=660:sample_rate=48000:duration=0.7\" "
@@ -128,6 +130,16 @@ class ExtractionPeer : public ::testing::TestWithParam<PeerCase> {
     make("libmp3lame", "mp3.mov", "-b:a 128k");
     make("ac3", "ac3.mov", "-b:a 192k");
     make("aac", "aac.mov", "-b:a 128k");
+    return true;
+  }();
+  (void)made;
+}
+
+class ExtractionPeer : public ::testing::TestWithParam<PeerCase> {
+ public:
+  static void SetUpTestSuite() {
+    TwoEnabledTracks();
+    MakeCodecFiles();
   }
 };
 
@@ -338,6 +350,62 @@ TEST(Extraction, BeginFailsClearly) {
   ASSERT_EQ(media::OpenMovie(Fixture("prores_hq.mov"), 0, silent), media::err::kNone);
   EXPECT_EQ(media::MovieAudioExtraction::Begin(silent.get(), 0, extraction), media::err::kInvalidTrack);
   EXPECT_FALSE(extraction);
+}
+
+// Damaged sample data decodes to something or to silence, never to a crash,
+// a hang or samples that are not numbers; the length stays the track's.
+TEST(Extraction, DamagedSampleDataStillEndsWhereTheTrackEnds) {
+  MakeCodecFiles();
+  std::mt19937 random(99);
+  for (const std::string source : {Fixture("aac_stereo.m4a"), Fixture("dv_ntsc.dv"), Fixture("pcm_5_1.mov"),
+                                   ScratchDir() + "/alac.m4a", ScratchDir() + "/mp3.mov", ScratchDir() + "/ac3.mov",
+                                   ScratchDir() + "/ima4.mov"}) {
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    ASSERT_NE(in, nullptr) << source;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t block[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + got);
+    std::fclose(in);
+    // The sample data: the top-level 'mdat' box of a movie, anything after
+    // the first frame of a raw DV stream.
+    std::size_t from = 150000, to = bytes.size();
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+      const std::uint32_t size = (static_cast<std::uint32_t>(bytes[at]) << 24) | (bytes[at + 1] << 16) |
+                                 (bytes[at + 2] << 8) | bytes[at + 3];
+      if (std::memcmp(&bytes[at + 4], "mdat", 4) == 0) {
+        from = at + 16;
+        to = std::min(bytes.size(), at + size);
+        break;
+      }
+      if (size < 8) break;
+      at += size;
+    }
+    ASSERT_LT(from, to) << source;
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::uint8_t> damaged = bytes;
+      for (int hit = 0; hit < 40; ++hit) {
+        const std::size_t at = std::uniform_int_distribution<std::size_t>(from, to - 1)(random);
+        const std::size_t length = std::min<std::size_t>(to - at, std::uniform_int_distribution<int>(1, 200)(random));
+        for (std::size_t i = 0; i < length; ++i) damaged[at + i] = static_cast<std::uint8_t>(random());
+      }
+      const std::string path = ScratchDir() + "/damaged" + source.substr(source.rfind('.'));
+      std::FILE* out = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(damaged.data(), 1, damaged.size(), out);
+      std::fclose(out);
+
+      std::unique_ptr<media::Movie> movie;
+      if (media::OpenMovie(path, 0, movie) != media::err::kNone) continue;
+      std::unique_ptr<media::MovieAudioExtraction> extraction;
+      if (media::MovieAudioExtraction::Begin(movie.get(), 0, extraction) != media::err::kNone) continue;
+      extraction->SetAllChannelsDiscrete(true);
+      const Channels all = ReadToEnd(*extraction);
+      EXPECT_EQ(static_cast<std::int64_t>(all[0].size()), extraction->EndFrame()) << source;
+      for (const auto& channel : all)
+        for (float v : channel) ASSERT_TRUE(std::isfinite(v)) << source;
+    }
+  }
 }
 
 }  // namespace
