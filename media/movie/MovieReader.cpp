@@ -316,7 +316,11 @@ class TrackReader {
         edit.mediaTime = r.S32();
       }
       edit.rate = r.S32();
-      if (edit.mediaTime < -1 || edit.rate < 0) return err::kBadEditList;
+      // Times beyond what any movie lasts (2^47 units: years at any scale)
+      // would only overflow the sums made of them.
+      constexpr std::int64_t kLongest = std::int64_t{1} << 47;
+      if (edit.mediaTime < -1 || edit.mediaTime > kLongest || edit.rate < 0) return err::kBadEditList;
+      edit.trackDuration = std::min(edit.trackDuration, kLongest);
       track.storedEdits.push_back(edit);
     }
     track.hasEditList = true;
