@@ -357,7 +357,7 @@ TEST(Extraction, BeginFailsClearly) {
 TEST(Extraction, DamagedSampleDataStillEndsWhereTheTrackEnds) {
   MakeCodecFiles();
   std::mt19937 random(99);
-  for (const std::string source : {Fixture("aac_stereo.m4a"), Fixture("dv_ntsc.dv"), Fixture("pcm_5_1.mov"),
+  for (const std::string& source : {Fixture("aac_stereo.m4a"), Fixture("dv_ntsc.dv"), Fixture("pcm_5_1.mov"),
                                    ScratchDir() + "/alac.m4a", ScratchDir() + "/mp3.mov", ScratchDir() + "/ac3.mov",
                                    ScratchDir() + "/ima4.mov"}) {
     std::FILE* in = std::fopen(source.c_str(), "rb");
