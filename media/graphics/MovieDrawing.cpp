@@ -2,9 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "media/movie/Movie.h"
-#include <mutex>
 
 namespace media {
 
@@ -43,6 +43,10 @@ void SetMovieDrawingTarget(const Movie* movie, GraphicsPort* port, GraphicsDevic
   if (device == nullptr) device = MainDevice();
   DrawingState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
+  // Entries of movies whose file is gone are of movies disposed of without
+  // being forgotten: dropped here, so the table stays as small as the
+  // number of open movies.
+  std::erase_if(state.targets, [](const auto& item) { return item.second.hadFile && item.second.file.expired(); });
   state.targets[movie] = Entry{MovieDrawingTarget{port, device}, movie->file, movie->file != nullptr};
 }
 
@@ -62,6 +66,12 @@ void ForgetMovieDrawingTarget(const Movie* movie) {
   DrawingState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.targets.erase(movie);
+}
+
+std::size_t MovieDrawingTargetCount() {
+  DrawingState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.targets.size();
 }
 
 void DetachPort(const GraphicsPort* port) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 
 #include "media/graphics/GraphicsPort.h"
 
@@ -21,8 +22,11 @@ void SetMovieDrawingTarget(const Movie* movie, GraphicsPort* port, GraphicsDevic
 // The movie's target; both null for a movie never pointed anywhere.
 MovieDrawingTarget GetMovieDrawingTarget(const Movie* movie);
 // Forgets a movie that is being disposed of, so a later movie at the same
-// address does not inherit its target.
+// address does not inherit its target. A movie disposed of without this is
+// still told apart by its data file, and its entry is dropped later.
 void ForgetMovieDrawingTarget(const Movie* movie);
+// Movies with a remembered target (for tests of the table's size).
+std::size_t MovieDrawingTargetCount();
 // Points every movie drawing into `port` at nothing (the port is going).
 void DetachPort(const GraphicsPort* port);
 

@@ -198,7 +198,10 @@ struct Describer {
   Describer& operator=(const Describer&) = delete;
   ~Describer() {
     if (object->movie) qt::DisposeMovie(object->movie);
+    // Freed here and cleared, whether or not the object frees it itself.
     if (object->audioChannelLayout) qt::DisposePtr(static_cast<qt::Ptr>(object->audioChannelLayout));
+    object->audioChannelLayout = nullptr;
+    object->movie = nullptr;
   }
 
   void Reset(std::int32_t sequence = 0) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DescribeSupport.h"
+#include "media/graphics/MovieDrawing.h"
 #include "plugin/movie/OpenFile.h"
 #include "plugin/quicktime/Graphics.h"
 #include "plugin/video/SharedPort.h"
@@ -73,6 +74,16 @@ TEST(AttachSharedPort, NoPortAvailableLeavesTheMovieAlone) {
 
   // Without a host context nothing is touched.
   AttachSharedPort(other.object->movie, nullptr);
+}
+
+TEST(AttachSharedPort, DisposedMoviesLeaveNoTargetsBehind) {
+  for (int i = 0; i < 40; ++i) {
+    Describer d(Fixture(i % 2 ? "dv_pal.mov" : "uncompressed_2vuy_sd.mov"));
+    ASSERT_EQ(d.Call(), 0);
+  }
+  // Only movies still open (none here, and at most the last attached one
+  // not yet found out) keep an entry.
+  EXPECT_LE(media::MovieDrawingTargetCount(), 2u);
 }
 
 TEST(GWorldCalls, WorldsPixelsAndTheCurrentPort) {
