@@ -93,6 +93,17 @@ def check_userdata():
         check("userdata", "missing", run.returncode == 1 and "result 16" in run.stdout, run.stdout + run.stderr)
 
 
+def check_file_manager():
+    """The host's file manager suite hears of files whose frames must be
+    decoded (fileRef, 0, 8), and not of files whose samples pass through."""
+    env = dict(os.environ, REELWICK_PREF_DIR=PREFS.name)
+    for name, told in (("prores_hq.mov", True), ("h264_bframes.mp4", True), ("dv_ntsc.mov", False),
+                       ("aac_stereo.m4a", False)):
+        run = subprocess.run([TOOL, "info", os.path.join(FIXTURES, name)], capture_output=True, text=True, env=env)
+        line = "file manager told: fileRef 7, 0, 8"
+        check(name, "file manager", run.returncode == 0 and ((line in run.stdout) == told), run.stdout + run.stderr)
+
+
 def main():
     files = sorted(
         f for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv") for f in glob.glob(os.path.join(FIXTURES, pattern)))
@@ -146,6 +157,7 @@ def main():
     check("two_sound_tracks.mov", "sequence 1", info["result"] == 0 and info["hasPicture"], info)
 
     check_userdata()
+    check_file_manager()
 
     for failure in failures:
         print(failure, file=sys.stderr)
