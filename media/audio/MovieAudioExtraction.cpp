@@ -74,15 +74,15 @@ Result MovieAudioExtraction::Begin(Movie* movie, std::uint32_t /*flags*/,
 
 ExtractionFormat MovieAudioExtraction::Format() const {
   if (formatSet_) return format_;
-  // Unless told otherwise: the highest rate of the tracks, as many channels
-  // as the widest track (all of them when they stay discrete), float,
-  // one buffer per channel.
+  // Unless told otherwise: the first sound track's rate (the rate callers
+  // count positions in when they describe a movie by its first sound
+  // track; the other tracks are resampled to it), as many channels as the
+  // widest track (all of them when they stay discrete), float, one buffer
+  // per channel.
   ExtractionFormat format;
   std::uint32_t widest = 0;
-  for (const auto& source : sources_) {
-    format.sampleRate = std::max(format.sampleRate, source->decoder->SampleRate());
-    widest = std::max(widest, source->channels);
-  }
+  format.sampleRate = sources_.front()->decoder->SampleRate();
+  for (const auto& source : sources_) widest = std::max(widest, source->channels);
   format.formatId = kExtractionFormatLinearPCM;
   format.formatFlags = kExtractionFlagIsFloat | kExtractionFlagIsPacked | kExtractionFlagIsNonInterleaved;
   format.bytesPerPacket = 4;

@@ -151,6 +151,14 @@ Result TrackDecoder::Open(const Media& media, std::unique_ptr<TrackDecoder>& out
   SoundFormat& format = decoder->format_;
   decoder->chunk_.assign(format.channels, {});
 
+  for (const auto& description : media.descriptions) {
+    SoundFormat other;
+    const bool same = ParseSoundFormat(description, other) == err::kNone && other.format == format.format &&
+                      other.channels == format.channels && other.sampleRate == format.sampleRate &&
+                      other.coding == format.coding && other.bigEndian == format.bigEndian &&
+                      other.codecId == format.codecId && other.extradata == format.extradata;
+    decoder->sameFormat_.push_back(same);
+  }
   if (format.codecId == AV_CODEC_ID_DVAUDIO) decoder->variablePackets_ = true;
   if (format.codecId != 0) {
     if (const Result r = decoder->OpenCodec(); r != err::kNone) return r;
@@ -260,11 +268,20 @@ std::uint32_t TrackDecoder::PacketAtFrame(std::int64_t frame) {
   return std::min(number, count);
 }
 
+bool TrackDecoder::Decodable(const SampleEntry& entry) const {
+  const std::size_t index = entry.descriptionIndex;
+  return index >= 1 && index <= sameFormat_.size() && sameFormat_[index - 1];
+}
+
 Result TrackDecoder::DecodePacket(std::uint32_t number, bool keep) {
   CodecState& state = *codec_;
   SampleEntry entry;
   if (!media_.samples.SampleAt(number, entry)) return err::kInvalidMedia;
-  if (const Result r = media_.ReadSample(entry, bytes_); r != err::kNone) return r;
+  if (!Decodable(entry)) {
+    bytes_.clear();  // decodes to nothing: silence of the packet's length
+  } else if (const Result r = media_.ReadSample(entry, bytes_); r != err::kNone) {
+    return r;
+  }
   const std::vector<std::uint8_t>* data = &bytes_;
   std::vector<std::uint8_t> blocks;
   if (format_.codecId == AV_CODEC_ID_DVAUDIO && bytes_.size() >= 120000) {
@@ -280,7 +297,7 @@ Result TrackDecoder::DecodePacket(std::uint32_t number, bool keep) {
 
   std::int64_t produced = 0;
   for (auto& channel : chunk_) channel.clear();
-  bool failed = avcodec_send_packet(state.context.get(), packet) < 0;
+  bool failed = packet->size == 0 || avcodec_send_packet(state.context.get(), packet) < 0;
   while (!failed) {
     const int r = avcodec_receive_frame(state.context.get(), state.frame.get());
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
@@ -444,6 +461,10 @@ Result TrackDecoder::ReadConstantFrames(std::int64_t start, std::int64_t count, 
       run = PacketStart(last + 1) - at;
     }
     run = std::min({run, count - done, kMaxRun});
+    if (!Decodable(entry)) {
+      done += std::min(run, sampleStart + sampleFrames - at);  // silence, already in place
+      continue;
+    }
     const std::uint64_t byteOffset =
         offset + static_cast<std::uint64_t>(at - sampleStart) * format_.bytesPerFrame;
     bytes_.resize(static_cast<std::size_t>(run) * format_.bytesPerFrame);

@@ -61,8 +61,14 @@ class TrackDecoder {
   Result OpenCodec();
   std::uint64_t SampleByteOffset(const SampleEntry& entry, std::uint32_t expectedSize) const;
 
+  // Whether a sample of description i+1 can go through this decoder: the
+  // first description's format, or another stating the same. Samples of
+  // any other description are heard as silence rather than as noise.
+  bool Decodable(const SampleEntry& entry) const;
+
   const Media& media_;
   SoundFormat format_;
+  std::vector<bool> sameFormat_;
   std::unique_ptr<CodecState> codec_;
   std::vector<std::uint8_t> bytes_;
   // The decoded output of the latest packet, per channel.
