@@ -4,10 +4,15 @@
 // flag.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+
+extern "C" {
+#include <libavutil/md5.h>
+}
 
 #include "media/movie/MovieSource.h"
 #include "tests/media/JsonValue.h"
@@ -192,6 +197,50 @@ TEST_P(FixtureAgreement, SampleBytesAreTheFileBytesAtTheSampleOffsets) {
           << name << " track " << track->id << " sample " << n;
     }
   }
+}
+
+// The bytes of every sample against the MD5 ffprobe computes of each packet
+// it reads from the same file.
+TEST_P(FixtureAgreement, SampleBytesHashAsFfprobeHashesThePackets) {
+  const std::string name = GetParam();
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".dv") == 0) GTEST_SKIP() << "raw DV: no tracks in ffprobe's sense";
+  if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+  std::filesystem::create_directories(REELWICK_MEDIA_SCRATCH);
+  std::string hashes = std::string(REELWICK_MEDIA_SCRATCH) + "/" + name + ".hashes.json";
+  std::string command = "ffprobe -v error -show_packets -show_data_hash md5 -of json '" + FixturePath(name) +
+                        "' > '" + hashes + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  JsonValue probe;
+  ASSERT_TRUE(ReadJsonFile(hashes, probe));
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(FixturePath(name), 0, movie), err::kNone);
+  std::map<long long, std::uint32_t> next;  // stream -> next sample number
+  int compared = 0;
+  for (const auto& packet : probe["packets"].items) {
+    long long stream = packet["stream_index"].Int();
+    const Track* track = movie->IndTrack(static_cast<std::int32_t>(stream + 1));
+    ASSERT_NE(track, nullptr);
+    std::uint32_t& number = next[stream];
+    ++number;
+    SampleEntry sample;
+    ASSERT_TRUE(track->media.samples.SampleAt(number, sample)) << name << " stream " << stream;
+    if (IsUncompressedSound(track->media)) {
+      // ffmpeg hands a run of these samples over as one packet: read the
+      // run from where its first sample lies.
+      std::uint32_t run = static_cast<std::uint32_t>(packet["size"].Int()) / sample.size;
+      sample.size *= run;
+      number += run - 1;
+    }
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(track->media.ReadSample(sample, bytes), err::kNone);
+    std::uint8_t digest[16];
+    av_md5_sum(digest, bytes.data(), static_cast<int>(bytes.size()));
+    char text[40];
+    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
+    EXPECT_EQ(packet["data_hash"].Str(), "MD5:" + std::string(text)) << name << " stream " << stream << " sample " << number;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureAgreement, ::testing::ValuesIn(FixturesWithProbes()),
