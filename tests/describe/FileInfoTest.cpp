@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DescribeSupport.h"
+#include "plugin/dv/DVPixelAspect.h"
 #include "plugin/quicktime/Media.h"
 #include "plugin/quicktime/Tracks.h"
 
@@ -221,6 +222,27 @@ TEST(SelGetInfo, PixelAspectFromTheExtension) {
   }
 }
 
+TEST(SelGetInfo, DVFramesDecideTheirOwnAspectBeforeAnyExtension) {
+  // The wide movie's 'pasp' says 64:45; its frames say 16:9 full frame.
+  struct Case {
+    const char* file;
+    const DVAspectRatio* want;
+  };
+  const Case cases[] = {
+      {"dv_ntsc.mov", &kDVAspectNTSC},
+      {"dv_pal.mov", &kDVAspectPAL},
+      {"dv_pal_wide.mov", &kDVAspectPALWide},
+      {"dv_pal.dv", &kDVAspectPAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Describer d(Fixture(c.file));
+    ASSERT_EQ(d.Call(), 0);
+    EXPECT_EQ(+d.info.pixelAspectNum, c.want->numerator);
+    EXPECT_EQ(+d.info.pixelAspectDen, c.want->denominator);
+  }
+}
+
 TEST(SelGetInfo, DVFamilySpacings) {
   // 'dvh5' in place of 'dvcp': differing spacings give the HD ratio, equal
   // ones fall through to the extension.
@@ -320,6 +342,9 @@ TEST(SelGetInfo, RefusesACodecWithoutDecoderUnlessTheEditorKnowsIt) {
     EXPECT_FALSE(d.object->described);
     EXPECT_NE(d.object->movie, nullptr);
     EXPECT_FALSE(d.object->codecUsable);
+    // Asked again, the object describes from the start and refuses again.
+    EXPECT_EQ(d.Call(), 9);
+    EXPECT_FALSE(d.object->described);
   }
   AppTypeScope editor(VLT::ApplicationType::Editor);
   Describer d(path);
