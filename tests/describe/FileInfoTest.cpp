@@ -374,24 +374,46 @@ TEST(SelGetInfo, APictureWithoutAVideoTrackRunsAtTheHostsRate) {
   EXPECT_EQ(+d.info.height, 486);
 }
 
-TEST(SelGetInfo, ReportsAStretchedCodedFrameAtItsCodedSize) {
-  // The 720 x 486 frames shown 648 wide with spacing 10:11 (648:720).
+// The 720 x 486 frames shown 648 wide with spacing 10:11 (648:720), the
+// movie matrix moved by `movieShift` pixels.
+std::string StretchedCopy(const std::string& name, std::int32_t movieShift) {
   Bytes file = ReadBytes(Fixture("uncompressed_2vuy_sd.mov"));
   const std::vector<Box> tkhd = FindBoxes(file, {Code("moov"), Code("trak"), Code("tkhd")});
-  ASSERT_EQ(tkhd.size(), 1u);
+  EXPECT_EQ(tkhd.size(), 1u);
   const std::size_t widthAt = tkhd[0].Payload() + (file[tkhd[0].Payload()] == 1 ? 88 : 76);
-  ASSERT_EQ(GetU32(file, widthAt), 720u << 16);
+  EXPECT_EQ(GetU32(file, widthAt), 720u << 16);
   PutU32(file, widthAt, 648u << 16);
   const std::size_t pasp = FindInMovie(file, Code("pasp"));
   PutU32(file, pasp + 4, 10);
   PutU32(file, pasp + 8, 11);
-  Describer d(TempCopy(file, "stretched.mov"));
+  if (movieShift != 0) {
+    const std::vector<Box> mvhd = FindBoxes(file, {Code("moov"), Code("mvhd")});
+    EXPECT_EQ(file[mvhd[0].Payload()], 0);
+    PutU32(file, mvhd[0].Payload() + 36 + 24, static_cast<std::uint32_t>(movieShift) << 16);
+  }
+  return TempCopy(file, name);
+}
+
+TEST(SelGetInfo, ReportsAStretchedCodedFrameAtItsCodedSize) {
+  Describer d(StretchedCopy("stretched.mov", 0));
   ASSERT_EQ(d.Call(), 0);
   EXPECT_EQ(+d.info.width, 720);
   EXPECT_EQ(+d.info.height, 486);
   EXPECT_EQ(+d.info.pixelAspectNum, 648u);
   EXPECT_EQ(+d.info.pixelAspectDen, 720u);
   EXPECT_FALSE(d.object->forceBGRA);
+  qt::Rect box;
+  qt::GetMovieBox(d.object->movie, &box);
+  EXPECT_EQ(box.right - box.left, 720);
+}
+
+TEST(SelGetInfo, AStretchedFrameUnderAMovedMovieIsRendered) {
+  // The display matrix moves the picture: the box is left alone and the
+  // frames go through the rendered path.
+  Describer d(StretchedCopy("stretched_moved.mov", 10));
+  ASSERT_EQ(d.Call(), 0);
+  EXPECT_EQ(+d.info.width, 648);
+  EXPECT_TRUE(d.object->forceBGRA);
 }
 
 TEST(SelGetInfo, NativeDecodeCheckAndExternalData) {
