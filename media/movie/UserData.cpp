@@ -78,6 +78,20 @@ Result UserData::GetText(std::uint32_t type, std::int32_t index, std::int16_t re
       return err::kNone;
     }
   }
+  // Region 0 is English. Writers that keep ISO 639 codes mark English text
+  // 'eng', or 'und' and 0x7FFF when they do not say: take those as English
+  // too rather than lose the text.
+  if (region == 0) {
+    constexpr std::int16_t kPackedEnglish = 0x15C7;    // 'eng'
+    constexpr std::int16_t kPackedUndefined = 0x55C4;  // 'und'
+    constexpr std::int16_t kUnspecified = 0x7FFF;
+    for (const auto& entry : entries) {
+      if (entry.region == kPackedEnglish || entry.region == kPackedUndefined || entry.region == kUnspecified) {
+        out.assign(entry.text.begin(), entry.text.end());
+        return err::kNone;
+      }
+    }
+  }
   return err::kUserDataItemNotFound;
 }
 

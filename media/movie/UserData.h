@@ -34,7 +34,9 @@ class UserData {
   // The `index`-th (1-based) item of `type`; nullptr when there is none.
   const Item* Find(std::uint32_t type, std::int32_t index) const;
   // The text of the `index`-th item of `type` whose language or region is
-  // `region`; err::kUserDataItemNotFound when there is none.
+  // `region` (for region 0, English, also text marked with the ISO codes
+  // 'eng' or 'und' or as unspecified); err::kUserDataItemNotFound when there
+  // is none.
   Result GetText(std::uint32_t type, std::int32_t index, std::int16_t region, std::string& out) const;
 
   // Editing, for lists a caller builds (a timecode source reference).

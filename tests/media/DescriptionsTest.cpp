@@ -275,6 +275,13 @@ TEST(UserDataItems, TextItemsRegionsAndRawItems) {
   EXPECT_EQ(list.GetText(0xA96E616D, 2, 2, text), err::kUserDataItemNotFound);
   EXPECT_EQ(list.GetText(0xA96E616D, 3, 0, text), err::kUserDataItemNotFound);
   EXPECT_EQ(list.GetText(FourCC("XYZW"), 1, 0, text), err::kUserDataItemNotFound);  // not a text list
+  // English asked for, text marked with ISO codes: 'und' and 'eng' count, French does not.
+  UserData iso = UserData::Parse(Cat({Box("\xA9" "cmt", Cat({U16(2), U16(0x55C4), Text("ok")})),
+                                      Box("\xA9" "cmt", Cat({U16(3), U16(0x1A41), Text("oui")}))}));
+  ASSERT_EQ(iso.GetText(0xA9636D74, 1, 0, text), err::kNone);
+  EXPECT_EQ(text, "ok");
+  EXPECT_EQ(iso.GetText(0xA9636D74, 2, 0, text), err::kUserDataItemNotFound);
+  EXPECT_EQ(iso.GetText(0xA9636D74, 1, 3, text), err::kUserDataItemNotFound);
   ASSERT_NE(list.Find(FourCC("XYZW"), 1), nullptr);
   EXPECT_EQ(list.Find(FourCC("XYZW"), 1)->data, Text("raw"));
 
