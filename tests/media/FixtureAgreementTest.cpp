@@ -203,7 +203,9 @@ TEST_P(FixtureAgreement, SampleBytesAreTheFileBytesAtTheSampleOffsets) {
 // it reads from the same file.
 TEST_P(FixtureAgreement, SampleBytesHashAsFfprobeHashesThePackets) {
   const std::string name = GetParam();
-  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".dv") == 0) GTEST_SKIP() << "raw DV: no tracks in ffprobe's sense";
+  // A raw DV stream's sound lives inside the frames: only its pictures are
+  // packets of their own.
+  const bool rawDV = name.size() > 3 && name.compare(name.size() - 3, 3, ".dv") == 0;
   if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
   std::filesystem::create_directories(REELWICK_MEDIA_SCRATCH);
   std::string hashes = std::string(REELWICK_MEDIA_SCRATCH) + "/" + name + ".hashes.json";
@@ -218,6 +220,7 @@ TEST_P(FixtureAgreement, SampleBytesHashAsFfprobeHashesThePackets) {
   int compared = 0;
   for (const auto& packet : probe["packets"].items) {
     long long stream = packet["stream_index"].Int();
+    if (rawDV && packet["codec_type"].Str() != "video") continue;
     const Track* track = movie->IndTrack(static_cast<std::int32_t>(stream + 1));
     ASSERT_NE(track, nullptr);
     std::uint32_t& number = next[stream];
