@@ -196,6 +196,7 @@ Found NextSampleTime(const Track& track, std::int64_t time, bool edgeOK, bool sy
 // (at it with edgeOK).
 Found PreviousSampleTime(const Track& track, std::int64_t time, bool edgeOK, bool syncOnly, std::int32_t movieScale) {
   std::int64_t at = edgeOK ? time : time - 1;
+  at = std::min(at, track.Duration() - 1);  // from past the end, the last sample counts
   while (at >= 0) {
     std::int64_t editStart = 0, editEnd = 0;
     std::int32_t rate = 0;
@@ -228,7 +229,7 @@ Found PreviousSampleTime(const Track& track, std::int64_t time, bool edgeOK, boo
                                                track.media.timeScale));
     }
     if (begins > at) {
-      at = begins - 1;
+      at = std::min(begins, at) - 1;  // always moves back
       continue;
     }
     std::int64_t ends = editEnd;

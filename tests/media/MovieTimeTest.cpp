@@ -139,6 +139,7 @@ TEST(MovieTime, TrackEditsAndBackwardSearches) {
       {kNextTimeMediaSample | kNextTimeEdgeOK, 96, -0x10000, 96, 24},
       {kNextTimeMediaSample, 160, -0x10000, 144, 48},
       {kNextTimeMediaSample, 40, -0x10000, -1, 0},
+      {kNextTimeMediaSample, 100000, -0x10000, 228, 12},  // from past the end: the last frame
   };
   for (const auto& c : cases) {
     std::int64_t time = 0, duration = 0;
