@@ -224,11 +224,42 @@ std::int64_t TrackDecoder::MediaTimeToFrame(std::int64_t mediaTime) {
   return start + length * into / duration;
 }
 
+namespace {
+
+// Samples per channel a DV frame's audio holds, from the AAUX source pack
+// of its first DIF sequence (audio block 3: the least number for the rate
+// and system plus the excess the pack records), read without the rest of
+// the frame. 0 when the pack is not there.
+std::int64_t CountDVFrameSamples(const Media& media, const SampleEntry& entry) {
+  constexpr std::uint64_t kPackOffset = 6 * 80 + 3 * 16 * 80 + 3;
+  const DataReference* reference = media.DataReferenceFor(entry.descriptionIndex);
+  if (reference == nullptr || !reference->file || entry.size < kPackOffset + 5) return 0;
+  std::uint8_t pack[5];
+  if (reference->file->Read(entry.offset + kPackOffset, pack) != err::kNone || pack[0] != 0x50) return 0;
+  const bool system625 = entry.size % 144000 == 0;
+  const std::int64_t excess = pack[1] & 0x3F;
+  switch ((pack[4] >> 3) & 0x07) {
+    case 0: return excess + (system625 ? 1896 : 1580);
+    case 1: return excess + (system625 ? 1742 : 1452);
+    case 2: return excess + (system625 ? 1264 : 1053);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 bool TrackDecoder::ExtendIndexTo(std::uint32_t number) {
-  // Counting a packet's frames takes decoding it; the decoder keeps no state
-  // between DV frames, so this does not disturb a later read.
+  // A frame's count comes from its source pack, a few bytes; a frame
+  // without one is decoded (the decoder keeps no state between DV frames,
+  // so that does not disturb a later read).
   while (packetStarts_.size() < number) {
     const auto next = static_cast<std::uint32_t>(packetStarts_.size());  // 1-based packet to count
+    SampleEntry entry;
+    if (!media_.samples.SampleAt(next, entry)) return false;
+    if (const std::int64_t count = Decodable(entry) ? CountDVFrameSamples(media_, entry) : 0; count > 0) {
+      packetStarts_.push_back(packetStarts_.back() + count);
+      continue;
+    }
     if (DecodePacket(next, true) != err::kNone) return false;
   }
   return true;

@@ -408,5 +408,20 @@ TEST(Extraction, DamagedSampleDataStillEndsWhereTheTrackEnds) {
   }
 }
 
+// A jump into a raw DV stream counts the frames before it from their source
+// packs and decodes only the frame it lands in.
+TEST(Extraction, JumpIntoDVDecodesOnlyTheFrameItLandsIn) {
+  Opened opened = Open(Fixture("dv_ntsc.dv"));
+  ASSERT_TRUE(opened.extraction);
+  const std::int64_t end = opened.extraction->EndFrame();
+  ASSERT_EQ(end, 24024);
+  ASSERT_EQ(opened.extraction->SetCurrentTime(end - 1000, 48000), media::err::kNone);
+  Channels part;
+  ASSERT_EQ(Fill(*opened.extraction, 500, part), 500u);
+  EXPECT_EQ(opened.extraction->PacketsDecoded(), 1u);
+  const Channels peer = FfmpegDecode(Fixture("dv_ntsc.dv"), 0, 2);
+  ExpectClose(part[1], std::vector<float>(peer[1].end() - 1000, peer[1].end() - 500), 500, 0, "dv_ntsc.dv");
+}
+
 }  // namespace
 }  // namespace reelwick::audiotest
