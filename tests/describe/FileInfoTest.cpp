@@ -298,6 +298,40 @@ TEST(SelGetInfo, DVPulldownFromVd42OrTheFirstFrame) {
   }
 }
 
+TEST(SelGetInfo, DVPulldownPackOfTheFirstFrame) {
+  // A pull-down pack (0x64: form nibble, 0x24, phase) written into a free
+  // VAUX slot of the first frame's first sequence.
+  struct Case {
+    std::uint8_t form;  // 0xC0 advanced, 0x80 standard
+    std::uint8_t phase;
+    bool advanced;
+    std::int32_t code;
+  };
+  const Case cases[] = {{0xC0, 2, true, 9}, {0x80, 0, false, 5}, {0x80, 4, false, 4},
+                        {0xC0, 4, true, 6}, {0xC0, 7, true, 0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    Bytes file = ReadBytes(Fixture("dv_ntsc.mov"));
+    // The first frame starts at 36 (ffprobe's packet position); its VAUX
+    // area at 240, slot 5 at 3 + 5 x 5.
+    const std::size_t slot = 36 + 240 + 3 + 5 * 5;
+    ASSERT_EQ(file[slot], 0xFF);
+    file[slot] = 0x64;
+    file[slot + 1] = c.form;
+    file[slot + 2] = 0x24;
+    file[slot + 3] = c.phase;
+    file[slot + 4] = 0xFF;
+    Describer d(TempCopy(file, "pulldown_" + std::to_string(n++) + ".mov"));
+    ASSERT_EQ(d.Call(), 0);
+    EXPECT_TRUE(d.object->dvPulldownFound);
+    EXPECT_EQ(d.object->dvPulldownAdvanced, c.advanced);
+    EXPECT_EQ(d.object->dvPulldownPhase, c.phase);
+    EXPECT_EQ(+d.info.pulldownValid, 1);
+    EXPECT_EQ(+d.info.pulldown, c.code);
+  }
+}
+
 TEST(SelGetInfo, PulldownCodes) {
   const std::int32_t standard[] = {5, 1, 2, 3, 4};
   const std::int32_t advanced[] = {7, 8, 9, 10, 6};
