@@ -112,9 +112,9 @@ struct Journal {
   Result Patch(WritableFile& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     Entry entry{offset, std::vector<std::uint8_t>(bytes.size())};
     if (Result r = file.Read(offset, entry.old); r != err::kNone) return r;
-    if (Result r = file.Write(offset, bytes); r != err::kNone) return r;
+    // Kept before the write, which may have changed some bytes when it fails.
     entries.push_back(std::move(entry));
-    return err::kNone;
+    return file.Write(offset, bytes);
   }
 
   void Undo(WritableFile& file) {
@@ -248,9 +248,11 @@ Result MovieStorage::Update(Movie& movie) {
       std::uint8_t rest[8];
       PutU32(rest, static_cast<std::uint32_t>(region->size - moov.size()));
       PutU32(rest + 4, FourCC("free"));
-      if ((result = file_.Write(region->offset + moov.size(), rest)) != err::kNone) return fail(result);
+      if ((result = journal.Patch(file_, region->offset + moov.size(), rest)) != err::kNone) return fail(result);
     }
-    if ((result = file_.Write(region->offset + 8, std::span(moov).subspan(8))) != err::kNone) return fail(result);
+    if ((result = journal.Patch(file_, region->offset + 8, std::span(moov).subspan(8))) != err::kNone) {
+      return fail(result);
+    }
     if ((result = file_.Sync()) != err::kNone) return fail(result);
     if ((result = journal.Patch(file_, region->offset, std::span(moov).first(8))) != err::kNone) return fail(result);
     if ((result = file_.Sync()) != err::kNone) return fail(result);

@@ -108,7 +108,7 @@ bool WriteTimecodeTrack(qt::Movie copy, const host::TimecodeRecord& record, std:
   tcd->descSize = static_cast<std::int32_t>(sizeof(qt::TimeCodeDescription));
   tcd->dataFormat = qt::TimeCodeMediaType;
   tcd->dataRefIndex = 1;
-  tcd->flags = start.dropFrame != 0 ? qt::tcDropFrame : 0;
+  tcd->timeCodeDef.flags = start.dropFrame != 0 ? qt::tcDropFrame : 0;
   DefinitionFor(start.rateCode, tcd->timeCodeDef.fTimeScale, tcd->timeCodeDef.frameDuration,
                 tcd->timeCodeDef.numFrames);
   const auto frame = static_cast<std::uint32_t>(start.frameCount);

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "media/movie/Movie.h"
+#include "media/write/MovieBoxWriter.h"
+#include "media/write/MovieEditing.h"
+#include "media/write/MovieStorage.h"
+#include "media/write/WriteSteps.h"
+#include "tests/write/WriteSupport.h"
+
+namespace reelwick::writetest {
+namespace {
+
+using media::FourCC;
+
+std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+media::Result Save(media::Movie& movie, const std::string& path) {
+  std::unique_ptr<media::MovieStorage> storage;
+  media::Result r = media::MovieStorage::Open(path, storage);
+  if (r != media::err::kNone) return r;
+  return storage->Update(movie);
+}
+
+class SaveEveryFixture : public ::testing::TestWithParam<const char*> {};
+
+// A saved movie reads back with the change and nothing else: its streams
+// decode to the same frames in ffmpeg, and the engine reads what was saved.
+TEST_P(SaveEveryFixture, KeepsEveryStreamAndAddsTheItem) {
+  TempDir dir;
+  const std::string path = dir.Copy(GetParam());
+  const auto before = FrameMd5(path);
+  ASSERT_FALSE(before.empty());
+  auto movie = OpenMovie(path);
+  ASSERT_TRUE(movie);
+  movie->userData.Add(FourCC("wrtr"), Text("saved once"));
+  ASSERT_EQ(Save(*movie, path), media::err::kNone);
+  EXPECT_EQ(media::BuildMovieBox(*movie, {}, false), MovieImage(path));
+  auto reread = OpenMovie(path);
+  ASSERT_TRUE(reread);
+  const auto* item = reread->userData.Find(FourCC("wrtr"), 1);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->data, Text("saved once"));
+  EXPECT_EQ(FrameMd5(path), before);
+  // The saved movie still reads samples from its (grown) file.
+  for (const auto& track : movie->tracks) {
+    if (track->media.SampleCount() == 0) continue;
+    media::SampleEntry last;
+    ASSERT_TRUE(track->media.samples.SampleAt(track->media.SampleCount(), last));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(track->media.ReadSample(last, bytes), media::err::kNone);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SaveEveryFixture,
+                         ::testing::Values("dv_pal.mov", "prores_hq.mov", "h264_bframes.mp4", "mobile.3gp",
+                                           "aac_stereo.m4a", "two_sound_tracks.mov", "timecode_df.mov",
+                                           "pcm_5_1.mov"));
+
+// Saving again and again reuses the space older movie boxes left, so the
+// file does not grow with every save.
+TEST(MovieStorage, RepeatedSavesReuseFreedSpace) {
+  TempDir dir;
+  const std::string path = dir.Copy("prores_hq.mov");
+  auto movie = OpenMovie(path);
+  ASSERT_TRUE(movie);
+  std::vector<std::uintmax_t> sizes;
+  for (int i = 0; i < 6; ++i) {
+    while (movie->userData.Remove(FourCC("wrtr"), 1) == media::err::kNone) {
+    }
+    movie->userData.Add(FourCC("wrtr"), Text("save " + std::to_string(i % 2)));
+    ASSERT_EQ(Save(*movie, path), media::err::kNone) << i;
+    sizes.push_back(std::filesystem::file_size(path));
+    auto reread = OpenMovie(path);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->userData.Find(FourCC("wrtr"), 1)->data, Text("save " + std::to_string(i % 2)));
+  }
+  EXPECT_EQ(sizes[5], sizes[1]);
+  EXPECT_EQ(sizes[4], sizes[1]);
+}
+
+// Bytes after the last whole box that nothing refers to (what a save cut
+// short leaves) are written over; the movie is found after them.
+TEST(MovieStorage, SavesOverUnusedTrailingBytes) {
+  TempDir dir;
+  const std::string path = dir.Copy("dv_pal.mov");
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    const char junk[24] = {0, 0, 0x7f, 0x10, 'm', 'o', 'o', 'v', 1, 2, 3};
+    out.write(junk, sizeof junk);
+  }
+  auto movie = OpenMovie(path);
+  ASSERT_TRUE(movie);
+  movie->userData.Add(FourCC("wrtr"), Text("after junk"));
+  ASSERT_EQ(Save(*movie, path), media::err::kNone);
+  auto reread = OpenMovie(path);
+  ASSERT_TRUE(reread);
+  EXPECT_NE(reread->userData.Find(FourCC("wrtr"), 1), nullptr);
+  EXPECT_EQ(FrameMd5(path), FrameMd5(Fixture("dv_pal.mov")));
+}
+
+// A movie may only be saved into the file it reads its samples from.
+TEST(MovieStorage, RefusesAMovieOfAnotherFile) {
+  TempDir dir;
+  const std::string a = dir.Copy("dv_pal.mov", "a.mov");
+  const std::string b = dir.Copy("dv_pal.mov", "b.mov");
+  auto movie = OpenMovie(a);
+  ASSERT_TRUE(movie);
+  const auto bytes = ReadBytes(b);
+  EXPECT_EQ(Save(*movie, b), media::err::kParam);
+  EXPECT_EQ(ReadBytes(b), bytes);
+  std::unique_ptr<media::MovieStorage> storage;
+  EXPECT_EQ(media::MovieStorage::Open(dir.Path("missing.mov"), storage), media::err::kFileNotFound);
+}
+
+// The two kinds of change a save makes: a user-data item only, and a new
+// timecode track whose sample bytes go into the file with the movie.
+enum class Change { kUserData, kTimecodeTrack, kSecondSave };
+
+void MakeChange(media::Movie& movie, Change change) {
+  if (change == Change::kTimecodeTrack) {
+    media::Track* track = media::NewTrack(movie, 0, 0, 0);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(media::NewTrackMedia(*track, FourCC("tmcd"), movie.TimeScale()), media::err::kNone);
+    std::vector<std::uint8_t> description(34, 0);
+    description[0] = 0, description[3] = 34;
+    description[4] = 't', description[5] = 'm', description[6] = 'c', description[7] = 'd';
+    description[15] = 1;
+    description[27] = 25, description[31] = 1, description[32] = 25;
+    const std::uint8_t sample[4] = {0, 1, 0x5F, 0x90};
+    std::int64_t at = -1;
+    ASSERT_EQ(media::AddMediaSamples(track->media, sample, 4, 1, static_cast<std::uint32_t>(movie.Duration()),
+                                     description, true, &at),
+              media::err::kNone);
+    ASSERT_EQ(media::InsertMediaIntoTrack(*track, 0, at, movie.Duration(), 0x10000), media::err::kNone);
+  } else {
+    movie.userData.Add(FourCC("wrtr"), Text("changed"));
+  }
+}
+
+class FaultAtEveryStep : public ::testing::TestWithParam<Change> {};
+
+// Each write step of a save made to fail in turn: the save reports the
+// failure and the file is left byte for byte as it was; once no step
+// fails, the file holds the new movie.
+TEST_P(FaultAtEveryStep, LeavesTheOldFileOrWritesTheNewMovie) {
+  TempDir dir;
+  int failed = 0;
+  bool succeeded = false;
+  for (std::int32_t step = 1; step <= 60 && !succeeded; ++step) {
+    const std::string path = dir.Copy("dv_pal.mov", "fault.mov");
+    if (GetParam() == Change::kSecondSave) {
+      // Two saves before: the third finds the first one's freed box and
+      // writes into it.
+      auto first = OpenMovie(path);
+      ASSERT_TRUE(first);
+      first->userData.Add(FourCC("wrtr"), Text("first save, long enough to leave room"));
+      ASSERT_EQ(Save(*first, path), media::err::kNone);
+      first->userData.Remove(FourCC("wrtr"), 1);
+      first->userData.Add(FourCC("wrtr"), Text("second save, a different length"));
+      ASSERT_EQ(Save(*first, path), media::err::kNone);
+    }
+    const auto original = ReadBytes(path);
+    const auto oldImage = MovieImage(path);
+    auto movie = OpenMovie(path);
+    ASSERT_TRUE(movie);
+    if (GetParam() == Change::kSecondSave) {
+      movie->userData.Remove(FourCC("wrtr"), 1);
+      movie->userData.Add(FourCC("wrtr"), Text("third"));
+    } else {
+      MakeChange(*movie, GetParam());
+    }
+    media::testing::FailWriteStep(step);
+    media::Result result = Save(*movie, path);
+    media::testing::ResetWriteSteps();
+    if (result == media::err::kNone) {
+      succeeded = true;
+      EXPECT_EQ(MovieImage(path), media::BuildMovieBox(*movie, {}, false));
+      EXPECT_EQ(FrameMd5(path), FrameMd5(Fixture("dv_pal.mov")));
+    } else {
+      ++failed;
+      EXPECT_EQ(result, media::err::kIO) << "step " << step;
+      EXPECT_EQ(MovieImage(path), oldImage) << "step " << step;
+      EXPECT_EQ(ReadBytes(path), original) << "step " << step;
+    }
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GE(failed, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FaultAtEveryStep,
+                         ::testing::Values(Change::kUserData, Change::kTimecodeTrack, Change::kSecondSave));
+
+// A timecode track made by the edits is read back by ffprobe with its
+// start, and every other stream is unchanged.
+TEST(MovieEditing, TimecodeTrackReadsBackInFfprobe) {
+  TempDir dir;
+  const std::string path = dir.Copy("dv_pal.mov");
+  auto movie = OpenMovie(path);
+  ASSERT_TRUE(movie);
+  MakeChange(*movie, Change::kTimecodeTrack);
+  media::Track* timecode = movie->tracks.back().get();
+  for (std::int32_t i = 1; i < movie->TrackCount(); ++i) {
+    ASSERT_EQ(media::AddTrackReference(*movie->IndTrack(i), *timecode, FourCC("tmcd"), nullptr), media::err::kNone);
+  }
+  ASSERT_EQ(Save(*movie, path), media::err::kNone);
+  // 0x15F90 = 90000 frames at 25 per second: one hour.
+  EXPECT_EQ(Probe(path, "stream_tags=timecode", "v:0"), "01:00:00:00");
+  EXPECT_EQ(FrameMd5(path), FrameMd5(Fixture("dv_pal.mov")));
+}
+
+// Cutting a segment out of the edits moves what followed forward in every
+// track; the head and the tail cuts of a trim leave the middle.
+TEST(MovieEditing, DeleteSegmentShortensEveryTrack) {
+  auto movie = OpenMovie(Fixture("two_sound_tracks.mov"));
+  ASSERT_TRUE(movie);
+  ASSERT_EQ(movie->SetTimeScale(25), media::err::kNone);
+  ASSERT_EQ(movie->Duration(), 25);
+  ASSERT_EQ(media::DeleteMovieSegment(*movie, 0, 5), media::err::kNone);
+  EXPECT_EQ(movie->Duration(), 20);
+  ASSERT_EQ(media::DeleteMovieSegment(*movie, 10, 10), media::err::kNone);
+  EXPECT_EQ(movie->Duration(), 10);
+  for (const auto& track : movie->tracks) {
+    EXPECT_EQ(track->Duration(), 10);
+    // Track time 0 now shows what was at 0.2 s.
+    EXPECT_EQ(track->TrackTimeToMediaTime(0), track->media.timeScale / 5);
+  }
+  // The kept edits survive a change of time scale.
+  ASSERT_EQ(movie->SetTimeScale(600), media::err::kNone);
+  EXPECT_EQ(movie->Duration(), 240);
+  EXPECT_EQ(media::DeleteMovieSegment(*movie, -1, 5), media::err::kParam);
+}
+
+}  // namespace
+}  // namespace reelwick::writetest

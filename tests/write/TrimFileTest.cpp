@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "media/write/WriteSteps.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/TrimRecord.h"
+#include "plugin/movie/TrimFile.h"
+#include "tests/write/WriteSupport.h"
+
+namespace reelwick::writetest {
+namespace {
+
+// A ten-second movie at 25 frames per second whose every frame differs
+// (intra-coded pictures and PCM sound), made by the ffmpeg command.
+std::string TenSecondMovie(const TempDir& dir) {
+  const std::string path = dir.Path("ten.mov");
+  writetest::Run("ffmpeg -nostdin -v error -f lavfi -i testsrc=size=96x64:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000"
+      " -t 10 -c:v mjpeg -q:v 10 -c:a pcm_s16le -y '" + path + "'");
+  return path;
+}
+
+std::int32_t Trim(Importer& importer, const std::string& source, const std::string& destination,
+                  std::int32_t start, std::int32_t end, std::int32_t timeBase) {
+  const std::u16string from = U16(source);
+  const std::u16string to = U16(destination);
+  host::PathRecord path{};
+  path.path = from.c_str();
+  host::TrimRecord trim{};
+  trim.object = importer.get();
+  trim.trimStart = start;
+  trim.trimEnd = end;
+  trim.destinationPath = to.c_str();
+  trim.timeBase = timeBase;
+  return SelTrimFile(importer.get(), &path, &trim);
+}
+
+std::vector<std::string> Slice(const std::vector<std::string>& all, std::size_t first, std::size_t count) {
+  if (first >= all.size()) return {};
+  return {all.begin() + static_cast<std::ptrdiff_t>(first),
+          all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), first + count))};
+}
+
+// The ten-second example: start 50 and end 100 at a rate scale and time
+// base of 25 cut the first 50 units, then everything from unit 100 of the
+// shortened movie: the copy holds units 50 to 150 of the source, frame for
+// frame, with the sound of the same four seconds.
+TEST(TrimFile, TenSecondExampleKeepsUnitsFiftyToOneHundredFifty) {
+  TempDir dir;
+  const std::string source = TenSecondMovie(dir);
+  ASSERT_EQ(Probe(source, "stream=nb_frames", "v:0"), "250");
+  const std::string destination = dir.Path("trimmed.mov");
+  Importer importer(source);
+  importer->rateScale = 25;
+  importer->videoTrackIndex = 1;
+  importer->audioSampleRate = 48000;
+  ASSERT_EQ(Trim(importer, source, destination, 50, 100, 25), 0);
+  EXPECT_EQ(writetest::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+                destination + "'"),
+            "100\n");
+  const auto all = FrameHashes(source, "-map 0:v");
+  ASSERT_EQ(all.size(), 250u);
+  EXPECT_EQ(FrameHashes(destination, "-map 0:v"), Slice(all, 50, 100));
+  EXPECT_NEAR(std::stod(Probe(destination, "stream=duration", "a:0")), 4.0, 0.03);
+  // Self-contained, movie box first, and only the samples it shows.
+  auto trimmed = OpenMovie(destination);
+  ASSERT_TRUE(trimmed);
+  EXPECT_TRUE(trimmed->fileInfo.movieBeforeData);
+  EXPECT_EQ(trimmed->IndTrack(1)->media.SampleCount(), 100u);
+  EXPECT_LT(std::filesystem::file_size(destination), std::filesystem::file_size(source) / 2);
+  // The source is left as it was.
+  EXPECT_EQ(FrameHashes(source, "-map 0:v"), all);
+}
+
+// Reordered pictures: the copy keeps the samples from the sync sample the
+// first kept picture decodes from, and ffmpeg shows exactly the kept span.
+TEST(TrimFile, ReorderedPicturesDecodeFromTheTrimStart) {
+  TempDir dir;
+  const std::string source = dir.Copy("h264_bframes.mp4");
+  const std::string destination = dir.Path("cut.mp4");
+  Importer importer(source);
+  importer->rateScale = 25;
+  importer->videoTrackIndex = 1;
+  ASSERT_EQ(Trim(importer, source, destination, 8, 10, 25), 0);
+  EXPECT_EQ(writetest::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+                destination + "'"),
+            "10\n");
+  EXPECT_EQ(FrameHashes(destination, "-map 0:v"), Slice(FrameHashes(source, "-map 0:v"), 8, 10));
+}
+
+// No cut at the head for a start of 0, none at the tail past the end; a
+// movie of sound alone is cut in its sample rate's scale.
+TEST(TrimFile, WholeMovieAndSoundAlone) {
+  TempDir dir;
+  const std::string source = dir.Copy("dv_pal.mov");
+  Importer importer(source);
+  importer->rateScale = 25;
+  importer->videoTrackIndex = 1;
+  importer->audioSampleRate = 48000;
+  const std::string whole = dir.Path("whole.mov");
+  ASSERT_EQ(Trim(importer, source, whole, 0, 1000, 25), 0);
+  EXPECT_EQ(FrameMd5(whole), FrameMd5(source));
+
+  const std::string sound = dir.Copy("pcm_5_1.mov");
+  Importer audio(sound);
+  audio->rateScale = 25;
+  audio->videoTrackIndex = 0;
+  audio->audioSampleRate = 48000;
+  const std::string cut = dir.Path("sound.mov");
+  // From 0.1 s for 0.2 s, in host units of 1/1000 s.
+  ASSERT_EQ(Trim(audio, sound, cut, 100, 200, 1000), 0);
+  EXPECT_NEAR(std::stod(Probe(cut, "stream=duration", "a:0")), 0.2, 0.001);
+}
+
+// Failures answer 2: a missing source, an unknown time base, a destination
+// that cannot be named or written. A file at the destination stays whole.
+TEST(TrimFile, FailuresAnswerTwo) {
+  TempDir dir;
+  const std::string source = dir.Copy("dv_pal.mov");
+  Importer importer(source);
+  importer->rateScale = 25;
+  importer->videoTrackIndex = 1;
+  EXPECT_EQ(Trim(importer, dir.Path("missing.mov"), dir.Path("a.mov"), 0, 5, 25), 2);
+  EXPECT_EQ(Trim(importer, source, dir.Path("b.mov"), 0, 5, 0), 2);
+  EXPECT_EQ(Trim(importer, source, "", 0, 5, 25), 2);
+  EXPECT_EQ(Trim(importer, source, dir.Path("no/such/dir/c.mov"), 0, 5, 25), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("a.mov")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("b.mov")));
+
+  const std::string existing = dir.Copy("prores_hq.mov", "existing.mov");
+  const auto bytes = ReadBytes(existing);
+  bool succeeded = false;
+  int failures = 0;
+  for (std::int32_t step = 1; step <= 40 && !succeeded; ++step) {
+    media::testing::FailWriteStep(step);
+    const std::int32_t result = Trim(importer, source, existing, 2, 5, 25);
+    media::testing::ResetWriteSteps();
+    if (result == 0) {
+      succeeded = true;
+      EXPECT_EQ(Probe(existing, "stream=nb_frames", "v:0"), "5");
+    } else {
+      ++failures;
+      EXPECT_EQ(result, 2);
+      EXPECT_EQ(ReadBytes(existing), bytes) << "step " << step;
+    }
+    // No temporary file is left beside it.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u) << "step " << step;
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GE(failures, 3);
+}
+
+}  // namespace
+}  // namespace reelwick::writetest

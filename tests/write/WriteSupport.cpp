@@ -1,0 +1,146 @@
+#include "tests/write/WriteSupport.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+#include "media/movie/DataFile.h"
+#include "media/movie/MovieReader.h"
+#include "media/write/MovieBoxWriter.h"
+#include "platform/quillon/Dir.h"
+#include "platform/vlt/Application.h"
+#include "plugin/quicktime/Environment.h"
+
+namespace reelwick::writetest {
+
+std::string Fixture(const std::string& name) { return std::string(REELWICK_FIXTURES) + "/" + name; }
+
+TempDir::TempDir() {
+  static int counter = 0;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "-" + info->name() : "write";
+  for (auto& c : name) {
+    if (c == '/') c = '_';
+  }
+  root_ = std::filesystem::temp_directory_path() /
+          ("reelwick-write-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + name);
+  std::filesystem::create_directories(root_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string TempDir::Copy(const std::string& fixture, const std::string& name) const {
+  std::string target = Path(name.empty() ? fixture : name);
+  std::filesystem::copy_file(Fixture(fixture), target, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  return target;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Run(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return {};
+  std::string out;
+  std::array<char, 4096> buffer{};
+  std::size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), got);
+  return out;
+}
+
+std::vector<std::string> FrameMd5(const std::string& path, const std::string& maps) {
+  std::string out = Run("ffmpeg -nostdin -v error -i '" + path + "' " + maps + " -f framemd5 - 2>/dev/null");
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> FrameHashes(const std::string& path, const std::string& maps) {
+  std::vector<std::string> hashes;
+  for (const auto& line : FrameMd5(path, maps)) {
+    auto comma = line.find_last_of(',');
+    std::string hash = comma == std::string::npos ? line : line.substr(comma + 1);
+    while (!hash.empty() && hash.front() == ' ') hash.erase(hash.begin());
+    hashes.push_back(hash);
+  }
+  return hashes;
+}
+
+std::string Probe(const std::string& path, const std::string& entries, const std::string& streams) {
+  std::string select = streams.empty() ? "" : " -select_streams " + streams;
+  std::string out = Run("ffprobe -v error" + select + " -show_entries " + entries +
+                        " -of default=noprint_wrappers=1:nokey=1 '" + path + "' 2>/dev/null");
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+std::unique_ptr<media::Movie> OpenMovie(const std::string& path) {
+  std::shared_ptr<media::DataFile> file;
+  if (media::DataFile::Open(path, file) != media::err::kNone) return nullptr;
+  std::unique_ptr<media::Movie> movie;
+  if (media::ReadMovieFile(file, 0, movie) != media::err::kNone) return nullptr;
+  return movie;
+}
+
+std::vector<std::uint8_t> MovieImage(const std::string& path) {
+  auto movie = OpenMovie(path);
+  if (!movie) return {};
+  return media::BuildMovieBox(*movie, {}, false);
+}
+
+void StartPlugin() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto prefs = std::filesystem::temp_directory_path() / ("reelwick-write-prefs-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(prefs);
+    const std::string p = prefs.string();
+    quillon::filesupport::Dir::SetPrefDir(std::u16string(p.begin(), p.end()));
+    // The editing application keeps its own metadata and the writers leave
+    // files alone for it; these tests play another host.
+    VLT::SetApplicationType(VLT::ApplicationType::Encoder);
+    StartQuickTime();
+    static struct Cleanup {
+      std::filesystem::path folder;
+      ~Cleanup() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+      }
+    } cleanup{prefs};
+  });
+}
+
+}  // namespace reelwick::writetest
+
+#include "plugin/audio/AudioImport.h"
+#include "plugin/movie/OpenMovieAtPath.h"
+
+namespace reelwick::writetest {
+
+std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+Importer::Importer(const std::string& path) {
+  StartPlugin();
+  object_.path = U16(path);
+  OpenMovieAtPath(object_.path, &object_.movie);
+}
+
+Importer::~Importer() {
+  ReleaseAudio(object_);
+  qt::DisposeMovie(object_.movie);
+}
+
+}  // namespace reelwick::writetest

@@ -1,0 +1,77 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/movie/Movie.h"
+
+namespace reelwick::writetest {
+
+std::string Fixture(const std::string& name);
+
+// A directory of its own for one test, removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string Path(const std::string& name) const { return (root_ / name).string(); }
+  // A copy of a fixture in the directory.
+  std::string Copy(const std::string& fixture, const std::string& name = "") const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+// Output of a shell command; empty on failure.
+std::string Run(const std::string& command);
+// The framemd5 lines of the file's streams (the ffmpeg command), without
+// the comment lines; `maps` chooses the streams ("-map 0:v").
+std::vector<std::string> FrameMd5(const std::string& path, const std::string& maps = "-map 0:v? -map 0:a?");
+// Only the hash column of each line.
+std::vector<std::string> FrameHashes(const std::string& path, const std::string& maps);
+// One ffprobe entry, e.g. Probe(path, "stream_tags=timecode", "v:0").
+std::string Probe(const std::string& path, const std::string& entries, const std::string& streams = "");
+
+// The engine's movie in a file, read as the plug-in reads it.
+std::unique_ptr<media::Movie> OpenMovie(const std::string& path);
+// A canonical image of what a movie says: the movie box the writer makes
+// of the model read from the file. Two files hold the same movie exactly
+// when their images are equal.
+std::vector<std::uint8_t> MovieImage(const std::string& path);
+
+// Starts the engine with the preference folder in a temporary directory,
+// for the test programs that drive the plug-in's handlers.
+void StartPlugin();
+
+}  // namespace reelwick::writetest
+
+#include "plugin/entry/Reelwick.h"
+
+namespace reelwick::writetest {
+
+// An importer object on a file, as the open selector leaves it: path and
+// movie set; the movie is disposed of at the end.
+class Importer {
+ public:
+  explicit Importer(const std::string& path);
+  ~Importer();
+  Importer(const Importer&) = delete;
+  Importer& operator=(const Importer&) = delete;
+  Reelwick& operator*() { return object_; }
+  Reelwick* operator->() { return &object_; }
+  Reelwick* get() { return &object_; }
+
+ private:
+  Reelwick object_;
+};
+
+std::u16string U16(const std::string& text);
+
+}  // namespace reelwick::writetest
