@@ -7,10 +7,10 @@
 namespace reelwick::qt {
 
 QDErr QTNewGWorld(GWorldPtr* offscreenWorld, OSType pixelFormat, const Rect* bounds, void* /*colorTable*/,
-                  GDHandle /*device*/, std::uint32_t flags) {
+                  GDHandle /*device*/, std::uint32_t /*flags*/) {
   if (offscreenWorld == nullptr) return paramErr;
   *offscreenWorld = nullptr;
-  if (bounds == nullptr || flags != 0) return paramErr;
+  if (bounds == nullptr) return paramErr;
   std::unique_ptr<media::GWorld> world;
   const media::Result result = media::GWorld::Make(pixelFormat, *bounds, world);
   if (result != media::err::kNone) return result;

@@ -24,8 +24,8 @@ constexpr OSType k24RGBPixelFormat = media::k24RGBPixelFormat;
 // Flag of CreatePortAssociation: the port is not to be drawn into on screen.
 constexpr std::int32_t kQTMLNoIdleEvents = 2;
 
-// An offscreen world of `pixelFormat` over `bounds`; the colour table and
-// device are not used and flags must be 0. paramErr for an unknown format or
+// An offscreen world of `pixelFormat` over `bounds`; the colour table,
+// device and flags are not used (worlds live in memory, never purged). paramErr for an unknown format or
 // an empty rectangle, memFullErr when the pixels do not fit.
 QDErr QTNewGWorld(GWorldPtr* offscreenWorld, OSType pixelFormat, const Rect* bounds, void* colorTable,
                   GDHandle device, std::uint32_t flags);

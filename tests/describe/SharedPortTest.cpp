@@ -106,7 +106,6 @@ TEST(GWorldCalls, WorldsPixelsAndTheCurrentPort) {
   qt::GWorldPtr none = reinterpret_cast<qt::GWorldPtr>(1);
   EXPECT_EQ(qt::QTNewGWorld(&none, qt::FourCC("2vuy"), &bounds, nullptr, nullptr, 0), qt::paramErr);
   EXPECT_EQ(none, nullptr);
-  EXPECT_EQ(qt::QTNewGWorld(&none, qt::k32ARGBPixelFormat, &bounds, nullptr, nullptr, 1), qt::paramErr);
   EXPECT_EQ(qt::QTNewGWorld(&none, qt::k32ARGBPixelFormat, nullptr, nullptr, nullptr, 0), qt::paramErr);
   EXPECT_EQ(qt::CreatePortAssociation(nullptr, nullptr, 0), qt::paramErr);
 }
