@@ -21,12 +21,14 @@ using PixMapHandle = media::GWorld*;
 constexpr OSType k32ARGBPixelFormat = media::k32ARGBPixelFormat;
 constexpr OSType k24RGBPixelFormat = media::k24RGBPixelFormat;
 
-// Flag of CreatePortAssociation: the port is not to be drawn into on screen.
+// Flag of CreatePortAssociation: the window gets no idle events from the
+// toolbox (the host runs its own event loop).
 constexpr std::int32_t kQTMLNoIdleEvents = 2;
 
 // An offscreen world of `pixelFormat` over `bounds`; the colour table,
-// device and flags are not used (worlds live in memory, never purged). paramErr for an unknown format or
-// an empty rectangle, memFullErr when the pixels do not fit.
+// device and flags are not used (worlds live in memory and are never
+// purged). paramErr for an unknown format or an empty rectangle,
+// memFullErr when the pixels do not fit.
 QDErr QTNewGWorld(GWorldPtr* offscreenWorld, OSType pixelFormat, const Rect* bounds, void* colorTable,
                   GDHandle device, std::uint32_t flags);
 void DisposeGWorld(GWorldPtr world);
