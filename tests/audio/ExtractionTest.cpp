@@ -130,6 +130,12 @@ void MakeCodecFiles() {
     make("libmp3lame", "mp3.mov", "-b:a 128k");
     make("ac3", "ac3.mov", "-b:a 192k");
     make("aac", "aac.mov", "-b:a 128k");
+    // Above 65535 Hz only a version 2 description holds the rate: 'lpcm'
+    // with its format flags.
+    for (const char* codec : {"pcm_s16le", "pcm_s24be", "pcm_f32le", "pcm_s32le"}) {
+      RunShell("ffmpeg -v error -nostdin -y -f lavfi -i \"sine=frequency=1000:sample_rate=96000:duration=0.3\" "
+               "-ac 2 -c:a " + std::string(codec) + " '" + dir + "/lpcm_" + codec + ".mov'");
+    }
     return true;
   }();
   (void)made;
@@ -187,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"in32.mov", 0, 0, 2, 0, -1}, PeerCase{"fl32.mov", 0, 0, 2, 0, -1},
         PeerCase{"fl64.mov", 0, 0, 2, 0, -1}, PeerCase{"raw8.mov", 0, 0, 2, 0, -1},
         PeerCase{"twos8.mov", 0, 0, 2, 0, -1}, PeerCase{"lpcm24.mov", 0, 0, 2, 0, -1},
+        PeerCase{"lpcm_pcm_s16le.mov", 0, 0, 2, 0, -1}, PeerCase{"lpcm_pcm_s24be.mov", 0, 0, 2, 0, -1},
+        PeerCase{"lpcm_pcm_f32le.mov", 0, 0, 2, 0, -1}, PeerCase{"lpcm_pcm_s32le.mov", 0, 0, 2, 0, -1},
         // DV audio inside raw DV streams, decoded from the frames.
         PeerCase{"dv_pal.dv", 0, 0, 2, 0, -1}, PeerCase{"dv_ntsc.dv", 0, 0, 2, 0, -1},
         // Through libavcodec, lossless or stateless: the same bits.
