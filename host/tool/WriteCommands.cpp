@@ -1,0 +1,313 @@
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/tool/ToolSupport.h"
+#include "platform/quillon/Utf.h"
+#include "plugin/hostsdk/FileOperationRecord.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/Selectors.h"
+#include "plugin/hostsdk/TimecodeRecord.h"
+#include "plugin/hostsdk/TrimRecord.h"
+#include "plugin/hostsdk/UserDataRecord.h"
+
+// The commands that change files: each describes the file first as a host
+// does (open, describe), makes its one call, then closes and disposes of
+// the importer object.
+namespace reelwick::tool {
+
+int SetUserDataItem(const Arguments& args);
+
+namespace {
+
+namespace sel = reelwick::sel;
+
+std::u16string AbsolutePath(const std::string& file) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  return quillon::utility::UTF8to16(error ? file : absolute.lexically_normal().string());
+}
+
+// An importer object on a file, opened and described as a host does.
+class DescribedFile {
+ public:
+  DescribedFile(refhost::HostSession& session, const std::u16string& path) : session_(session), path_(path) {
+    host::OpenRecord open{};
+    open.path = path_.c_str();
+    std::int32_t opened = 0;
+    openResult_ = session_.Call(sel::SelOpenFile, &opened, &open);
+    object_ = open.object;
+    if (openResult_ != 0 || object_ == nullptr) return;
+    host::PathRecord pathRecord{};
+    pathRecord.path = path_.c_str();
+    host::FileInfoRecord info{};
+    info.object = object_;
+    describeResult_ = session_.Call(sel::SelGetInfo, &pathRecord, &info);
+  }
+  ~DescribedFile() {
+    if (object_ == nullptr) return;
+    host::DisposeRecord disposed{};
+    session_.Call(sel::SelCloseFile, nullptr, object_);
+    session_.Call(sel::SelDisposeFile, &disposed, object_);
+  }
+  DescribedFile(const DescribedFile&) = delete;
+  DescribedFile& operator=(const DescribedFile&) = delete;
+
+  void* Object() const { return object_; }
+  std::int32_t OpenResult() const { return openResult_; }
+  std::int32_t DescribeResult() const { return describeResult_; }
+  const std::u16string& Path() const { return path_; }
+
+ private:
+  refhost::HostSession& session_;
+  std::u16string path_;
+  void* object_ = nullptr;
+  std::int32_t openResult_ = 0;
+  std::int32_t describeResult_ = 0;
+};
+
+// Splits host options and --name value pairs from positional arguments.
+struct Parsed {
+  HostOptions host;
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::string error;
+};
+
+Parsed Parse(const Arguments& args, const std::vector<std::string>& valued) {
+  Parsed parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) {
+      parsed.positional.push_back(arg);
+      continue;
+    }
+    if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
+      if (i + 1 >= args.size()) {
+        parsed.error = arg + " needs a value";
+        return parsed;
+      }
+      parsed.options.emplace_back(arg, args[++i]);
+      continue;
+    }
+    if (!ParseHostOption(args, i, parsed.host, parsed.error)) return parsed;
+  }
+  return parsed;
+}
+
+const std::string* Option(const Parsed& parsed, const std::string& name) {
+  const std::string* found = nullptr;
+  for (const auto& [key, value] : parsed.options) {
+    if (key == name) found = &value;
+  }
+  return found;
+}
+
+bool ParseNumber(const std::string& text, std::int32_t& out) {
+  try {
+    std::size_t used = 0;
+    long long value = std::stoll(text, &used);
+    if (used != text.size() || value < INT32_MIN || value > INT32_MAX) return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+template <std::size_t N>
+bool PutText(char (&field)[N], const std::string& text) {
+  if (text.size() > N) return false;
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), text.size());
+  return true;
+}
+
+int OpenFailed(const char* command, const std::string& file, const DescribedFile& described) {
+  return Fail(command, "cannot open " + file + " (code " + std::to_string(described.OpenResult()) + ")");
+}
+
+int SetTimecode(const Arguments& args) {
+  Parsed parsed = Parse(args, {"--start", "--rate", "--reel", "--comment"});
+  if (!parsed.error.empty()) return Fail("settimecode", parsed.error, kExitUsage);
+  if (parsed.positional.size() != 1) return Fail("settimecode", "needs one file", kExitUsage);
+  const std::string* start = Option(parsed, "--start");
+  const std::string* rateText = Option(parsed, "--rate");
+  if (start == nullptr || rateText == nullptr) return Fail("settimecode", "needs --start TC and --rate", kExitUsage);
+  std::int32_t rate = 0;
+  if (!ParseNumber(*rateText, rate) || (rate != 24 && rate != 25 && rate != 30)) {
+    return Fail("settimecode", "--rate is 24, 25 or 30, not \"" + *rateText + "\"", kExitUsage);
+  }
+  host::TimecodeRecord record{};
+  if (!PutText(record.trackStartText, *start) || start->size() == sizeof record.trackStartText) {
+    return Fail("settimecode", "--start is at most 17 characters", kExitUsage);
+  }
+  record.trackTimeScale = rate;
+  if (const std::string* reel = Option(parsed, "--reel")) {
+    if (reel->size() >= sizeof record.trackReelName) return Fail("settimecode", "--reel is at most 39 characters", kExitUsage);
+    PutText(record.trackReelName, *reel);
+    PutText(record.reelName, *reel);
+  }
+  if (const std::string* comment = Option(parsed, "--comment")) {
+    if (comment->size() >= sizeof record.comment) return Fail("settimecode", "--comment is at most 255 characters", kExitUsage);
+    PutText(record.comment, *comment);
+  }
+  ApplyHostOptions(parsed.host);
+  refhost::HostSession session;
+  if (!StartPlugin(session, "settimecode")) return kExitFailed;
+  int code = 0;
+  {
+    DescribedFile file(session, AbsolutePath(parsed.positional[0]));
+    if (file.Object() == nullptr) {
+      code = OpenFailed("settimecode", parsed.positional[0], file);
+    } else {
+      record.object = file.Object();
+      const std::int32_t result = session.Call(sel::SelSetTimecode, nullptr, &record);
+      std::cout << "describe result: " << file.DescribeResult() << "\nsettimecode result: " << result << "\n";
+      if (result != 0) code = Fail("settimecode", "the timecode was not written (code " + std::to_string(result) + ")");
+    }
+  }
+  session.Shutdown();
+  return code;
+}
+
+int Trim(const Arguments& args) {
+  Parsed parsed = Parse(args, {"--start", "--end", "--timebase"});
+  if (!parsed.error.empty()) return Fail("trim", parsed.error, kExitUsage);
+  if (parsed.positional.size() != 2) return Fail("trim", "needs a source and a destination", kExitUsage);
+  std::int32_t start = 0, end = 0, timeBase = 0;
+  const std::string* startText = Option(parsed, "--start");
+  const std::string* endText = Option(parsed, "--end");
+  const std::string* baseText = Option(parsed, "--timebase");
+  if (!startText || !endText || !baseText || !ParseNumber(*startText, start) || !ParseNumber(*endText, end) ||
+      !ParseNumber(*baseText, timeBase)) {
+    return Fail("trim", "needs --start N --end N --timebase N as whole numbers", kExitUsage);
+  }
+  if (timeBase <= 0) return Fail("trim", "--timebase must be positive", kExitUsage);
+  ApplyHostOptions(parsed.host);
+  refhost::HostSession session;
+  if (!StartPlugin(session, "trim")) return kExitFailed;
+  int code = 0;
+  {
+    DescribedFile file(session, AbsolutePath(parsed.positional[0]));
+    if (file.Object() == nullptr) {
+      code = OpenFailed("trim", parsed.positional[0], file);
+    } else {
+      const std::u16string destination = AbsolutePath(parsed.positional[1]);
+      host::PathRecord source{};
+      source.path = file.Path().c_str();
+      host::TrimRecord trim{};
+      trim.object = file.Object();
+      trim.trimStart = start;
+      trim.trimEnd = end;
+      trim.destinationPath = destination.c_str();
+      trim.timeBase = timeBase;
+      const std::int32_t result = session.Call(sel::SelTrimFile, &source, &trim);
+      std::cout << "describe result: " << file.DescribeResult() << "\ntrim result: " << result << "\n";
+      if (result != 0) code = Fail("trim", "the trimmed copy was not written (code " + std::to_string(result) + ")");
+    }
+  }
+  session.Shutdown();
+  return code;
+}
+
+int FileOperation(const Arguments& args, bool move) {
+  const char* name = move ? "move" : "copy";
+  Parsed parsed = Parse(args, {});
+  if (!parsed.error.empty()) return Fail(name, parsed.error, kExitUsage);
+  if (parsed.positional.size() != 2) return Fail(name, "needs a source and a target", kExitUsage);
+  ApplyHostOptions(parsed.host);
+  refhost::HostSession session;
+  if (!StartPlugin(session, name)) return kExitFailed;
+  int code = 0;
+  {
+    DescribedFile file(session, AbsolutePath(parsed.positional[0]));
+    if (file.Object() == nullptr) {
+      code = OpenFailed(name, parsed.positional[0], file);
+    } else {
+      const std::u16string target = AbsolutePath(parsed.positional[1]);
+      host::FileOperationRecord record{};
+      record.object = file.Object();
+      record.sourcePath = file.Path().c_str();
+      record.targetPath = target.c_str();
+      record.moveFile = move ? 1 : 0;
+      const std::int32_t result = session.Call(sel::SelFileOperation, &record, nullptr);
+      std::cout << "describe result: " << file.DescribeResult() << "\n" << name << " result: " << result << "\n";
+      if (result != 0) {
+        code = Fail(name, std::string("the file was not ") + (move ? "moved" : "copied") + " (code " +
+                              std::to_string(result) + ")");
+      }
+    }
+  }
+  session.Shutdown();
+  return code;
+}
+
+int Copy(const Arguments& args) { return FileOperation(args, false); }
+int Move(const Arguments& args) { return FileOperation(args, true); }
+
+const CommandRegistrar kSetTimecode({"settimecode", "FILE --start TC --rate 24|25|30 [--reel NAME] [--comment TEXT]",
+                                     "write a start timecode track, reel name and comment into a movie file",
+                                     &SetTimecode});
+const CommandRegistrar kTrim({"trim", "IN OUT --start N --end N --timebase N",
+                              "write a shortened self-contained copy of a movie file", &Trim});
+const CommandRegistrar kCopy({"copy", "SRC DST", "copy a movie file as a host does, following it", &Copy});
+const CommandRegistrar kMove({"move", "SRC DST", "move a movie file as a host does, following it", &Move});
+
+}  // namespace
+
+// `userdata FILE TYPE --set-text TEXT | --set-file PATH`: writes one item.
+int SetUserDataItem(const Arguments& args) {
+  Parsed parsed = Parse(args, {"--set-text", "--set-file"});
+  if (!parsed.error.empty()) return Fail("userdata", parsed.error, kExitUsage);
+  if (parsed.positional.size() != 2) return Fail("userdata", "needs a file and an item type", kExitUsage);
+  const std::string& typeText = parsed.positional[1];
+  if (typeText.size() != 4) return Fail("userdata", "an item type is four characters, not \"" + typeText + "\"", kExitUsage);
+  std::uint32_t type = 0;
+  for (char c : typeText) type = (type << 8) | static_cast<unsigned char>(c);
+  const std::string* text = Option(parsed, "--set-text");
+  const std::string* from = Option(parsed, "--set-file");
+  if ((text == nullptr) == (from == nullptr)) return Fail("userdata", "needs one of --set-text and --set-file", kExitUsage);
+  std::vector<std::uint8_t> bytes;
+  if (text != nullptr) {
+    bytes.assign(text->begin(), text->end());
+  } else {
+    std::ifstream in(*from, std::ios::binary);
+    if (!in) return Fail("userdata", "cannot read " + *from);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (bytes.size() > 0x7FFFFFFF) return Fail("userdata", *from + " is too large for an item");
+  }
+  ApplyHostOptions(parsed.host);
+  refhost::HostSession session;
+  if (!StartPlugin(session, "userdata")) return kExitFailed;
+  int code = 0;
+  {
+    DescribedFile file(session, AbsolutePath(parsed.positional[0]));
+    if (file.Object() == nullptr) {
+      code = OpenFailed("userdata", parsed.positional[0], file);
+    } else {
+      host::UserDataRecord record{};
+      record.object = file.Object();
+      record.itemType = type;
+      record.itemSize = static_cast<std::int32_t>(bytes.size());
+      record.itemBuffer = bytes.data();
+      const std::int32_t result = session.Call(sel::SelSetUserData, nullptr, &record);
+      std::cout << "describe result: " << file.DescribeResult() << "\nset item '" << typeText << "': result " << result
+                << ", " << bytes.size() << " bytes\n";
+      if (parsed.host.appType == 1) {
+        std::cout << "(as the editing application, --app-type 1, the plug-in leaves the file alone)\n";
+      }
+      if (result != 0) code = Fail("userdata", "the item was not written (code " + std::to_string(result) + ")");
+    }
+  }
+  session.Shutdown();
+  return code;
+}
+
+}  // namespace reelwick::tool
