@@ -38,9 +38,12 @@ Result Media::ReadSample(const SampleEntry& sample, std::span<std::uint8_t> out)
 Result Media::ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& out) const {
   const DataReference* reference = DataReferenceFor(sample.descriptionIndex);
   if (!reference) return err::kBadDataRefIndex;
-  // The size comes from the file: never allocate more than the data holds.
-  if (reference->file && (sample.offset > reference->file->Size() ||
-                          sample.size > reference->file->Size() - sample.offset)) {
+  // The size comes from the file: never allocate more than the data holds,
+  // nor anything for data that cannot be read at all.
+  if (!reference->file) {
+    return reference->resolveResult != err::kNone ? reference->resolveResult : err::kCouldNotResolveDataRef;
+  }
+  if (sample.offset > reference->file->Size() || sample.size > reference->file->Size() - sample.offset) {
     return err::kEndOfFile;
   }
   try {

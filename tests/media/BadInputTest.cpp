@@ -354,5 +354,29 @@ TEST(BadInput, SixtyFourBitSizesAndBoxesThatRunToTheEnd) {
   EXPECT_EQ(data, std::vector<std::uint8_t>(spec.frameSize, 3));
 }
 
+TEST(BadInput, HugeSamplesOfDataThatIsNotThereAllocateNothing) {
+  // Samples in another file that cannot be found, each claiming 2 GB: the
+  // reads answer the reference's code without making room for the bytes.
+  MovieSpec spec;
+  spec.movieFirst = false;
+  spec.dataReferenceUrl = "no-such-neighbour.mov";
+  auto bytes = MakeMovie(spec);
+  for (const auto& box : LocateAll(bytes)) {
+    if (box.type == FourCC("stsz")) Put32(bytes, box.payload + 4, 0x7FFFFFFF);
+  }
+  std::string path = WriteScratch("huge-external.mov", bytes);
+  largest = 0;
+  watching = true;
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(path, 0, movie), err::kNone);
+  SampleEntry sample;
+  ASSERT_TRUE(movie->IndTrack(1)->media.samples.SampleAt(1, sample));
+  EXPECT_EQ(sample.size, 0x7FFFFFFFu);
+  std::vector<std::uint8_t> data;
+  EXPECT_EQ(movie->IndTrack(1)->media.ReadSample(sample, data), err::kCouldNotResolveDataRef);
+  watching = false;
+  EXPECT_LE(largest.load(), std::size_t{1} << 20);
+}
+
 }  // namespace
 }  // namespace media::test
