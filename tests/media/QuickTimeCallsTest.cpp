@@ -484,5 +484,53 @@ TEST(QuickTimeCalls, SoundReadsTakeTheRunOfSamplesInAChunk) {
   EXPECT_EQ(count, 1);
 }
 
+// An alias record: the fixed part with the file name at offset 50, then
+// tagged extras (tag 18: the POSIX path), ended by tag 0xFFFF.
+std::vector<std::uint8_t> AliasRecord(const std::string& fileName, const std::string& posixPath) {
+  std::vector<std::uint8_t> record(150, 0);
+  record[50] = static_cast<std::uint8_t>(fileName.size());
+  std::copy(fileName.begin(), fileName.end(), record.begin() + 51);
+  if (!posixPath.empty()) {
+    record = media::test::Cat({record, media::test::U16(18), media::test::U16(static_cast<std::uint16_t>(posixPath.size())),
+                               media::test::Text(posixPath.c_str())});
+    if (posixPath.size() % 2) record.push_back(0);
+  }
+  return media::test::Cat({record, media::test::U16(0xFFFF), media::test::U16(0)});
+}
+
+TEST(QuickTimeCalls, AliasDataReferencesFindTheirFileByPathOrByName) {
+  media::test::MovieSpec spec;
+  spec.movieFirst = false;
+  auto plain = media::test::MakeMovie(spec);
+  auto data = plain;
+  for (std::size_t i = 28; i < 28 + spec.frames * spec.frameSize; ++i) data[i] = static_cast<std::uint8_t>(data[i] + 0x20);
+  std::string dataPath = media::test::WriteScratch("alias-target.mov", data);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> alias;
+    OSErr read;
+  };
+  const Case cases[] = {
+      {"by its POSIX path", AliasRecord("elsewhere.mov", dataPath), noErr},
+      {"by its name beside the movie", AliasRecord("alias-target.mov", ""), noErr},
+      {"a name that is not there", AliasRecord("not-there.mov", ""), couldNotResolveDataRef},
+      {"a record too short to hold a name", std::vector<std::uint8_t>(20, 0), couldNotResolveDataRef},
+  };
+  for (const auto& c : cases) {
+    spec.dataReferenceAlias = c.alias;
+    std::string path = media::test::WriteScratch("alias-movie.mov", media::test::MakeMovie(spec));
+    MovieHolder held;
+    ASSERT_EQ(OpenByDataRef(Wide(path), &held.movie), noErr) << c.what;
+    HandleHolder sample;
+    EXPECT_EQ(GetMediaSample(GetTrackMedia(GetMovieIndTrack(held.movie, 1)), sample.handle, 0, nullptr, 0, nullptr,
+                             nullptr, nullptr, nullptr, 1, nullptr, nullptr),
+              c.read)
+        << c.what;
+    if (c.read == noErr) {
+      EXPECT_EQ(static_cast<unsigned char>((*sample.handle)[0]), 1 + 0x20) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace reelwick::qt

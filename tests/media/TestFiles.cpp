@@ -74,7 +74,8 @@ std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffs
                                U32(static_cast<std::uint32_t>(mediaDuration)), U16(0), U16(0)}));
   auto hdlr = Box("hdlr", Cat({U32(0), Text("mhlr"), Text("vide"), Text("appl"), U32(0), U32(0),
                                std::vector<std::uint8_t>{5}, Text("Video")}));
-  auto entry = spec.dataReferenceUrl.empty()
+  auto entry = !spec.dataReferenceAlias.empty() ? Box("alis", Cat({U32(0), spec.dataReferenceAlias}))
+               : spec.dataReferenceUrl.empty()
                    ? Box("alis", U32(1))
                    : Box("url ", Cat({U32(0), Text(spec.dataReferenceUrl.c_str()), std::vector<std::uint8_t>{0}}));
   auto dref = Box("dinf", Box("dref", Cat({U32(0), U32(1), entry})));

@@ -35,6 +35,8 @@ struct MovieSpec {
   bool movieFirst = true;
   // Non-empty: the media's data reference is this URL instead of the file itself.
   std::string dataReferenceUrl;
+  // Non-empty: the data reference is an alias record with these bytes.
+  std::vector<std::uint8_t> dataReferenceAlias;
 };
 std::vector<std::uint8_t> MakeMovie(const MovieSpec& spec);
 
