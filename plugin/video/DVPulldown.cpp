@@ -8,6 +8,7 @@
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/UserDataRecord.h"
 #include "plugin/movie/UserDataReader.h"
+#include "plugin/movie/UserDataWriter.h"
 #include "plugin/quicktime/Handles.h"
 #include "plugin/quicktime/Media.h"
 #include "plugin/quicktime/Movies.h"
@@ -27,7 +28,20 @@ struct HandleHolder {
 
 }  // namespace
 
-void StoreDVPulldown(Reelwick& /*object*/) {}
+void StoreDVPulldown(Reelwick& object) {
+  // Found and advanced as 0 or 1, then the phase, in this machine's order:
+  // the reader takes them back as they were stored.
+  std::uint32_t values[3] = {object.dvPulldownFound ? 1u : 0u, object.dvPulldownAdvanced ? 1u : 0u,
+                             static_cast<std::uint32_t>(object.dvPulldownPhase)};
+  host::UserDataRecord record{};
+  record.object = &object;
+  record.itemType = media::FourCC("vd42");
+  record.itemSize = sizeof values;
+  record.itemBuffer = values;
+  // A failed write leaves the file as it was; the next description parses
+  // the first frame again, which is all the item saves.
+  SelSetUserData(&object, nullptr, &record);
+}
 
 void ReadDVPulldown(Reelwick& object, bool write) {
   if (!IsDVCodec(object.depthKey.codec)) return;

@@ -10,13 +10,13 @@ class Reelwick;
 // frame's pull-down pack. Sets dvPulldownFound, dvPulldownAdvanced and
 // dvPulldownPhase; does nothing for codecs outside DV. With `write`, what
 // the first frame said is kept in 'vd42' for the next time (see
-// StoreDVPulldown).
+// StoreDVPulldown); values that came from 'vd42' are not written again.
 void ReadDVPulldown(Reelwick& object, bool write);
 
 // Keeps the pull-down values of a first-frame parse as the movie's 'vd42'
-// item. The user-data writer that stores it belongs to the file operations
-// and is not in this build yet, so for now this stores nothing: the only
-// effect is that the next description parses the first frame again.
+// item, through the user-data writer (which saves the movie file and makes
+// the saved copy the object's movie; under the editing host it writes
+// nothing).
 void StoreDVPulldown(Reelwick& object);
 
 }  // namespace reelwick

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "DescribeSupport.h"
 #include "plugin/dv/DVPixelAspect.h"
+#include "plugin/hostsdk/UserDataRecord.h"
+#include "plugin/movie/UserDataReader.h"
+#include "plugin/video/DVPulldown.h"
 #include "plugin/quicktime/Media.h"
 #include "plugin/quicktime/Tracks.h"
 
@@ -330,6 +335,64 @@ TEST(SelGetInfo, DVPulldownPackOfTheFirstFrame) {
     EXPECT_EQ(+d.info.pulldownValid, 1);
     EXPECT_EQ(+d.info.pulldown, c.code);
   }
+}
+
+// The NTSC DV fixture with a standard pull-down pack of phase 3 in its
+// first frame.
+std::string PulldownCopy(const std::string& name) {
+  Bytes file = ReadBytes(Fixture("dv_ntsc.mov"));
+  const std::size_t slot = 36 + 240 + 3 + 5 * 5;
+  const std::uint8_t pack[5] = {0x64, 0x80, 0x24, 3, 0xFF};
+  std::copy(pack, pack + 5, file.begin() + static_cast<std::ptrdiff_t>(slot));
+  return TempCopy(file, name);
+}
+
+Bytes ReadItem(Reelwick& object, std::uint32_t type) {
+  Bytes item(64);
+  host::UserDataRecord record{};
+  record.object = &object;
+  record.itemType = type;
+  record.itemSize = static_cast<std::int32_t>(item.size());
+  record.itemBuffer = item.data();
+  if (SelGetUserData(&object, nullptr, &record) != 0) return {};
+  item.resize(static_cast<std::size_t>(record.itemSize));
+  return item;
+}
+
+TEST(ReadDVPulldown, KeepsWhatTheFirstFrameSaidInVd42) {
+  const std::string path = PulldownCopy("pulldown_written.mov");
+  {
+    AppTypeScope encoder(VLT::ApplicationType::Encoder);
+    Describer d(path);
+    ASSERT_EQ(d.Call(), 0);
+    ASSERT_TRUE(d.object->dvPulldownFound);
+    EXPECT_TRUE(ReadItem(*d.object, Code("vd42")).empty());
+    ReadDVPulldown(*d.object, true);
+    const std::uint32_t values[3] = {1, 0, 3};
+    Bytes want(12);
+    std::memcpy(want.data(), values, 12);
+    EXPECT_EQ(ReadItem(*d.object, Code("vd42")), want);
+  }
+  // A new object takes the values from the item: change the frame's pack
+  // behind it and the item still wins.
+  Bytes file = ReadBytes(path);
+  file[36 + 240 + 3 + 5 * 5 + 3] = 1;
+  const std::string changed = TempCopy(file, "pulldown_written_changed.mov");
+  Describer d(changed);
+  ASSERT_EQ(d.Call(), 0);
+  EXPECT_EQ(d.object->dvPulldownPhase, 3);
+  EXPECT_EQ(+d.info.pulldown, 3);
+}
+
+TEST(ReadDVPulldown, TheEditorKeepsItsOwnMetadata) {
+  AppTypeScope editor(VLT::ApplicationType::Editor);
+  const std::string path = PulldownCopy("pulldown_editor.mov");
+  const Bytes before = ReadBytes(path);
+  Describer d(path);
+  ASSERT_EQ(d.Call(), 0);
+  ReadDVPulldown(*d.object, true);
+  EXPECT_TRUE(ReadItem(*d.object, Code("vd42")).empty());
+  EXPECT_EQ(ReadBytes(path), before);
 }
 
 TEST(SelGetInfo, PulldownCodes) {
