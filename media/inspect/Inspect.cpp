@@ -8,6 +8,7 @@
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataFile.h"
+#include "media/movie/Descriptions.h"
 #include "media/movie/MovieSource.h"
 
 namespace media {
@@ -67,23 +68,48 @@ void PrintLine(std::ostream& out, int depth, const Box& box) {
 }
 
 // Prints the children of a payload; the bad child ends the walk with its error.
-Result PrintChildren(std::ostream& out, int depth, std::span<const std::uint8_t> payload, std::uint64_t offset) {
+// `handler` carries the media type seen in the enclosing 'mdia', so the
+// extensions of a sample description can be found after its fixed fields.
+Result PrintChildren(std::ostream& out, int depth, std::span<const std::uint8_t> payload, std::uint64_t offset,
+                     std::uint32_t& handler, bool descriptions = false) {
   BoxIterator children(payload, offset);
   Box box;
   while (children.Next(box)) {
     PrintLine(out, depth, box);
     std::uint64_t inner = box.offset + box.headerSize;
+    if (descriptions) {
+      // A sample description: its extension boxes follow the fixed fields.
+      std::vector<std::uint8_t> entry(8);
+      PutU32(entry.data(), static_cast<std::uint32_t>(box.size));
+      PutU32(entry.data() + 4, box.type);
+      entry.insert(entry.end(), box.payload.begin(), box.payload.end());
+      std::size_t fixed = StandardDescriptionSize(handler, entry);
+      if (handler != FourCC("tmcd") && fixed >= 8 && fixed - 8 < box.payload.size()) {
+        std::uint32_t none = 0;
+        BoxIterator probe(box.payload.subspan(fixed - 8), inner + fixed - 8);
+        Box first;
+        // Only when what follows reads as boxes (some formats keep other bytes there).
+        if (probe.Next(first) && IsPrintableType(first.type)) {
+          PrintChildren(out, depth + 1, box.payload.subspan(fixed - 8), inner + fixed - 8, none);
+        }
+      }
+      continue;
+    }
+    if (box.type == FourCC("hdlr") && box.payload.size() >= 12 && GetU32(box.payload.data() + 4) != FourCC("dhlr")) {
+      handler = GetU32(box.payload.data() + 8);
+    }
     if (IsContainer(box.type)) {
-      Result result = PrintChildren(out, depth + 1, box.payload, inner);
+      Result result = PrintChildren(out, depth + 1, box.payload, inner, handler);
       if (result != err::kNone) return result;
     } else if (box.type == FourCC("meta")) {
       std::size_t skip = box.payload.size() >= 4 && GetU32(box.payload.data()) == 0 ? 4 : 0;
-      Result result = PrintChildren(out, depth + 1, box.payload.subspan(skip), inner + skip);
+      Result result = PrintChildren(out, depth + 1, box.payload.subspan(skip), inner + skip, handler);
       if (result != err::kNone) return result;
     } else if (box.type == FourCC("stsd") || box.type == FourCC("dref")) {
       // A full box with an entry count, then the entries as boxes.
       if (box.payload.size() >= 8) {
-        Result result = PrintChildren(out, depth + 1, box.payload.subspan(8), inner + 8);
+        Result result = PrintChildren(out, depth + 1, box.payload.subspan(8), inner + 8, handler,
+                                      box.type == FourCC("stsd"));
         if (result != err::kNone) return result;
       }
     }
@@ -143,7 +169,8 @@ int PrintAtoms(const std::string& path, std::ostream& out) {
         bytes = bytes.subspan(4);
         inner += 4;
       }
-      result = PrintChildren(out, 1, bytes, inner);
+      std::uint32_t handler = 0;
+      result = PrintChildren(out, 1, bytes, inner, handler);
       if (result != err::kNone) return result;
     }
     offset += box.size;

@@ -31,6 +31,17 @@ TEST(Inspect, AtomsListEveryTopLevelBoxAtItsOffsetWithItsSize) {
     EXPECT_NE(text.find("\n  'mvhd' offset "), std::string::npos) << name;
     EXPECT_NE(text.find("\n        'stbl' offset "), std::string::npos) << name;
   }
+  // Sample description extensions, found after each kind's fixed fields.
+  std::ostringstream out;
+  ASSERT_EQ(PrintAtoms(FixturePath("pcm_5_1.mov"), out), 0);
+  for (const char* expected : {"'in24' offset", "  'wave' offset", "    'enda' offset", "  'chan' offset"}) {
+    EXPECT_NE(out.str().find(expected), std::string::npos) << expected << "\n" << out.str();
+  }
+  out.str("");
+  ASSERT_EQ(PrintAtoms(FixturePath("h264_bframes.mp4"), out), 0);
+  for (const char* expected : {"'avc1' offset", "'avcC' offset", "'mp4a' offset", "'esds' offset"}) {
+    EXPECT_NE(out.str().find(expected), std::string::npos) << expected;
+  }
 }
 
 TEST(Inspect, TracksShowTypesScalesCountsCodecsAndEdits) {
