@@ -104,6 +104,17 @@ def check_file_manager():
         check(name, "file manager", run.returncode == 0 and ((line in run.stdout) == told), run.stdout + run.stderr)
 
 
+def check_dvinfo():
+    """reelwick dvinfo: the recording date and time of the first frame."""
+    env = dict(os.environ, REELWICK_PREF_DIR=PREFS.name)
+    for name, want, code in (("dv_ntsc.dv", "recorded: 2015-08-23 10:20:30", 0),
+                             ("dv_pal.dv", "recorded: 2019-12-31 23:59:58", 0),
+                             ("dv_ntsc.mov", "dv info result: 3", 1),  # the encoder wrote no date
+                             ("aac_stereo.m4a", "dv info result: 5", 1)):
+        run = subprocess.run([TOOL, "dvinfo", os.path.join(FIXTURES, name)], capture_output=True, text=True, env=env)
+        check(name, "dvinfo", run.returncode == code and want in run.stdout, run.stdout + run.stderr)
+
+
 def main():
     files = sorted(
         f for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv") for f in glob.glob(os.path.join(FIXTURES, pattern)))
@@ -158,6 +169,7 @@ def main():
 
     check_userdata()
     check_file_manager()
+    check_dvinfo()
 
     for failure in failures:
         print(failure, file=sys.stderr)

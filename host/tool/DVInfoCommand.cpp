@@ -1,0 +1,82 @@
+#include <cstring>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <string>
+
+#include "host/tool/ToolSupport.h"
+#include "platform/quillon/Utf.h"
+#include "plugin/hostsdk/DVInfoRecord.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/Selectors.h"
+
+namespace reelwick::tool {
+namespace {
+
+namespace sel = reelwick::sel;
+
+int DVInfo(const Arguments& args) {
+  HostOptions options;
+  std::string file;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i].rfind("--", 0) == 0) {
+      std::string message;
+      if (!ParseHostOption(args, i, options, message)) return Fail("dvinfo", message, kExitUsage);
+    } else if (file.empty()) {
+      file = args[i];
+    } else {
+      return Fail("dvinfo", "takes one file, not also \"" + args[i] + "\"", kExitUsage);
+    }
+  }
+  if (file.empty()) return Fail("dvinfo", "needs a file", kExitUsage);
+  ApplyHostOptions(options);
+
+  refhost::HostSession session;
+  if (!StartPlugin(session, "dvinfo")) return kExitFailed;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  const std::u16string path = quillon::utility::UTF8to16(error ? file : absolute.string());
+
+  // As a host: open and describe before asking anything else.
+  host::OpenRecord open{};
+  open.path = path.c_str();
+  std::int32_t opened = 0;
+  const std::int32_t openResult = session.Call(sel::SelOpenFile, &opened, &open);
+  void* object = open.object;
+  if (openResult != 0 || object == nullptr) {
+    session.Shutdown();
+    return Fail("dvinfo", "cannot open " + file + " (code " + std::to_string(openResult) + ")");
+  }
+  host::PathRecord pathRecord{};
+  pathRecord.path = path.c_str();
+  host::FileInfoRecord info{};
+  info.object = object;
+  const std::int32_t described = session.Call(sel::SelGetInfo, &pathRecord, &info);
+
+  host::DVInfoRecord record;
+  std::memset(&record, 0xA5, sizeof record);
+  const std::int32_t result = session.Call(sel::SelGetDVInfo, &record, object);
+
+  host::DisposeRecord disposed{};
+  session.Call(sel::SelCloseFile, nullptr, object);
+  session.Call(sel::SelDisposeFile, &disposed, object);
+  session.Shutdown();
+
+  std::cout << "describe result: " << described << "\n"
+            << "dv info result: " << result << "\n";
+  if (result != 0) return kExitFailed;
+  const std::int32_t day = record.day, month = record.month, year = record.year;
+  const std::int32_t hour = record.hour, minute = record.minute;
+  const double second = record.second;
+  std::cout << std::setfill('0') << "recorded: " << std::setw(4) << year << "-" << std::setw(2) << month << "-"
+            << std::setw(2) << day << " " << std::setw(2) << hour << ":" << std::setw(2) << minute << ":"
+            << std::setw(2) << static_cast<int>(second) << "\n";
+  return 0;
+}
+
+const CommandRegistrar kRegistrar({"dvinfo", "FILE [--app-type N]",
+                                   "print the recording date and time the plug-in reads from a DV file's first frame",
+                                   &DVInfo});
+
+}  // namespace
+}  // namespace reelwick::tool
