@@ -36,12 +36,13 @@ std::int64_t EditsDuration(const std::vector<Edit>& edits) {
 
 class MovieBoxBuilder {
  public:
-  MovieBoxBuilder(const Movie& movie, const MovieLayout& layout, bool wideOffsets)
-      : movie_(movie), layout_(layout), wide_(wideOffsets), mp4_(IsMpeg4Family(movie)) {}
+  MovieBoxBuilder(const Movie& movie, const MovieLayout& layout, bool wideOffsets, const SourceBoxes* source)
+      : movie_(movie), layout_(layout), wide_(wideOffsets), mp4_(IsMpeg4Family(movie)), source_(source) {}
 
   std::vector<std::uint8_t> Build() {
     std::size_t moov = b_.Open(FourCC("moov"));
     WriteMovieHeader();
+    if (source_) Put(source_->moov);
     for (const auto& track : movie_.tracks) WriteTrack(*track);
     if (!movie_.userData.Empty()) {
       std::size_t udta = b_.Open(FourCC("udta"));
@@ -57,11 +58,41 @@ class MovieBoxBuilder {
     const SampleTable::Tables* tables = nullptr;
     const std::vector<DataReference>* references = nullptr;
     const std::vector<std::vector<std::uint8_t>>* descriptions = nullptr;
+    bool replacedTables = false;
     std::vector<Edit> edits;
     bool hasEdits = false;
     std::int64_t mediaDuration = 0;
     std::int64_t trackDuration = 0;
   };
+
+  void Put(const std::vector<SourceBoxes::Raw>& boxes) {
+    for (const auto& box : boxes) b_.Bytes(box);
+  }
+
+  const SourceBoxes::TrackBoxes* SourceOf(const Track& track) const {
+    if (!source_) return nullptr;
+    auto found = source_->tracks.find(track.id);
+    // A track made since may have the ID of one removed; its boxes are not
+    // the new track's.
+    if (found == source_->tracks.end() || found->second.handlerType != track.media.handlerType) return nullptr;
+    return &found->second;
+  }
+
+  void WriteTimes(const SourceBoxes::Times* times, bool v1) {
+    std::uint64_t creation = times && times->known ? times->creation : 0;
+    std::uint64_t modification = times && times->known ? times->modification : 0;
+    if (v1) {
+      b_.U64(creation);
+      b_.U64(modification);
+    } else {
+      b_.U32(static_cast<std::uint32_t>(creation));
+      b_.U32(static_cast<std::uint32_t>(modification));
+    }
+  }
+
+  static bool TimesNeedV1(const SourceBoxes::Times* times) {
+    return times && times->known && (times->creation > 0xFFFFFFFFull || times->modification > 0xFFFFFFFFull);
+  }
 
   TrackFacts FactsOf(const Track& track) {
     TrackFacts facts;
@@ -69,6 +100,7 @@ class MovieBoxBuilder {
     const TrackLayout* layout = found == layout_.end() ? nullptr : &found->second;
     if (layout && layout->tables) {
       facts.tables = layout->tables;
+      facts.replacedTables = true;
     } else {
       owned_.push_back(ExtractTables(track.media.samples));
       facts.tables = &owned_.back();
@@ -99,16 +131,14 @@ class MovieBoxBuilder {
 
   void WriteMovieHeader() {
     std::int64_t duration = MovieDuration();
-    bool v1 = !Fits32(duration);
+    const SourceBoxes::Times* times = source_ ? &source_->movieTimes : nullptr;
+    bool v1 = !Fits32(duration) || TimesNeedV1(times);
     std::size_t mvhd = b_.OpenFull(FourCC("mvhd"), v1 ? 1 : 0, 0);
+    WriteTimes(times, v1);
     if (v1) {
-      b_.U64(0);
-      b_.U64(0);
       b_.U32(static_cast<std::uint32_t>(movie_.TimeScale()));
       b_.U64(static_cast<std::uint64_t>(duration));
     } else {
-      b_.U32(0);
-      b_.U32(0);
       b_.U32(static_cast<std::uint32_t>(movie_.TimeScale()));
       b_.U32(static_cast<std::uint32_t>(duration));
     }
@@ -130,19 +160,18 @@ class MovieBoxBuilder {
 
   void WriteTrack(const Track& track) {
     TrackFacts facts = FactsOf(track);
+    const SourceBoxes::TrackBoxes* source = SourceOf(track);
     std::size_t trak = b_.Open(FourCC("trak"));
-    bool v1 = !Fits32(facts.trackDuration);
+    const SourceBoxes::Times* times = source ? &source->trackTimes : nullptr;
+    bool v1 = !Fits32(facts.trackDuration) || TimesNeedV1(times);
     // Enabled, in the movie, in the preview.
     std::size_t tkhd = b_.OpenFull(FourCC("tkhd"), v1 ? 1 : 0, track.enabled ? 0x7 : 0x6);
+    WriteTimes(times, v1);
     if (v1) {
-      b_.U64(0);
-      b_.U64(0);
       b_.U32(track.id);
       b_.U32(0);
       b_.U64(static_cast<std::uint64_t>(facts.trackDuration));
     } else {
-      b_.U32(0);
-      b_.U32(0);
       b_.U32(track.id);
       b_.U32(0);
       b_.U32(static_cast<std::uint32_t>(facts.trackDuration));
@@ -156,9 +185,10 @@ class MovieBoxBuilder {
     b_.U32(static_cast<std::uint32_t>(track.width));
     b_.U32(static_cast<std::uint32_t>(track.height));
     b_.Close(tkhd);
+    if (source) Put(source->trak);
     if (facts.hasEdits) WriteEdits(facts.edits);
     WriteReferences(track);
-    WriteMedia(track, facts);
+    WriteMedia(track, facts, source);
     if (!track.userData.Empty()) {
       std::size_t udta = b_.Open(FourCC("udta"));
       b_.Bytes(track.userData.Serialize());
@@ -222,19 +252,17 @@ class MovieBoxBuilder {
     b_.Close(hdlr);
   }
 
-  void WriteMedia(const Track& track, const TrackFacts& facts) {
+  void WriteMedia(const Track& track, const TrackFacts& facts, const SourceBoxes::TrackBoxes* source) {
     const Media& media = track.media;
     std::size_t mdia = b_.Open(FourCC("mdia"));
-    bool v1 = !Fits32(facts.mediaDuration);
+    const SourceBoxes::Times* times = source ? &source->mediaTimes : nullptr;
+    bool v1 = !Fits32(facts.mediaDuration) || TimesNeedV1(times);
     std::size_t mdhd = b_.OpenFull(FourCC("mdhd"), v1 ? 1 : 0, 0);
+    WriteTimes(times, v1);
     if (v1) {
-      b_.U64(0);
-      b_.U64(0);
       b_.U32(static_cast<std::uint32_t>(media.timeScale));
       b_.U64(static_cast<std::uint64_t>(facts.mediaDuration));
     } else {
-      b_.U32(0);
-      b_.U32(0);
       b_.U32(static_cast<std::uint32_t>(media.timeScale));
       b_.U32(static_cast<std::uint32_t>(facts.mediaDuration));
     }
@@ -242,11 +270,23 @@ class MovieBoxBuilder {
     b_.U16(static_cast<std::uint16_t>(media.quality));
     b_.Close(mdhd);
     WriteHandler(FourCC("mhlr"), media.handlerType, media.handlerManufacturer, media.handlerName);
+    if (source) Put(source->mdia);
     std::size_t minf = b_.Open(FourCC("minf"));
-    WriteMediaHeader(media);
-    if (!mp4_) WriteHandler(FourCC("dhlr"), FourCC("alis"), media.handlerManufacturer, "");
+    if (source && !source->mediaHeader.empty()) {
+      b_.Bytes(source->mediaHeader);
+    } else {
+      WriteMediaHeader(media);
+    }
+    if (source && !source->dataHandler.empty()) {
+      b_.Bytes(source->dataHandler);
+    } else if (!mp4_) {
+      WriteHandler(FourCC("dhlr"), FourCC("alis"), media.handlerManufacturer, "");
+    }
+    if (source) Put(source->minf);
     WriteDataReferences(*facts.references);
-    WriteSampleTable(*facts.descriptions, *facts.tables);
+    // Boxes that describe the samples one by one (dependencies, groups)
+    // stay only while the samples do.
+    WriteSampleTable(*facts.descriptions, *facts.tables, source && !facts.replacedTables ? &source->stbl : nullptr);
     b_.Close(minf);
     b_.Close(mdia);
   }
@@ -323,7 +363,8 @@ class MovieBoxBuilder {
     b_.Close(dinf);
   }
 
-  void WriteSampleTable(const std::vector<std::vector<std::uint8_t>>& descriptions, const SampleTable::Tables& t) {
+  void WriteSampleTable(const std::vector<std::vector<std::uint8_t>>& descriptions, const SampleTable::Tables& t,
+                        const std::vector<SourceBoxes::Raw>* extras) {
     std::size_t stbl = b_.Open(FourCC("stbl"));
     std::size_t stsd = b_.OpenFull(FourCC("stsd"), 0, 0);
     b_.U32(static_cast<std::uint32_t>(descriptions.size()));
@@ -389,6 +430,7 @@ class MovieBoxBuilder {
       }
     }
     b_.Close(stco);
+    if (extras) Put(*extras);
     b_.Close(stbl);
   }
 
@@ -396,6 +438,7 @@ class MovieBoxBuilder {
   const MovieLayout& layout_;
   bool wide_ = false;
   bool mp4_ = false;
+  const SourceBoxes* source_ = nullptr;
   BoxBuilder b_;
   std::deque<SampleTable::Tables> owned_;
 };
@@ -406,8 +449,9 @@ bool IsMpeg4Family(const Movie& movie) {
   return movie.fileInfo.majorBrand != 0 && movie.fileInfo.majorBrand != kQuickTimeBrand;
 }
 
-std::vector<std::uint8_t> BuildMovieBox(const Movie& movie, const MovieLayout& layout, bool wideOffsets) {
-  return MovieBoxBuilder(movie, layout, wideOffsets).Build();
+std::vector<std::uint8_t> BuildMovieBox(const Movie& movie, const MovieLayout& layout, bool wideOffsets,
+                                        const SourceBoxes* source) {
+  return MovieBoxBuilder(movie, layout, wideOffsets, source).Build();
 }
 
 }  // namespace media

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "media/movie/Movie.h"
+#include "media/write/SourceBoxes.h"
 
 namespace media {
 
@@ -24,8 +25,12 @@ using MovieLayout = std::map<const Track*, TrackLayout>;
 // information, data references and sample tables) and user data, in the
 // movie's current time scale. QuickTime files get QuickTime's handler
 // boxes; files of the MPEG-4 family their own form. `wideOffsets` writes
-// 64-bit chunk offsets everywhere.
-std::vector<std::uint8_t> BuildMovieBox(const Movie& movie, const MovieLayout& layout, bool wideOffsets);
+// 64-bit chunk offsets everywhere. With `source` (the boxes of the movie
+// box the movie was read from), what the model does not hold is put back:
+// times, media headers and the boxes the writer does not make; boxes that
+// describe samples one by one only where the layout keeps the samples.
+std::vector<std::uint8_t> BuildMovieBox(const Movie& movie, const MovieLayout& layout, bool wideOffsets,
+                                        const SourceBoxes* source = nullptr);
 
 // True when the movie's file is of the MPEG-4 family (an 'ftyp' whose major
 // brand is not QuickTime's).

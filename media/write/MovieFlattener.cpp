@@ -226,14 +226,15 @@ Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst
     layout[track.track] = TrackLayout{&track.tables, &track.references, &track.edits, &track.descriptions};
   }
   const bool wideOffsets = ftyp.size() + dataHeader + dataSize > 0xFFFFFFFFull;
+  const SourceBoxes kept = movie.file ? ReadSourceBoxes(*movie.file) : SourceBoxes{};
   // The movie box's size does not depend on the offsets' values, only on
   // their width, so it can be measured before the offsets are known.
-  const std::uint64_t moovSize = BuildMovieBox(movie, layout, wideOffsets || dataSize > 0xFFFFFFFFull).size();
+  const std::uint64_t moovSize = BuildMovieBox(movie, layout, wideOffsets || dataSize > 0xFFFFFFFFull, &kept).size();
   const std::uint64_t dataStart = ftyp.size() + (movieFirst ? moovSize : 0) + dataHeader;
   for (auto& track : flat) {
     for (auto& offset : track.tables.chunkOffsets) offset += dataStart;
   }
-  std::vector<std::uint8_t> moov = BuildMovieBox(movie, layout, wideOffsets || dataSize > 0xFFFFFFFFull);
+  std::vector<std::uint8_t> moov = BuildMovieBox(movie, layout, wideOffsets || dataSize > 0xFFFFFFFFull, &kept);
   if (moov.size() != moovSize) return err::kIO;
 
   const std::string temporary = TemporaryBeside(path);

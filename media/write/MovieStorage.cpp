@@ -10,6 +10,7 @@
 #include "media/movie/MovieReader.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/MovieBoxWriter.h"
+#include "media/write/SourceBoxes.h"
 #include "media/write/TableExtraction.h"
 
 namespace media {
@@ -143,6 +144,11 @@ Result MovieStorage::Update(Movie& movie) {
   auto firstMovie = std::find_if(walk.boxes.begin(), walk.boxes.end(),
                                  [](const TopBox& b) { return b.type == FourCC("moov"); });
   if (firstMovie == walk.boxes.end()) return err::kInvalidMovie;
+  // A fragmented file keeps samples in its fragments, which a movie box
+  // that describes every sample would count twice.
+  for (const auto& box : walk.boxes) {
+    if (box.type == FourCC("moof")) return err::kFeatureUnsupported;
+  }
 
   Journal journal;
   journal.originalSize = fileSize;
@@ -200,7 +206,8 @@ Result MovieStorage::Update(Movie& movie) {
   }
   MovieLayout layout;
   for (auto& [track, tables] : movedTables) layout[track].tables = &tables;
-  std::vector<std::uint8_t> moov = BuildMovieBox(movie, layout, false);
+  const SourceBoxes source = ReadSourceBoxes(*movie.file);
+  std::vector<std::uint8_t> moov = BuildMovieBox(movie, layout, false, &source);
 
   // Where the new movie box goes: a free box with a short header that it
   // fills exactly or leaves room for another free box in, else the end.

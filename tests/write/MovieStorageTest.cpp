@@ -7,6 +7,7 @@
 #include "media/write/MovieBoxWriter.h"
 #include "media/write/MovieEditing.h"
 #include "media/write/MovieStorage.h"
+#include "media/write/SourceBoxes.h"
 #include "media/write/WriteSteps.h"
 #include "tests/write/WriteSupport.h"
 
@@ -37,7 +38,7 @@ TEST_P(SaveEveryFixture, KeepsEveryStreamAndAddsTheItem) {
   ASSERT_TRUE(movie);
   movie->userData.Add(FourCC("wrtr"), Text("saved once"));
   ASSERT_EQ(Save(*movie, path), media::err::kNone);
-  EXPECT_EQ(media::BuildMovieBox(*movie, {}, false), MovieImage(path));
+  EXPECT_EQ(ImageOf(*movie), MovieImage(path));
   auto reread = OpenMovie(path);
   ASSERT_TRUE(reread);
   const auto* item = reread->userData.Find(FourCC("wrtr"), 1);
@@ -52,6 +53,34 @@ TEST_P(SaveEveryFixture, KeepsEveryStreamAndAddsTheItem) {
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(track->media.ReadSample(last, bytes), media::err::kNone);
   }
+}
+
+// What the model does not hold survives a save: times, media headers,
+// sample groups and every other box the writer would not make.
+TEST_P(SaveEveryFixture, KeepsTheBoxesTheModelDoesNotHold) {
+  TempDir dir;
+  const std::string path = dir.Copy(GetParam());
+  auto movie = OpenMovie(path);
+  ASSERT_TRUE(movie);
+  const media::SourceBoxes before = media::ReadSourceBoxes(*movie->file);
+  movie->userData.Add(FourCC("wrtr"), Text("kept"));
+  ASSERT_EQ(Save(*movie, path), media::err::kNone);
+  const media::SourceBoxes after = media::ReadSourceBoxes(*movie->file);
+  EXPECT_EQ(after.moov, before.moov);
+  EXPECT_EQ(after.movieTimes.creation, before.movieTimes.creation);
+  ASSERT_EQ(after.tracks.size(), before.tracks.size());
+  for (const auto& [id, track] : before.tracks) {
+    const auto& saved = after.tracks.at(id);
+    EXPECT_EQ(saved.trak, track.trak) << id;
+    EXPECT_EQ(saved.mdia, track.mdia) << id;
+    EXPECT_EQ(saved.minf, track.minf) << id;
+    EXPECT_EQ(saved.stbl, track.stbl) << id;
+    EXPECT_EQ(saved.mediaHeader, track.mediaHeader) << id;
+    EXPECT_EQ(saved.dataHandler, track.dataHandler) << id;
+    EXPECT_EQ(saved.trackTimes.modification, track.trackTimes.modification) << id;
+    EXPECT_EQ(saved.mediaTimes.creation, track.mediaTimes.creation) << id;
+  }
+  EXPECT_EQ(Probe(path, "format_tags"), Probe(Fixture(GetParam()), "format_tags"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SaveEveryFixture,
@@ -177,7 +206,7 @@ TEST_P(FaultAtEveryStep, LeavesTheOldFileOrWritesTheNewMovie) {
     media::testing::ResetWriteSteps();
     if (result == media::err::kNone) {
       succeeded = true;
-      EXPECT_EQ(MovieImage(path), media::BuildMovieBox(*movie, {}, false));
+      EXPECT_EQ(MovieImage(path), ImageOf(*movie));
       EXPECT_EQ(FrameMd5(path), FrameMd5(Fixture("dv_pal.mov")));
     } else {
       ++failed;

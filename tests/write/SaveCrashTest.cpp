@@ -37,7 +37,7 @@ TEST(SaveCrash, KilledProcessLeavesTheOldOrTheNewMovie) {
     auto movie = OpenMovie(Fixture("dv_pal.mov"));
     ASSERT_TRUE(movie);
     Edit(*movie);
-    auto image = media::BuildMovieBox(*movie, {}, false);
+    auto image = ImageOf(*movie);
     expectedNew.assign(image.begin(), image.end());
   }
   int sawOld = 0, sawNew = 0;

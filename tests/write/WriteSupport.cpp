@@ -11,6 +11,7 @@
 #include "media/movie/DataFile.h"
 #include "media/movie/MovieReader.h"
 #include "media/write/MovieBoxWriter.h"
+#include "media/write/SourceBoxes.h"
 #include "platform/quillon/Dir.h"
 #include "platform/vlt/Application.h"
 #include "plugin/quicktime/Environment.h"
@@ -99,7 +100,12 @@ std::unique_ptr<media::Movie> OpenMovie(const std::string& path) {
 std::vector<std::uint8_t> MovieImage(const std::string& path) {
   auto movie = OpenMovie(path);
   if (!movie) return {};
-  return media::BuildMovieBox(*movie, {}, false);
+  return ImageOf(*movie);
+}
+
+std::vector<std::uint8_t> ImageOf(const media::Movie& movie) {
+  const media::SourceBoxes source = movie.file ? media::ReadSourceBoxes(*movie.file) : media::SourceBoxes{};
+  return media::BuildMovieBox(movie, {}, false, &source);
 }
 
 void StartPlugin() {

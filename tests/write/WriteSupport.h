@@ -45,6 +45,8 @@ std::unique_ptr<media::Movie> OpenMovie(const std::string& path);
 // of the model read from the file. Two files hold the same movie exactly
 // when their images are equal.
 std::vector<std::uint8_t> MovieImage(const std::string& path);
+// The same image of a movie in memory, with the boxes of its file.
+std::vector<std::uint8_t> ImageOf(const media::Movie& movie);
 
 // Starts the engine with the preference folder in a temporary directory,
 // for the test programs that drive the plug-in's handlers.
