@@ -18,9 +18,14 @@
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/hostsdk/Selectors.h"
+#include "plugin/movie/CheckExtension.h"
 #include "plugin/movie/FileInfo.h"
+#include "plugin/movie/FileOperation.h"
 #include "plugin/movie/OpenFile.h"
+#include "plugin/movie/SetTimecode.h"
+#include "plugin/movie/TrimFile.h"
 #include "plugin/movie/UserDataReader.h"
+#include "plugin/movie/UserDataWriter.h"
 
 namespace reelwick {
 
@@ -108,7 +113,8 @@ std::string OtherExceptionText(const void* reportPointer, std::int32_t selector)
 
 // The handlers proper. `result` and `reportPointer` belong to the caller so
 // that they survive an exception thrown half way. Every file handler works on
-// an importer object, so a record that carries none answers "not supported"
+// an importer object (but the file operation, which may copy a file no
+// importer has open), so a record that carries none answers "not supported"
 // before any handler runs.
 void Route(std::int32_t selector, host::HostContext* context, void* param1, void* param2, std::int32_t& result,
            const void*& reportPointer) {
@@ -212,6 +218,39 @@ void Route(std::int32_t selector, host::HostContext* context, void* param1, void
       if (object == nullptr) return;
       testing::CheckHandlerFault(selector);
       result = SelGetUserData(object, param1, param2);
+      return;
+    }
+    case sel::SelSetUserData:
+    case sel::SelTrimFile:
+    case sel::SelSetTimecode: {
+      Reelwick* object = ObjectAt(param2, 0);
+      reportPointer = object;
+      if (object == nullptr) return;
+      testing::CheckHandlerFault(selector);
+      if (selector == sel::SelSetUserData) {
+        result = SelSetUserData(object, param1, param2);
+      } else if (selector == sel::SelTrimFile) {
+        result = SelTrimFile(object, param1, param2);
+      } else {
+        result = SelSetTimecode(object, param1, param2);
+      }
+      return;
+    }
+    case sel::SelFileOperation: {
+      // A plain copy needs no importer object, so a null one reaches the
+      // handler too.
+      if (param1 == nullptr) return;
+      reportPointer = ObjectAt(param1, 0);
+      testing::CheckHandlerFault(selector);
+      result = SelFileOperation(param1);
+      return;
+    }
+    case sel::SelCheckExtension: {
+      Reelwick* object = ObjectAt(param1, 0);
+      reportPointer = object;
+      if (object == nullptr) return;
+      testing::CheckHandlerFault(selector);
+      result = SelCheckExtension(object, param1);
       return;
     }
     case sel::SelGetAudio:

@@ -161,10 +161,8 @@ TEST(DescribeErrors, MapToHostCodes) {
 TEST_F(Dispatch, RowsNotYetWiredAnswerThree) {
   Reelwick* object = CreateImporter(nullptr);
   void* record[16] = {object, nullptr, nullptr, nullptr, object, object};
-  const std::int32_t pending[] = {sel::SelGetAnalysis,   sel::SelGetSampleTable, sel::SelSetUserData,
-                                  sel::SelFileOperation, sel::SelCheckExtension, sel::SelTrimFile,
-                                  sel::SelCreateAsyncImporter, sel::SelGetFrame, sel::SelGetTimecode,
-                                  sel::SelSetTimecode,   sel::SelGetCodecList};
+  const std::int32_t pending[] = {sel::SelGetAnalysis, sel::SelGetSampleTable, sel::SelCreateAsyncImporter,
+                                  sel::SelGetFrame, sel::SelGetTimecode, sel::SelGetCodecList};
   for (std::int32_t selector : pending) {
     EXPECT_EQ(xImportEntry(selector, nullptr, record, record), rc::kUnsupported) << selector;
   }
@@ -193,10 +191,12 @@ TEST_F(Dispatch, CloseDisposesTheMovieAndKeepsTheDescription) {
 // A record without an importer object reaches no handler.
 TEST_F(Dispatch, FileRowsWithoutAnObjectAnswerThree) {
   void* record[16] = {};
-  for (std::int32_t selector : {sel::SelGetUserData, sel::SelGetAudio, sel::SelResetAudio, sel::SelGetNextAudio}) {
+  for (std::int32_t selector : {sel::SelGetUserData, sel::SelGetAudio, sel::SelResetAudio, sel::SelGetNextAudio,
+                                sel::SelSetUserData, sel::SelTrimFile, sel::SelSetTimecode, sel::SelCheckExtension}) {
     EXPECT_EQ(xImportEntry(selector, nullptr, record, record), rc::kUnsupported) << selector;
     EXPECT_EQ(xImportEntry(selector, nullptr, nullptr, nullptr), rc::kUnsupported) << selector;
   }
+  EXPECT_EQ(xImportEntry(sel::SelFileOperation, nullptr, nullptr, nullptr), rc::kUnsupported);
   // The DV information selector gets the object itself as param2.
   EXPECT_EQ(xImportEntry(sel::SelGetDVInfo, nullptr, record, nullptr), rc::kUnsupported);
   EXPECT_TRUE(alerts.empty());
