@@ -22,6 +22,12 @@ std::atomic<bool> watching{false};
 std::atomic<std::size_t> largest{0};
 }  // namespace
 
+// GCC pairs the malloc inside the replaced operator new with the free inside
+// the replaced operator delete and, once both are inlined, takes them for a
+// mismatch; they are a matching pair by construction.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
   if (watching.load(std::memory_order_relaxed)) {
     std::size_t seen = largest.load(std::memory_order_relaxed);
@@ -376,6 +382,28 @@ TEST(BadInput, HugeSamplesOfDataThatIsNotThereAllocateNothing) {
   EXPECT_EQ(movie->IndTrack(1)->media.ReadSample(sample, data), err::kCouldNotResolveDataRef);
   watching = false;
   EXPECT_LE(largest.load(), std::size_t{1} << 20);
+}
+
+TEST(BadInput, TimeScalesOfZeroOrPastTheSignedRangeAreRefused) {
+  MovieSpec spec;
+  auto whole = MakeMovie(spec);
+  auto boxes = LocateAll(whole);
+  auto find = [&](const char* type) {
+    return std::find_if(boxes.begin(), boxes.end(), [&](const Located& b) {
+      return b.type == GetU32(reinterpret_cast<const std::uint8_t*>(type));
+    });
+  };
+  // Both headers (version 0) keep the scale 12 bytes into their payload.
+  for (std::uint32_t scale : {0u, 0x80000000u, 0xFFFFFFFFu}) {
+    auto bytes = whole;
+    Put32(bytes, find("mvhd")->payload + 12, scale);
+    EXPECT_EQ(OpenAndReadAll(bytes, "movie-scale.mov"), err::kInvalidMovie) << scale;
+    bytes = whole;
+    Put32(bytes, find("mdhd")->payload + 12, scale);
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(OpenMovie(WriteScratch("media-scale.mov", bytes), 0, movie), err::kNone) << scale;
+    EXPECT_EQ(movie->TrackCount(), 0) << scale;  // the track goes, the movie stays
+  }
 }
 
 }  // namespace
