@@ -122,6 +122,61 @@ TEST(SelGetInfo, NeverSplitsFivePointOne) {
   EXPECT_EQ(d.object->audioChannelMap, (std::vector<std::int32_t>{0, 1, 4, 5, 2, 3}));
 }
 
+// The 5.1 fixture with its channel layout box rewritten: tag, bitmap and,
+// for tag 0, `descriptions` channel descriptions.
+std::string LayoutCopy(std::uint32_t tag, std::uint32_t bitmap, std::uint32_t descriptions, const std::string& name) {
+  Bytes file = ReadBytes(Fixture("pcm_5_1.mov"));
+  std::vector<Box> path;
+  for (const Box& box : FindBoxes(file, {Code("moov")})) path.push_back(box);
+  for (const Box& box : FindBoxes(file, {Code("moov"), Code("trak")})) path.push_back(box);
+  for (const Box& box : FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia")})) path.push_back(box);
+  for (const Box& box : FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia"), Code("minf")})) path.push_back(box);
+  const std::vector<Box> stbl = FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia"), Code("minf"), Code("stbl")});
+  const std::vector<Box> stsd =
+      FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia"), Code("minf"), Code("stbl"), Code("stsd")});
+  EXPECT_EQ(stsd.size(), 1u);
+  path.insert(path.end(), stbl.begin(), stbl.end());
+  path.push_back(stsd[0]);
+  const std::size_t entry = stsd[0].Payload() + 8;
+  path.push_back(Box{entry, GetU32(file, entry), 8});
+  const std::size_t chan = FindInMovie(file, Code("chan")) - 4;
+  EXPECT_EQ(GetU32(file, chan), 24u);
+  path.push_back(Box{chan, 24, 8});
+  PutU32(file, chan + 12, tag);
+  PutU32(file, chan + 16, bitmap);
+  PutU32(file, chan + 20, descriptions);
+  if (descriptions > 0) {
+    // Labels 1 to n (left, right, centre, ...), no flags, no coordinates.
+    Bytes more(20 * descriptions, 0);
+    for (std::uint32_t i = 0; i < descriptions; ++i) PutU32(more, 20 * i, i + 1);
+    InsertInto(file, path, chan + 24, more);
+  }
+  return TempCopy(file, name);
+}
+
+TEST(SelGetInfo, FivePointOneLayouts) {
+  MultipleSequencesScope on(true);
+  struct Case {
+    std::uint32_t tag, bitmap, descriptions;
+    bool is51;
+  };
+  const Case cases[] = {
+      {0x10000, 63, 0, true},       {0x10000, 0x60F, 0, false}, {0x790006, 0, 0, true},
+      {0x7A0006, 0, 0, true},       {0x7B0006, 0, 0, true},     {0x7C0006, 0, 0, true},
+      {0x7D0006, 0, 0, false},      {0, 0, 6, true},            {0, 0, 5, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.tag << " " << c.bitmap << " " << c.descriptions);
+    Describer d(LayoutCopy(c.tag, c.bitmap, c.descriptions, "layout_" + std::to_string(n++) + ".mov"));
+    // Six channels not known as 5.1 go out as six mono sequences.
+    EXPECT_EQ(d.Call(), c.is51 ? 0 : 18);
+    EXPECT_EQ(d.object->audioIs51, c.is51);
+    EXPECT_EQ(+d.info.channels, c.is51 ? 6 : 1);
+    EXPECT_NE(d.object->audioChannelLayout, nullptr);
+  }
+}
+
 TEST(SelGetInfo, DropsSoundBelow1000Hz) {
   {
     Describer d(OwnFixture("video_sound_800.mov"));
