@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "media/inspect/Inspect.h"
 #include "media/movie/Descriptions.h"
 #include "media/movie/MovieSource.h"
 #include "media/movie/TimeCode.h"
@@ -29,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file) return 0;
     if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
+  }
+  {
+    // The inspector walks the same bytes its own way.
+    std::ostringstream ignored;
+    media::PrintAtoms(path, ignored);
+    media::PrintTracks(path, ignored);
   }
   std::unique_ptr<media::Movie> movie;
   if (media::OpenMovie(path, 0, movie) != media::err::kNone || !movie) return 0;

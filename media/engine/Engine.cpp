@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace media {
 namespace {
 std::atomic<std::int32_t> gInitializeCount{0};
@@ -14,6 +18,11 @@ std::atomic<Result> gEnterResult{err::kNone};
 Result Engine::Initialize(std::int32_t /*flags*/) {
   const Result result = gInitializeResult.load();
   if (result != err::kNone) return result;
+  // libavcodec reports damaged packets on standard error, which would reach
+  // the host's console from inside the plug-in; the engine answers codes
+  // instead. The level is process-wide, so it is set here, once the engine
+  // starts.
+  av_log_set_level(AV_LOG_QUIET);
   ++gInitializeCount;
   return err::kNone;
 }

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <string>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "media/engine/Engine.h"
 #include "plugin/quicktime/CoreFoundation.h"
 #include "plugin/quicktime/Descriptions.h"
 #include "plugin/quicktime/Handles.h"
@@ -530,6 +535,13 @@ TEST(QuickTimeCalls, AliasDataReferencesFindTheirFileByPathOrByName) {
       EXPECT_EQ(static_cast<unsigned char>((*sample.handle)[0]), 1 + 0x20) << c.what;
     }
   }
+}
+
+TEST(QuickTimeCalls, StartingTheEngineQuietsTheCodecLibrarysLog) {
+  av_log_set_level(AV_LOG_INFO);
+  ASSERT_EQ(media::Engine::Initialize(0), noErr);
+  EXPECT_EQ(av_log_get_level(), AV_LOG_QUIET);
+  media::Engine::Terminate();
 }
 
 }  // namespace
