@@ -623,6 +623,11 @@ TEST(SelGetInfo, AnswersAgainFromTheKeptDescription) {
   EXPECT_EQ(+d.info.duration, +first.duration);
   EXPECT_EQ(+d.info.channels, +first.channels);
   EXPECT_EQ(d.object->streamIndex, 1);
+  // The compressed flag comes with the first description only; the poster
+  // frame is a per-call value, 0 from the second call on.
+  EXPECT_EQ(+first.compressed, 0);
+  EXPECT_TRUE(d.Untouched(offsetof(host::FileInfoRecord, compressed), offsetof(host::FileInfoRecord, object)));
+  EXPECT_EQ(+d.info.posterFrame, 0);
 }
 
 TEST(SelGetInfo, AMissingFileAnswersTheOpenError) {
