@@ -1,11 +1,14 @@
 #include "plugin/movie/UserDataWriter.h"
 
 #include "platform/tessel/CriticalSection.h"
+#include "platform/tessel/PathUtils.h"
+#include "platform/tessel/StringUtils.h"
 #include "platform/vlt/Application.h"
 #include "plugin/audio/AudioImport.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/UserDataRecord.h"
 #include "plugin/movie/OpenMovieAtPath.h"
+#include "plugin/quicktime/CoreFoundation.h"
 #include "plugin/quicktime/Environment.h"
 #include "plugin/quicktime/Handles.h"
 #include "plugin/quicktime/Movies.h"
@@ -42,6 +45,18 @@ bool SavedMovieCopy::Open(const std::u16string& path) {
     qt::DisposeMovie(movie_);
     movie_ = nullptr;
     return false;
+  }
+  if (dataRef_ == nullptr) {
+    // The file-specification retry makes no data reference; name the file
+    // by its path instead.
+    const std::string bytes =
+        Tessel::MakeStdString(Tessel::PathUtils::Win::StripUNC(Tessel::PathUtils::ToNormalizedPath(path)));
+    qt::CFURLRef url = qt::CFURLCreateFromFileSystemRepresentation(
+        nullptr, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::int64_t>(bytes.size()), false);
+    if (url != nullptr) {
+      qt::QTNewDataReferenceFromCFURL(url, 0, &dataRef_, &dataRefType_);
+      qt::CFRelease(url);
+    }
   }
   // Without a storage the save fails; opening is not a reason to stop yet.
   if (dataRef_ != nullptr) qt::OpenMovieStorage(dataRef_, dataRefType_, kStorageFlags, &storage_);

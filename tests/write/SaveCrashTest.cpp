@@ -16,32 +16,55 @@ namespace {
 
 using media::FourCC;
 
-// The new movie a save in a child process is meant to write.
-void Edit(media::Movie& movie) {
+// The new movie a save in a child process is meant to write: a user-data
+// item, or a timecode track whose sample goes into the file with it.
+void Edit(media::Movie& movie, bool timecode) {
   const std::string text = "written by the child";
   movie.userData.Add(FourCC("wrtr"), std::vector<std::uint8_t>(text.begin(), text.end()));
+  if (!timecode) return;
+  media::Track* track = media::NewTrack(movie, 0, 0, 0);
+  if (!track || media::NewTrackMedia(*track, FourCC("tmcd"), movie.TimeScale()) != media::err::kNone) return;
+  std::vector<std::uint8_t> description(34, 0);
+  description[3] = 34;
+  description[4] = 't', description[5] = 'm', description[6] = 'c', description[7] = 'd';
+  description[15] = 1;
+  description[27] = 25, description[31] = 1, description[32] = 25;
+  const std::uint8_t sample[4] = {0, 0, 0, 50};
+  std::int64_t at = 0;
+  media::AddMediaSamples(track->media, sample, 4, 1, static_cast<std::uint32_t>(movie.Duration()), description, true,
+                         &at);
+  media::InsertMediaIntoTrack(*track, 0, at, movie.Duration(), 0x10000);
 }
+
+class SaveCrash : public ::testing::TestWithParam<bool> {};
 
 // A child process saves a movie and is killed right before write step N;
 // for every N the file then opens with exactly the old movie or exactly
 // the new one, and both outcomes occur.
-TEST(SaveCrash, KilledProcessLeavesTheOldOrTheNewMovie) {
+TEST_P(SaveCrash, KilledProcessLeavesTheOldOrTheNewMovie) {
+  const bool timecode = GetParam();
   TempDir dir;
   const std::string expectedOld = [&] {
     const std::string path = dir.Copy("dv_pal.mov", "reference.mov");
     auto image = MovieImage(path);
     return std::string(image.begin(), image.end());
   }();
+  // The new movie as an uninterrupted save in this process writes it.
   std::string expectedNew;
   {
-    auto movie = OpenMovie(Fixture("dv_pal.mov"));
+    const std::string path = dir.Copy("dv_pal.mov", "saved.mov");
+    auto movie = OpenMovie(path);
     ASSERT_TRUE(movie);
-    Edit(*movie);
-    auto image = ImageOf(*movie);
+    Edit(*movie, timecode);
+    std::unique_ptr<media::MovieStorage> storage;
+    ASSERT_EQ(media::MovieStorage::Open(path, storage), media::err::kNone);
+    ASSERT_EQ(storage->Update(*movie), media::err::kNone);
+    auto image = MovieImage(path);
     expectedNew.assign(image.begin(), image.end());
   }
+  ASSERT_NE(expectedNew, expectedOld);
   int sawOld = 0, sawNew = 0;
-  for (std::int32_t step = 1; step <= 12; ++step) {
+  for (std::int32_t step = 1; step <= 14; ++step) {
     const std::string path = dir.Copy("dv_pal.mov", "crash.mov");
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -52,7 +75,7 @@ TEST(SaveCrash, KilledProcessLeavesTheOldOrTheNewMovie) {
       media::testing::ResetWriteSteps();
       auto movie = OpenMovie(path);
       if (!movie) ::_exit(3);
-      Edit(*movie);
+      Edit(*movie, timecode);
       std::unique_ptr<media::MovieStorage> storage;
       if (media::MovieStorage::Open(path, storage) != media::err::kNone) ::_exit(4);
       ::_exit(storage->Update(*movie) == media::err::kNone ? 0 : 5);
@@ -78,6 +101,8 @@ TEST(SaveCrash, KilledProcessLeavesTheOldOrTheNewMovie) {
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, SaveCrash, ::testing::Values(false, true));
 
 }  // namespace
 }  // namespace reelwick::writetest

@@ -82,6 +82,25 @@ TEST(SetTimecode, DropFrameStartAtThirty) {
   EXPECT_EQ(FrameMd5(path), frames);
 }
 
+// MPEG-4 family files take a timecode track too; ffprobe reads it and
+// every other stream decodes as before.
+TEST(SetTimecode, Mpeg4FamilyFiles) {
+  for (const char* name : {"h264_bframes.mp4", "mobile.3gp"}) {
+    TempDir dir;
+    const std::string path = dir.Copy(name);
+    const auto frames = FrameMd5(path);
+    Importer importer(path);
+    host::TimecodeRecord record = TrackStart("00:00:05:00", 25);
+    Put(record.trackReelName, "MP4REEL");
+    ASSERT_EQ(SetTimecode(importer, record), 0) << name;
+    EXPECT_EQ(Probe(path, "stream_tags=timecode", "v:0"), "00:00:05:00") << name;
+    EXPECT_EQ(FrameMd5(path), frames) << name;
+    auto saved = OpenMovie(path);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(CountType(*saved, FourCC("tmcd")), 1);
+  }
+}
+
 // The rate codes' definitions, and ffprobe's reading of each start.
 TEST(SetTimecode, RatesTwentyFourAndTwentyFive) {
   struct Case {

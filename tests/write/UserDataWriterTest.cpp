@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "media/movie/Movie.h"
 #include "media/write/WriteSteps.h"
 #include "platform/vlt/Application.h"
@@ -93,6 +96,21 @@ TEST(UserDataWriterCases, NoCopyAnswers16) {
   importer->path = U16(dir.Path("text.mov"));
   EXPECT_EQ(Write(importer, FourCC("wrtr"), Bytes("x")), 16);
   EXPECT_EQ(ReadBytes(dir.Path("text.mov")), text);
+}
+
+// A file that cannot be written answers 2 and stays as it was, and the
+// importer keeps its movie.
+TEST(UserDataWriterCases, ReadOnlyFileAnswers2) {
+  TempDir dir;
+  const std::string path = dir.Copy("dv_pal.mov");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
+  if (::access(path.c_str(), W_OK) == 0) GTEST_SKIP() << "running with the right to write any file";
+  const auto bytes = ReadBytes(path);
+  Importer importer(path);
+  const qt::Movie before = importer->movie;
+  EXPECT_EQ(Write(importer, FourCC("wrtr"), Bytes("x")), 2);
+  EXPECT_EQ(ReadBytes(path), bytes);
+  EXPECT_EQ(importer->movie, before);
 }
 
 // Every write step of the save made to fail in turn: 2, the file byte for
