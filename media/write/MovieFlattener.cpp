@@ -106,7 +106,10 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
   std::uint32_t inChunk = 0;
   std::uint64_t chunkBytes = 0;
   std::uint64_t relative = 0;
+  // Sizes are listed only once they differ.
   std::vector<std::uint32_t> sizes;
+  bool sameSize = true;
+  std::uint32_t firstSize = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> shapes;
   auto closeChunk = [&]() {
     if (inChunk == 0) return;
@@ -117,6 +120,7 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
   for (std::uint32_t n = firstSample; n <= lastSample; ++n) {
     SampleEntry entry;
     if (!table.SampleAt(n, entry)) return err::kInvalidMedia;
+    if (n == firstSample) firstSize = entry.size;
     const DataReference* reference = media.DataReferenceFor(entry.descriptionIndex);
     if (!reference) return err::kBadDataRefIndex;
     if (reference->resolveResult != err::kNone || !reference->file) return err::kCouldNotResolveDataRef;
@@ -135,7 +139,11 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
     }
     ++inChunk;
     chunkBytes += entry.size;
-    sizes.push_back(entry.size);
+    if (sameSize && entry.size != firstSize) {
+      sameSize = false;
+      sizes.assign(n - firstSample, firstSize);
+    }
+    if (!sameSize) sizes.push_back(entry.size);
     if (!t.times.empty() && t.times.back().duration == entry.duration) {
       ++t.times.back().count;
     } else {
@@ -152,11 +160,11 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
   closeChunk();
   if (!anyOffset) t.displayOffsets.clear();
   t.sampleCount = lastSample - firstSample + 1;
-  t.sizes = std::move(sizes);
-  if (std::all_of(t.sizes.begin(), t.sizes.end(), [&](std::uint32_t s) { return s == t.sizes.front(); }) &&
-      t.sizes.front() != 0) {
-    t.constantSize = t.sizes.front();
-    t.sizes.clear();
+  if (sameSize && firstSize != 0) {
+    t.constantSize = firstSize;
+  } else {
+    if (sameSize) sizes.assign(t.sampleCount, firstSize);
+    t.sizes = std::move(sizes);
   }
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     if (!t.chunks.empty() && t.chunks.back().samplesPerChunk == shapes[i].first &&

@@ -13,17 +13,21 @@ SampleTable::Tables ExtractTables(const SampleTable& table) {
   std::uint32_t inChunk = 0;
   std::uint32_t chunkDescription = 0;
   bool anyOffset = false;
+  // Sizes are listed only once they differ: a media of constant size
+  // (sound, most of all) costs nothing per sample.
   std::vector<std::uint32_t> sizes;
-  sizes.reserve(count);
   // Samples per chunk and description of each chunk, merged into runs at
   // the end.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> chunkShapes;
   for (std::uint32_t number = 1; number <= count; ++number) {
     SampleEntry entry;
     if (!table.SampleAt(number, entry)) break;
-    sizes.push_back(entry.size);
     if (number == 1) firstSize = entry.size;
-    if (entry.size != firstSize) sameSize = false;
+    if (sameSize && entry.size != firstSize) {
+      sameSize = false;
+      sizes.assign(number - 1, firstSize);
+    }
+    if (!sameSize) sizes.push_back(entry.size);
     if (!out.times.empty() && out.times.back().duration == entry.duration) {
       ++out.times.back().count;
     } else {

@@ -88,6 +88,20 @@ TEST(TrimFile, ReorderedPicturesDecodeFromTheTrimStart) {
   EXPECT_EQ(FrameHashes(destination, "-map 0:v"), Slice(FrameHashes(source, "-map 0:v"), 8, 10));
 }
 
+// A raw DV stream trims into a QuickTime movie of its frames.
+TEST(TrimFile, RawDVStreamIntoAMovie) {
+  TempDir dir;
+  const std::string source = dir.Copy("dv_pal.dv");
+  Importer importer(source);
+  ASSERT_NE(importer->movie, nullptr);
+  importer->rateScale = 25;
+  importer->videoTrackIndex = 1;
+  importer->audioSampleRate = 48000;
+  const std::string destination = dir.Path("dv.mov");
+  ASSERT_EQ(Trim(importer, source, destination, 3, 5, 25), 0);
+  EXPECT_EQ(FrameHashes(destination, "-map 0:v"), Slice(FrameHashes(source, "-map 0:v"), 3, 5));
+}
+
 // No cut at the head for a start of 0, none at the tail past the end; a
 // movie of sound alone is cut in its sample rate's scale.
 TEST(TrimFile, WholeMovieAndSoundAlone) {

@@ -113,6 +113,18 @@ TEST(UserDataWriterCases, ReadOnlyFileAnswers2) {
   EXPECT_EQ(importer->movie, before);
 }
 
+// A raw DV stream has no movie box to save into: the write answers 2 and
+// the stream keeps every byte.
+TEST(UserDataWriterCases, RawDVStreamIsNotWritten) {
+  TempDir dir;
+  const std::string path = dir.Copy("dv_pal.dv");
+  const auto bytes = ReadBytes(path);
+  Importer importer(path);
+  ASSERT_NE(importer->movie, nullptr);
+  EXPECT_EQ(Write(importer, FourCC("vd42"), std::vector<std::uint8_t>(12, 0)), 2);
+  EXPECT_EQ(ReadBytes(path), bytes);
+}
+
 // Every write step of the save made to fail in turn: 2, the file byte for
 // byte as it was and the importer still on its old movie; then success.
 TEST(UserDataWriterCases, FailedWriteStepLeavesFileAndImporter) {
