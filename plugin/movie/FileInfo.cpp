@@ -240,6 +240,11 @@ std::int32_t Describe(Reelwick& object, host::HostContext* context, host::FileIn
     const TrackScanResult scan = ScanTracks(object);
     call.isMpegFile = scan.isMpegFile;
     call.has3DTrack = scan.has3DTrack;
+    // The scan may give the movie a finer time scale; the poster time read
+    // before it counts in the old one and would be divided by a frame
+    // duration in the new one, so it is read again in the scale the frame
+    // duration uses.
+    call.posterTime = qt::GetMoviePosterTime(object.movie);
     qt::Rect box;
     qt::GetMovieBox(object.movie, &box);
     object.hasVideo = box.right > box.left && box.bottom > box.top;

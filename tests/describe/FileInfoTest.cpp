@@ -630,6 +630,21 @@ TEST(SelGetInfo, AnswersAgainFromTheKeptDescription) {
   EXPECT_EQ(+d.info.posterFrame, 0);
 }
 
+TEST(SelGetInfo, PosterFrameIsThePosterTimeInFrames) {
+  // The 4 fps movie's poster a quarter of a second in, in the file's own
+  // movie time scale: frame 1.
+  Bytes file = ReadBytes(Fixture("uncompressed_2vuy_sd.mov"));
+  const std::vector<Box> mvhd = FindBoxes(file, {Code("moov"), Code("mvhd")});
+  ASSERT_EQ(file[mvhd[0].Payload()], 0);
+  const std::uint32_t scale = GetU32(file, mvhd[0].Payload() + 12);
+  PutU32(file, mvhd[0].Payload() + 80, scale / 4);
+  Describer d(TempCopy(file, "poster.mov"));
+  ASSERT_EQ(d.Call(), 0);
+  EXPECT_EQ(+d.info.posterFrame, 1);
+  ASSERT_EQ(d.Call(), 0);
+  EXPECT_EQ(+d.info.posterFrame, 0);
+}
+
 TEST(SelGetInfo, AMissingFileAnswersTheOpenError) {
   Describer d("/nonexistent/folder/missing.mov");
   EXPECT_EQ(d.Call(), -43);
