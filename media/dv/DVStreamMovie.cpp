@@ -24,11 +24,37 @@ std::vector<TrackSource> DVStreamTracks(const DVStream& stream) {
   tracks.push_back(std::move(video));
 
   if (format.audio) {
+    // Sound media count time in sample frames, as callers converting a
+    // sound duration into sample frames expect. Each DV frame stays one
+    // sample, lasting the audio the frame holds. Locked 48 kHz audio on the
+    // 525-line system repeats 1600, 1602, 1602, 1602, 1602 samples over five
+    // frames; other rates get the share of samples the frame's span of time
+    // holds. The counts each frame's source pack records (which unlocked
+    // audio may vary) are left to the decoder.
     TrackSource sound;
     sound.mediaType = FourCC("soun");
     sound.description = MakeDVSoundDescription(*format.audio);
     sound.volume = 0x100;
-    framesOf(sound);
+    sound.timeScale = static_cast<std::int32_t>(format.audio->sampleRate);
+    const std::uint64_t rate = format.audio->sampleRate;
+    const auto frameDuration = static_cast<std::uint64_t>(format.frameDuration);
+    const bool system525 = format.system == DVSystem::k525Line;
+    const bool lockedPattern = system525 && rate == 48000 && format.frameDuration == 100;
+    // Samples per frame as numerator / denominator: 30000/1001 frames a
+    // second on the 525-line system.
+    const std::uint64_t numerator = system525 ? rate * 1001 * frameDuration : rate * frameDuration;
+    const std::uint64_t denominator = system525 ? 3000000 : static_cast<std::uint64_t>(format.timeScale);
+    constexpr std::uint32_t kLockedPattern[5] = {1600, 1602, 1602, 1602, 1602};
+    const std::uint32_t count = stream.FrameCount();
+    sound.samples.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      TrackSource::Sample& sample = sound.samples[i];
+      sample.offset = stream.FrameOffset(i);
+      sample.size = format.frameSize;
+      sample.duration = lockedPattern ? kLockedPattern[i % 5]
+                                      : static_cast<std::uint32_t>((i + 1) * numerator / denominator -
+                                                                   i * numerator / denominator);
+    }
     tracks.push_back(std::move(sound));
   }
   return tracks;

@@ -82,6 +82,20 @@ TEST_P(DVStreamMovie, OpensByPathWithTheFramesAsSamples) {
   EXPECT_EQ(sound->media.descriptions[0], media::dv::MakeDVSoundDescription(*format.audio));
   EXPECT_EQ(sound->media.SampleCount(), media.SampleCount());
   EXPECT_EQ(sound->Duration(), video->Duration());
+  // Sound media count sample frames: the span of every DV frame in samples,
+  // which for these locked streams is what the frames' source packs say.
+  EXPECT_EQ(sound->media.timeScale, static_cast<std::int32_t>(format.audio->sampleRate));
+  std::int64_t packed = 0;
+  bool everyFrameCounted = true;
+  for (std::uint32_t n = 0; n < stream->FrameCount(); ++n) {
+    const auto count = media::dv::ReadDVAudioSampleCount(
+        std::span<const std::uint8_t>(file.data() + stream->FrameOffset(n), format.frameSize), format);
+    everyFrameCounted = everyFrameCounted && count.has_value();
+    if (count) packed += *count;
+  }
+  if (everyFrameCounted) {
+    EXPECT_EQ(sound->media.Duration(), packed);
+  }
   media::SampleEntry last;
   ASSERT_TRUE(sound->media.samples.SampleAt(sound->media.SampleCount(), last));
   EXPECT_EQ(last.offset, stream->FrameOffset(stream->FrameCount() - 1));
