@@ -95,10 +95,11 @@ std::int32_t SelSetUserData(Reelwick* object, void* /*param1*/, void* param2) {
   Tessel::CriticalSectionLock lock(GlobalCriticalSection());
   if (VLT::GetApplicationType() == VLT::ApplicationType::Editor) return 0;
   auto* record = static_cast<host::UserDataRecord*>(param2);
-  if (object == nullptr || record == nullptr || record->itemSize < 0 ||
-      (record->itemSize > 0 && record->itemBuffer == nullptr)) {
+  if (object == nullptr || record == nullptr || (record->itemSize > 0 && record->itemBuffer == nullptr)) {
     return kWriteFailed;
   }
+  // No handle has a negative size.
+  if (record->itemSize < 0) return kNoMemory;
 
   HandleHolder item;
   item.handle = qt::NewHandle(record->itemSize);

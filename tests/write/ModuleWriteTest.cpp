@@ -80,6 +80,14 @@ TEST_F(ModuleWrite, TimecodeUserDataTrimAndCopyThroughTheEntryPoint) {
   EXPECT_EQ(session.Call(sel::SelSetTimecode, nullptr, &timecode), 0);
   EXPECT_EQ(Probe(file, "stream_tags=timecode", "v:0"), "00:00:20:00");
   EXPECT_EQ(Probe(file, "stream_tags=reel_name", "d:0"), "ENTRY");
+  // The DV pull-down of the first frame is kept for the next description.
+  {
+    auto saved = OpenMovie(file);
+    ASSERT_TRUE(saved);
+    const auto* pulldown = saved->userData.Find(media::FourCC("vd42"), 1);
+    ASSERT_NE(pulldown, nullptr);
+    EXPECT_EQ(pulldown->data.size(), 12u);
+  }
 
   std::uint8_t item[4] = {'t', 'e', 's', 't'};
   host::UserDataRecord userData{};

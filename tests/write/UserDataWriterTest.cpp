@@ -88,6 +88,11 @@ TEST(UserDataWriterCases, NoCopyAnswers16) {
   Importer importer(path);
   importer->path = U16(dir.Path("missing.mov"));
   EXPECT_EQ(Write(importer, FourCC("wrtr"), Bytes("x")), 16);
+  host::UserDataRecord negative{};
+  negative.object = importer.get();
+  negative.itemType = FourCC("wrtr");
+  negative.itemSize = -1;
+  EXPECT_EQ(SelSetUserData(importer.get(), nullptr, &negative), 4);
   std::vector<std::uint8_t> text = Bytes("not a movie at all");
   FILE* f = std::fopen(dir.Path("text.mov").c_str(), "wb");
   ASSERT_NE(f, nullptr);
