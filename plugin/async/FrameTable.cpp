@@ -66,6 +66,15 @@ bool CollectSamples(qt::Media media, Samples& out) {
 // search: the first time not below m either equals it or its predecessor
 // (when at or after `from`) is the answer.
 std::int64_t FindSample(const std::vector<qt::TimeValue64>& times, std::int64_t from, qt::TimeValue64 m) {
+  const auto count = static_cast<std::int64_t>(times.size());
+  // Frame after frame the answer is the sample just found or the next one:
+  // try those two before searching.
+  for (std::int64_t j = from; j < from + 2 && j < count; ++j) {
+    const auto t = times[static_cast<std::size_t>(j)];
+    if (t == m) return j;
+    if (t > m) break;
+    if (j + 1 == count || times[static_cast<std::size_t>(j + 1)] > m) return j;
+  }
   const auto begin = times.begin() + from;
   const auto first = std::lower_bound(begin, times.end(), m);
   if (first != times.end() && *first == m) return first - times.begin();
