@@ -94,20 +94,26 @@ class MovieBoxBuilder {
     return times && times->known && (times->creation > 0xFFFFFFFFull || times->modification > 0xFFFFFFFFull);
   }
 
-  TrackFacts FactsOf(const Track& track) {
+  // `withTables`: the sample tables are wanted too (durations alone need
+  // no walk over the samples).
+  TrackFacts FactsOf(const Track& track, bool withTables) {
     TrackFacts facts;
     auto found = layout_.find(&track);
     const TrackLayout* layout = found == layout_.end() ? nullptr : &found->second;
     if (layout && layout->tables) {
       facts.tables = layout->tables;
       facts.replacedTables = true;
+      facts.mediaDuration =
+          facts.tables->sampleCount > 0 ? TablesDuration(*facts.tables) : track.media.declaredDuration;
     } else {
-      owned_.push_back(ExtractTables(track.media.samples));
-      facts.tables = &owned_.back();
+      if (withTables) {
+        owned_.push_back(ExtractTables(track.media.samples));
+        facts.tables = &owned_.back();
+      }
+      facts.mediaDuration = track.media.Duration();
     }
     facts.references = layout && layout->references ? layout->references : &track.media.dataReferences;
     facts.descriptions = layout && layout->descriptions ? layout->descriptions : &track.media.descriptions;
-    facts.mediaDuration = facts.tables->sampleCount > 0 ? TablesDuration(*facts.tables) : track.media.declaredDuration;
     if (layout && layout->edits) {
       facts.edits = *layout->edits;
       facts.hasEdits = true;
@@ -123,8 +129,7 @@ class MovieBoxBuilder {
 
   std::int64_t MovieDuration() {
     std::int64_t longest = 0;
-    for (const auto& track : movie_.tracks) longest = std::max(longest, FactsOf(*track).trackDuration);
-    owned_.clear();
+    for (const auto& track : movie_.tracks) longest = std::max(longest, FactsOf(*track, false).trackDuration);
     if (movie_.tracks.empty()) return Movie::ConvertTime(movie_.declaredDuration, movie_.fileTimeScale, movie_.TimeScale());
     return longest;
   }
@@ -159,7 +164,7 @@ class MovieBoxBuilder {
   }
 
   void WriteTrack(const Track& track) {
-    TrackFacts facts = FactsOf(track);
+    TrackFacts facts = FactsOf(track, true);
     const SourceBoxes::TrackBoxes* source = SourceOf(track);
     std::size_t trak = b_.Open(FourCC("trak"));
     const SourceBoxes::Times* times = source ? &source->trackTimes : nullptr;
@@ -195,6 +200,7 @@ class MovieBoxBuilder {
       b_.Close(udta);
     }
     b_.Close(trak);
+    owned_.clear();  // one track's tables at a time
   }
 
   void WriteEdits(const std::vector<Edit>& edits) {
