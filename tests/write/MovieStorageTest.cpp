@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 #include "media/movie/Movie.h"
@@ -260,6 +261,60 @@ TEST(MovieEditing, DeleteSegmentShortensEveryTrack) {
   ASSERT_EQ(movie->SetTimeScale(600), media::err::kNone);
   EXPECT_EQ(movie->Duration(), 240);
   EXPECT_EQ(media::DeleteMovieSegment(*movie, -1, 5), media::err::kParam);
+}
+
+}  // namespace
+}  // namespace reelwick::writetest
+
+namespace reelwick::writetest {
+namespace {
+
+// Damaged movie boxes: whatever the engine still opens is saved to a file
+// it opens again with the new item, or left byte for byte when the save
+// refuses; nothing crashes.
+TEST(MovieStorage, DamagedMovieBoxesSaveCleanlyOrNotAtAll) {
+  TempDir dir;
+  const auto original = ReadBytes(Fixture("timecode_df.mov"));
+  // The movie box is the last top-level box ffmpeg wrote.
+  std::size_t moov = 0;
+  for (std::size_t at = 0; at + 8 <= original.size();) {
+    std::uint64_t size = (std::uint64_t{original[at]} << 24) | (original[at + 1] << 16) | (original[at + 2] << 8) |
+                         original[at + 3];
+    if (std::memcmp(&original[at + 4], "moov", 4) == 0) moov = at;
+    if (size < 8) break;
+    at += size;
+  }
+  ASSERT_GT(moov, 0u);
+  std::uint32_t seed = 20261231;
+  int saved = 0, refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    auto bytes = original;
+    for (int flip = 0; flip < 3; ++flip) {
+      seed = seed * 1664525u + 1013904223u;
+      std::size_t at = moov + 8 + seed % (original.size() - moov - 8);
+      seed = seed * 1664525u + 1013904223u;
+      bytes[at] ^= static_cast<std::uint8_t>(1u << (seed % 8));
+    }
+    const std::string path = dir.Path("damaged.mov");
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto movie = OpenMovie(path);
+    if (!movie) continue;
+    movie->userData.Add(FourCC("wrtr"), Text("after damage"));
+    if (Save(*movie, path) == media::err::kNone) {
+      ++saved;
+      auto reread = OpenMovie(path);
+      ASSERT_TRUE(reread) << round;
+      EXPECT_NE(reread->userData.Find(FourCC("wrtr"), 1), nullptr) << round;
+      EXPECT_EQ(reread->TrackCount(), movie->TrackCount()) << round;
+    } else {
+      ++refused;
+      EXPECT_EQ(ReadBytes(path), bytes) << round;
+    }
+  }
+  EXPECT_GT(saved, 0);
 }
 
 }  // namespace
