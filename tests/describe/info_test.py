@@ -23,11 +23,9 @@ FIXTURES = os.environ["REELWICK_FIXTURES"]
 failures = []
 known = []
 
-# Disagreements that come from elsewhere and are reported, not hidden: the
-# raw DV stream movies give their sound media the frame rate as time scale
-# (one sample a frame), so the length in sample frames, computed in that
-# media's scale, counts frames instead.
-KNOWN = {("dv_ntsc.dv", "sample frames"), ("dv_pal.dv", "sample frames")}
+# Disagreements that come from elsewhere and are reported, not hidden, as
+# (file, what) pairs. None at present.
+KNOWN = set()
 
 
 def check(name, what, ok, detail):
