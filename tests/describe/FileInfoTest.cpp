@@ -650,6 +650,13 @@ TEST(SelGetInfo, AMissingFileAnswersTheOpenError) {
   EXPECT_EQ(d.Call(), -43);
   EXPECT_FALSE(d.object->described);
   EXPECT_TRUE(d.Untouched(0, offsetof(host::FileInfoRecord, object)));
+
+  // No path record, or no object: a code, and nothing written.
+  d.Reset();
+  EXPECT_EQ(SelGetInfo(d.object.get(), refhost::ReferenceHost::Instance().Context(), nullptr, &d.info), -50);
+  EXPECT_TRUE(d.Untouched(0, offsetof(host::FileInfoRecord, object)));
+  EXPECT_EQ(SelGetInfo(nullptr, refhost::ReferenceHost::Instance().Context(), &d.pathRecord, &d.info), 5);
+  EXPECT_EQ(SelGetInfo(d.object.get(), refhost::ReferenceHost::Instance().Context(), &d.pathRecord, nullptr), 5);
 }
 
 }  // namespace
