@@ -182,6 +182,11 @@ void AppendFragments(const std::vector<FragmentRun>& runs, SampleTable::Tables& 
       tables.displayOffsets.assign(1, {tables.sampleCount, 0});
     }
   }
+  // Chunk runs that start past the movie box's chunks describe none of
+  // them; the fragments' chunks get runs of their own.
+  while (!tables.chunks.empty() && tables.chunks.back().firstChunk > tables.chunkOffsets.size()) {
+    tables.chunks.pop_back();
+  }
   for (const auto& run : runs) {
     if (run.samples.empty()) continue;
     // A fragment that starts later than the samples before it end: the last

@@ -406,5 +406,49 @@ TEST(BadInput, TimeScalesOfZeroOrPastTheSignedRangeAreRefused) {
   }
 }
 
+TEST(BadInput, FragmentsUseTheTrackDefaultsWhenTheirRunsSayNothing) {
+  // An empty track in the movie box, then one fragment whose run gives only
+  // a count and a data offset: sizes and durations come from 'trex', the
+  // base from the fragment itself.
+  MovieSpec spec;
+  spec.frames = 0;
+  auto plain = MakeMovie(spec);
+  auto boxes = LocateAll(plain);
+  auto moov = std::find_if(boxes.begin(), boxes.end(), [](const Located& b) { return b.type == FourCC("moov"); });
+  ASSERT_NE(moov, boxes.end());
+  std::vector<std::uint8_t> moovBytes(plain.begin() + static_cast<std::ptrdiff_t>(moov->offset),
+                                      plain.begin() + static_cast<std::ptrdiff_t>(moov->offset + moov->size));
+  auto mvex = Box("mvex", Box("trex", Cat({U32(0), U32(1), U32(1), U32(2), U32(100), U32(0)})));
+  moovBytes = Cat({moovBytes, mvex});
+  PutU32(moovBytes.data(), static_cast<std::uint32_t>(moovBytes.size()));
+  auto head = Cat({std::vector<std::uint8_t>(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(moov->offset)),
+                   moovBytes,
+                   std::vector<std::uint8_t>(plain.begin() + static_cast<std::ptrdiff_t>(moov->offset + moov->size),
+                                             plain.end())});
+  auto makeMoof = [](std::uint32_t dataOffset) {
+    auto tfhd = Box("tfhd", Cat({U32(0x020000), U32(1)}));  // the base is the fragment's first byte
+    auto trun = Box("trun", Cat({U32(0x000001), U32(3), U32(dataOffset)}));
+    return Box("moof", Cat({Box("mfhd", Cat({U32(0), U32(1)})), Box("traf", Cat({tfhd, trun}))}));
+  };
+  std::uint32_t moofSize = static_cast<std::uint32_t>(makeMoof(0).size());
+  std::vector<std::uint8_t> data;
+  for (int i = 0; i < 3; ++i) data.insert(data.end(), 100, static_cast<std::uint8_t>(0x50 + i));
+  auto bytes = Cat({head, makeMoof(moofSize + 8), Box("mdat", data)});
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(WriteScratch("defaults.mp4", bytes), 0, movie), err::kNone);
+  ASSERT_EQ(movie->TrackCount(), 1);
+  const Media& media = movie->IndTrack(1)->media;
+  ASSERT_EQ(media.SampleCount(), 3u);
+  EXPECT_EQ(media.Duration(), 6);
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    SampleEntry sample;
+    ASSERT_TRUE(media.samples.SampleAt(n, sample));
+    EXPECT_EQ(sample.decodeTime, 2 * (n - 1));
+    std::vector<std::uint8_t> read;
+    ASSERT_EQ(media.ReadSample(sample, read), err::kNone);
+    EXPECT_EQ(read, std::vector<std::uint8_t>(100, static_cast<std::uint8_t>(0x50 + n - 1))) << n;
+  }
+}
+
 }  // namespace
 }  // namespace media::test
