@@ -39,6 +39,9 @@ class DescribeEnvironment : public ::testing::Environment {
     StopQuickTime();
     std::error_code ignored;
     std::filesystem::remove_all(prefs_, ignored);
+    // The edited copies the tests made.
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("describe-" + std::to_string(::getpid())),
+                                ignored);
   }
 
  private:
