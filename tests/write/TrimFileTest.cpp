@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "media/movie/Movie.h"
 #include "media/write/WriteSteps.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/TrimRecord.h"
@@ -86,6 +87,25 @@ TEST(TrimFile, ReorderedPicturesDecodeFromTheTrimStart) {
                 destination + "'"),
             "10\n");
   EXPECT_EQ(FrameHashes(destination, "-map 0:v"), Slice(FrameHashes(source, "-map 0:v"), 8, 10));
+}
+
+// Trimming a file into its own path replaces it with the shortened copy
+// only once that is complete; the open movie keeps reading the old one.
+TEST(TrimFile, IntoItsOwnPath) {
+  TempDir dir;
+  const std::string source = dir.Copy("dv_pal.mov");
+  const auto all = FrameHashes(source, "-map 0:v");
+  Importer importer(source);
+  importer->rateScale = 25;
+  importer->videoTrackIndex = 1;
+  importer->audioSampleRate = 48000;
+  ASSERT_EQ(Trim(importer, source, source, 5, 4, 25), 0);
+  EXPECT_EQ(FrameHashes(source, "-map 0:v"), Slice(all, 5, 4));
+  const auto* track = importer->movie->IndTrack(1);
+  media::SampleEntry last;
+  ASSERT_TRUE(track->media.samples.SampleAt(track->media.SampleCount(), last));
+  std::vector<std::uint8_t> bytes;
+  EXPECT_EQ(track->media.ReadSample(last, bytes), media::err::kNone);
 }
 
 // A raw DV stream trims into a QuickTime movie of its frames.
