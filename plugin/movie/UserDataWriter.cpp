@@ -47,7 +47,7 @@ bool SavedMovieCopy::Open(const std::u16string& path) {
     return false;
   }
   if (dataRef_ == nullptr) {
-    // The file-specification retry makes no data reference; name the file
+    // The retry through an FSSpec makes no data reference; name the file
     // by its path instead.
     const std::string bytes =
         Tessel::MakeStdString(Tessel::PathUtils::Win::StripUNC(Tessel::PathUtils::ToNormalizedPath(path)));
