@@ -221,7 +221,12 @@ TEST_P(FaultAtEveryStep, LeavesTheOldFileOrWritesTheNewMovie) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FaultAtEveryStep,
-                         ::testing::Values(Change::kUserData, Change::kTimecodeTrack, Change::kSecondSave));
+                         ::testing::Values(Change::kUserData, Change::kTimecodeTrack, Change::kSecondSave),
+                         [](const ::testing::TestParamInfo<Change>& info) {
+                           return info.param == Change::kUserData        ? std::string("UserDataItem")
+                                  : info.param == Change::kTimecodeTrack ? std::string("TimecodeTrack")
+                                                                         : std::string("IntoFreedSpace");
+                         });
 
 // A timecode track made by the edits is read back by ffprobe with its
 // start, and every other stream is unchanged.

@@ -102,7 +102,10 @@ TEST_P(SaveCrash, KilledProcessLeavesTheOldOrTheNewMovie) {
   EXPECT_GT(sawNew, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, SaveCrash, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Changes, SaveCrash, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "TimecodeTrack" : "UserDataItem");
+                         });
 
 }  // namespace
 }  // namespace reelwick::writetest
