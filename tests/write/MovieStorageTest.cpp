@@ -222,9 +222,9 @@ TEST_P(FaultAtEveryStep, LeavesTheOldFileOrWritesTheNewMovie) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, FaultAtEveryStep,
                          ::testing::Values(Change::kUserData, Change::kTimecodeTrack, Change::kSecondSave),
-                         [](const ::testing::TestParamInfo<Change>& info) {
-                           return info.param == Change::kUserData        ? std::string("UserDataItem")
-                                  : info.param == Change::kTimecodeTrack ? std::string("TimecodeTrack")
+                         [](const ::testing::TestParamInfo<Change>& which) {
+                           return which.param == Change::kUserData        ? std::string("UserDataItem")
+                                  : which.param == Change::kTimecodeTrack ? std::string("TimecodeTrack")
                                                                          : std::string("IntoFreedSpace");
                          });
 

@@ -103,8 +103,8 @@ TEST_P(SaveCrash, KilledProcessLeavesTheOldOrTheNewMovie) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SaveCrash, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "TimecodeTrack" : "UserDataItem");
+                         [](const ::testing::TestParamInfo<bool>& which) {
+                           return std::string(which.param ? "TimecodeTrack" : "UserDataItem");
                          });
 
 }  // namespace
