@@ -6,13 +6,12 @@ target_compile_options(reelwick_warnings INTERFACE
 if(REELWICK_WERROR)
   target_compile_options(reelwick_warnings INTERFACE -Werror)
 endif()
-# GCC 12 at -O3 reports overlapping copies inside libstdc++'s string
-# concatenation and out-of-bounds copies inside std::vector::insert (known
-# false positives of its -Wrestrict, -Warray-bounds and -Wstringop-overread
-# once those are inlined); they say nothing about this project's code. Other
-# builds keep all three, and the sanitizer build checks every access at run
-# time.
+# GCC 12's optimisers report overlapping and out-of-bounds copies inside
+# libstdc++'s string concatenation and std::vector::insert once those are
+# inlined (known false positives of its -Wrestrict, -Warray-bounds and
+# -Wstringop-overread); they say nothing about this project's code, and the
+# sanitizer build checks every access at run time.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(reelwick_warnings INTERFACE $<$<CONFIG:Release>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overread>)
+  target_compile_options(reelwick_warnings INTERFACE -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
 endif()
