@@ -10,6 +10,7 @@
 #include "plugin/entry/Dispatcher.h"
 #include "plugin/hostsdk/HostContext.h"
 #include "plugin/quicktime/Environment.h"
+#include "plugin/quicktime/Handles.h"
 
 namespace reelwick {
 
@@ -78,8 +79,13 @@ Reelwick::Reelwick() {
 }
 
 // The movie and everything made from it are released by the close selector
-// before the host disposes of the object; what is left here frees itself.
-Reelwick::~Reelwick() = default;
+// before the host disposes of the object. The sound's channel layout is kept
+// across closes with the rest of the description, so it goes with the
+// object; the channel map and the path free themselves.
+Reelwick::~Reelwick() {
+  if (audioChannelLayout != nullptr) qt::DisposePtr(static_cast<qt::Ptr>(audioChannelLayout));
+  audioChannelLayout = nullptr;
+}
 
 void Reelwick::AcquireSuites() {
   Tessel::CriticalSectionLock lock(GlobalCriticalSection());
