@@ -34,7 +34,18 @@ void PrintItem(const std::vector<std::uint8_t>& item) {
   }
 }
 
+}  // namespace
+
+// Writing an item is the write side's (WriteCommands.cpp); the command line
+// is one, so reading and writing share the name.
+int SetUserDataItem(const Arguments& args);
+
+namespace {
+
 int UserData(const Arguments& args) {
+  for (const auto& arg : args) {
+    if (arg == "--set-text" || arg == "--set-file") return SetUserDataItem(args);
+  }
   HostOptions options;
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -101,8 +112,9 @@ int UserData(const Arguments& args) {
   return result == 0 ? 0 : kExitFailed;
 }
 
-const CommandRegistrar kRegistrar({"userdata", "FILE TYPE [--app-type N]",
-                                   "print a movie user-data item as the plug-in hands it to the host", &UserData});
+const CommandRegistrar kRegistrar({"userdata", "FILE TYPE [--set-text TEXT | --set-file PATH] [--app-type N]",
+                                   "print a movie user-data item as the plug-in hands it to the host, or write one",
+                                   &UserData});
 
 }  // namespace
 }  // namespace reelwick::tool
