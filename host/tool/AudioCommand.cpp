@@ -140,7 +140,7 @@ int Audio(const Arguments& args) {
   const std::int32_t opened = session.Call(sel::SelOpenFile, nullptr, &open);
   if (opened != 0 || open.object == nullptr) {
     session.Shutdown();
-    return Fail(kCommand, "could not open " + input + " (code " + std::to_string(opened) + ")");
+    return Fail(kCommand, "could not open " + input + " " + DescribeCode(opened));
   }
   void* const object = open.object;
   auto finish = [&](int code) {
@@ -158,7 +158,7 @@ int Audio(const Arguments& args) {
   info.sequence = static_cast<std::int32_t>(sequence);
   const std::int32_t described = session.Call(sel::SelGetInfo, &pathRecord, &info);
   if (described != 0 && described != 18 && described != 19) {
-    Fail(kCommand, "could not describe " + input + " (code " + std::to_string(described) + ")");
+    Fail(kCommand, "could not describe " + input + " " + DescribeCode(described));
     return finish(kExitFailed);
   }
   if (!info.hasSound) {
@@ -222,8 +222,8 @@ int Audio(const Arguments& args) {
     first = false;
     if (result != 0) {
       if (progress) std::fputc('\n', stderr);
-      Fail(kCommand, "reading the sound failed at frame " + std::to_string(start + done) + " (code " +
-                         std::to_string(result) + ")");
+      Fail(kCommand, "reading the sound failed at frame " + std::to_string(start + done) + " " +
+                         DescribeCode(result));
       return finish(kExitFailed);
     }
     for (std::uint32_t i = 0; i < size; ++i)

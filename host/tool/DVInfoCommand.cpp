@@ -45,7 +45,7 @@ int DVInfo(const Arguments& args) {
   void* object = open.object;
   if (openResult != 0 || object == nullptr) {
     session.Shutdown();
-    return Fail("dvinfo", "cannot open " + file + " (code " + std::to_string(openResult) + ")");
+    return Fail("dvinfo", "cannot open " + file + " " + DescribeCode(openResult));
   }
   host::PathRecord pathRecord{};
   pathRecord.path = path.c_str();

@@ -195,7 +195,7 @@ int Info(const Arguments& args) {
   void* object = open.object;
   if (openResult != 0 || object == nullptr) {
     session.Shutdown();
-    return Fail("info", "cannot open " + file + " (code " + std::to_string(openResult) + ")");
+    return Fail("info", "cannot open " + file + " " + DescribeCode(openResult));
   }
 
   host::PathRecord pathRecord{};

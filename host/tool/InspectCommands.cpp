@@ -12,7 +12,7 @@ int RunInspector(const char* command, const Arguments& args, int (*print)(const 
   if (args.size() != 1) return Fail(command, "takes one FILE", kExitUsage);
   const int result = print(args[0], std::cout);
   std::cout.flush();
-  if (result != 0) return Fail(command, args[0] + ": the movie engine answered " + std::to_string(result));
+  if (result != 0) return Fail(command, args[0] + ": the movie engine answered " + DescribeCode(result));
   return 0;
 }
 

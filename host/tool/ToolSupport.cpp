@@ -67,7 +67,7 @@ bool StartPlugin(refhost::HostSession& session, const char* command, std::int32_
     return true;
   }
   if (started != 0) {
-    Fail(command, "the plug-in did not start (code " + std::to_string(started) + ")");
+    Fail(command, "the plug-in did not start " + DescribeCode(started));
     return false;
   }
   return true;
@@ -83,6 +83,35 @@ std::string CodeText(std::uint32_t code) {
 }
 
 std::string BoundedText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+std::string DescribeCode(std::int32_t code) {
+  const char* meaning = nullptr;
+  switch (code) {
+    // The movie engine's codes, handed through by the open selector.
+    case -36: meaning = "input/output error"; break;
+    case -37: meaning = "bad file name"; break;
+    case -39: meaning = "unexpected end of file"; break;
+    case -43: meaning = "file not found"; break;
+    case -50: meaning = "bad parameter"; break;
+    case -108: meaning = "out of memory"; break;
+    case -2000: meaning = "a data reference could not be resolved"; break;
+    case -2010: meaning = "the movie is damaged"; break;
+    case -2048: meaning = "not a movie file"; break;
+    case -2053: meaning = "compressed movie headers are not supported"; break;
+    // The plug-in's own answers.
+    case 2: meaning = "the movie engine reported an error"; break;
+    case 3: meaning = "not supported"; break;
+    case 4: meaning = "out of memory"; break;
+    case 6: meaning = "the file has neither picture nor usable sound"; break;
+    case 9: meaning = "no decoder for the video"; break;
+    case 13: meaning = "the movie engine did not start"; break;
+    case 16: meaning = "no such item"; break;
+    case 99: meaning = "the importer could not be made"; break;
+    case 300: meaning = "cancelled"; break;
+    default: break;
+  }
+  return "(code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : std::string()) + ")";
+}
 
 int Fail(const char* command, const std::string& message, int code) {
   std::cerr << "reelwick " << command << ": " << message << "\n";

@@ -55,6 +55,10 @@ std::string CodeText(std::uint32_t code);
 // A host-record text field that may lack its terminator.
 std::string BoundedText(const char* field, std::size_t size);
 
+// "(code N: what it means)" for a code the plug-in or the movie engine
+// answers, or "(code N)" for one without a known meaning.
+std::string DescribeCode(std::int32_t code);
+
 // "reelwick <command>: <message>" on standard error; returns `code`.
 int Fail(const char* command, const std::string& message, int code = kExitFailed);
 

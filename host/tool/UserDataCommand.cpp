@@ -78,7 +78,7 @@ int UserData(const Arguments& args) {
   void* object = open.object;
   if (openResult != 0 || object == nullptr) {
     session.Shutdown();
-    return Fail("userdata", "cannot open " + file + " (code " + std::to_string(openResult) + ")");
+    return Fail("userdata", "cannot open " + file + " " + DescribeCode(openResult));
   }
   host::PathRecord pathRecord{};
   pathRecord.path = path.c_str();

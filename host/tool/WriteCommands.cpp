@@ -130,7 +130,7 @@ bool PutText(char (&field)[N], const std::string& text) {
 }
 
 int OpenFailed(const char* command, const std::string& file, const DescribedFile& described) {
-  return Fail(command, "cannot open " + file + " (code " + std::to_string(described.OpenResult()) + ")");
+  return Fail(command, "cannot open " + file + " " + DescribeCode(described.OpenResult()));
 }
 
 int SetTimecode(const Arguments& args) {
@@ -170,7 +170,7 @@ int SetTimecode(const Arguments& args) {
       record.object = file.Object();
       const std::int32_t result = session.Call(sel::SelSetTimecode, nullptr, &record);
       std::cout << "describe result: " << file.DescribeResult() << "\nsettimecode result: " << result << "\n";
-      if (result != 0) code = Fail("settimecode", "the timecode was not written (code " + std::to_string(result) + ")");
+      if (result != 0) code = Fail("settimecode", "the timecode was not written " + DescribeCode(result));
     }
   }
   session.Shutdown();
@@ -210,7 +210,7 @@ int Trim(const Arguments& args) {
       trim.timeBase = timeBase;
       const std::int32_t result = session.Call(sel::SelTrimFile, &source, &trim);
       std::cout << "describe result: " << file.DescribeResult() << "\ntrim result: " << result << "\n";
-      if (result != 0) code = Fail("trim", "the trimmed copy was not written (code " + std::to_string(result) + ")");
+      if (result != 0) code = Fail("trim", "the trimmed copy was not written " + DescribeCode(result));
     }
   }
   session.Shutdown();
@@ -240,8 +240,8 @@ int FileOperation(const Arguments& args, bool move) {
       const std::int32_t result = session.Call(sel::SelFileOperation, &record, nullptr);
       std::cout << "describe result: " << file.DescribeResult() << "\n" << name << " result: " << result << "\n";
       if (result != 0) {
-        code = Fail(name, std::string("the file was not ") + (move ? "moved" : "copied") + " (code " +
-                              std::to_string(result) + ")");
+        code = Fail(name, std::string("the file was not ") + (move ? "moved" : "copied") + " " +
+                              DescribeCode(result));
       }
     }
   }
@@ -303,7 +303,7 @@ int SetUserDataItem(const Arguments& args) {
       if (parsed.host.appType == 1) {
         std::cout << "(as the editing application, --app-type 1, the plug-in leaves the file alone)\n";
       }
-      if (result != 0) code = Fail("userdata", "the item was not written (code " + std::to_string(result) + ")");
+      if (result != 0) code = Fail("userdata", "the item was not written " + DescribeCode(result));
     }
   }
   session.Shutdown();

@@ -125,7 +125,16 @@ class Inspectors(unittest.TestCase):
     def test_errors_name_the_file_and_the_code(self):
         result = run("tracks", "/nonexistent.mov")
         self.assertEqual(result.returncode, 1)
-        self.assertIn("/nonexistent.mov: the movie engine answered -43", result.stderr)
+        self.assertIn("/nonexistent.mov: the movie engine answered (code -43: file not found)", result.stderr)
+        # A file that is not a movie says so in words too.
+        with tempfile.NamedTemporaryFile("wb", suffix=".mov", delete=False) as junk:
+            junk.write(b"this is not a movie" * 100)
+        try:
+            result = run("info", junk.name)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("(code -2048: not a movie file)", result.stderr)
+        finally:
+            os.unlink(junk.name)
         self.assertEqual(run("atoms").returncode, 2)
 
 
