@@ -94,10 +94,21 @@ std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffs
     ctts = Box("ctts", Cat({U32(0), entries}));
   }
   auto stsc = Box("stsc", Cat({U32(0), U32(1), U32(1), U32(1), U32(1)}));
-  auto stsz = Box("stsz", Cat({U32(0), U32(spec.frameSize), U32(spec.frames)}));
+  std::vector<std::uint8_t> stsz;
+  if (spec.compactSizes) {
+    // Reserved 24 bits, a field size of 16, the count, then each size.
+    std::vector<std::uint8_t> sizes = Cat({U32(0), U32(16), U32(spec.frames)});
+    for (std::uint32_t i = 0; i < spec.frames; ++i) sizes = Cat({sizes, U16(static_cast<std::uint16_t>(spec.frameSize))});
+    stsz = Box("stz2", sizes);
+  } else {
+    stsz = Box("stsz", Cat({U32(0), U32(spec.frameSize), U32(spec.frames)}));
+  }
   std::vector<std::uint8_t> offsets = Cat({U32(0), U32(spec.frames)});
-  for (std::uint32_t i = 0; i < spec.frames; ++i) offsets = Cat({offsets, U32(dataOffset + i * spec.frameSize)});
-  auto stco = Box("stco", offsets);
+  for (std::uint32_t i = 0; i < spec.frames; ++i) {
+    const std::uint64_t offset = std::uint64_t{dataOffset} + std::uint64_t{i} * spec.frameSize;
+    offsets = Cat({offsets, spec.largeOffsets ? U64(offset) : U32(static_cast<std::uint32_t>(offset))});
+  }
+  auto stco = Box(spec.largeOffsets ? "co64" : "stco", offsets);
   auto stbl = Box("stbl", Cat({stsd, stts, ctts, stss, stsc, stsz, stco}));
   auto minf = Box("minf", Cat({Box("vmhd", Cat({U32(1), Zeros(8)})), dref, stbl}));
   auto mdia = Box("mdia", Cat({mdhd, hdlr, minf}));

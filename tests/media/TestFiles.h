@@ -37,6 +37,10 @@ struct MovieSpec {
   std::string dataReferenceUrl;
   // Non-empty: the data reference is an alias record with these bytes.
   std::vector<std::uint8_t> dataReferenceAlias;
+  // 'co64' (64-bit chunk offsets) in place of 'stco'.
+  bool largeOffsets = false;
+  // 'stz2' with 16-bit sizes listed per sample in place of 'stsz'.
+  bool compactSizes = false;
 };
 std::vector<std::uint8_t> MakeMovie(const MovieSpec& spec);
 
