@@ -1,6 +1,7 @@
 #include "media/audio/MovieAudioExtraction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,14 @@ extern "C" {
 }
 
 namespace media {
+namespace {
+std::atomic<bool> gStalledFills{false};
+}  // namespace
+
+namespace testing {
+void SetStalledFills(bool stalled) { gStalledFills.store(stalled); }
+}  // namespace testing
+
 namespace {
 
 constexpr std::int64_t kBlockFrames = 8192;    // frames produced per pass over the tracks
@@ -254,6 +263,7 @@ Result MovieAudioExtraction::Fill(std::uint32_t& frames, std::span<ExtractionBuf
     if (buffer.channels == 0 || buffer.data == nullptr) return err::kParam;
     capacity = std::min<std::int64_t>(capacity, buffer.byteSize / (4ull * buffer.channels));
   }
+  if (gStalledFills.load()) return err::kNone;
   const ExtractionFormat format = Format();
   const std::int64_t end = EndFrame();
   const std::int64_t total = std::clamp<std::int64_t>(end - current_, 0, capacity);

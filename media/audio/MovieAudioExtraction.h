@@ -116,4 +116,11 @@ class MovieAudioExtraction {
   std::vector<std::vector<float>> scratch_;
 };
 
+namespace testing {
+// Makes every fill deliver nothing while reporting neither the end nor an
+// error, as a source that stalls would; callers must give up rather than
+// ask again forever.
+void SetStalledFills(bool stalled);
+}  // namespace testing
+
 }  // namespace media

@@ -416,6 +416,23 @@ TEST(AudioImport, AFailingFillPadsWithSilenceAndKeepsTheBuffer) {
   EXPECT_EQ(importer.object.nextAudioPosition, 8192);
 }
 
+// A source that delivers nothing, without an end or an error, ends the
+// request with silence instead of being asked again and again.
+TEST(AudioImport, AStalledFillEndsTheRequest) {
+  Importer importer(Fixture("pcm_5_1.mov"));
+  ASSERT_EQ(importer.Get(0, 100), 0);
+  media::testing::SetStalledFills(true);
+  const std::int32_t result = importer.Get(10000, 1000);
+  media::testing::SetStalledFills(false);
+  EXPECT_EQ(result, 0);
+  for (const auto& channel : importer.out) EXPECT_TRUE(AllEqual(channel, 0, 1000, 0.0f));
+  EXPECT_EQ(importer.object.audioBufferFrames, 0);
+  // Once the source delivers again, so does the importer.
+  ASSERT_EQ(importer.Get(10000, 1000), 0);
+  const auto peer = FfmpegDecode(Fixture("pcm_5_1.mov"), 0, 6);
+  EXPECT_EQ(importer.out[0][0], peer[0][10000]);
+}
+
 // An inactive movie is made active by the first fill.
 TEST(AudioImport, ActivatesTheMovie) {
   Importer importer(Fixture("pcm_5_1.mov"));
