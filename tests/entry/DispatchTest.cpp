@@ -2,10 +2,13 @@
 // fault seams can make handlers throw on demand.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/components/ComponentRegistry.h"
@@ -15,6 +18,7 @@
 #include "platform/quillon/Console.h"
 #include "platform/quillon/Dir.h"
 #include "platform/tessel/Alert.h"
+#include "platform/turnstile/Lock.h"
 #include "plugin/entry/Dispatcher.h"
 #include "plugin/entry/ImportEntry.h"
 #include "plugin/entry/Reelwick.h"
@@ -200,6 +204,37 @@ TEST_F(Dispatch, FileRowsWithoutAnObjectAnswerThree) {
   // The DV information selector gets the object itself as param2.
   EXPECT_EQ(xImportEntry(sel::SelGetDVInfo, nullptr, record, nullptr), rc::kUnsupported);
   EXPECT_TRUE(alerts.empty());
+}
+
+// The description holds the process-wide movie lock for its whole run: while
+// another component holds it, a description waits.
+TEST_F(Dispatch, DescriptionWaitsForTheProcessLock) {
+  host::CapabilityRecord caps{};
+  ASSERT_EQ(xImportEntry(sel::SelStartup, nullptr, &caps, nullptr), rc::kSuccess);
+  const std::string path = std::string(REELWICK_FIXTURES) + "/dv_pal.mov";
+  const std::u16string widePath(path.begin(), path.end());
+  host::PathRecord pathRecord{};
+  pathRecord.path = widePath.c_str();
+  host::FileInfoRecord info{};
+
+  std::atomic<bool> finished{false};
+  std::atomic<std::int32_t> result{-1};
+  std::unique_ptr<std::thread> describer;
+  {
+    turnstile::Lock held;
+    describer = std::make_unique<std::thread>([&] {
+      result = xImportEntry(sel::SelGetInfo, nullptr, &pathRecord, &info);
+      finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(finished.load()) << "the description ran while another holder had the lock";
+  }
+  describer->join();
+  EXPECT_TRUE(finished.load());
+  EXPECT_EQ(result.load(), rc::kSuccess);
+  host::DisposeRecord dispose{};
+  EXPECT_EQ(xImportEntry(sel::SelDisposeFile, nullptr, &dispose, info.object), rc::kSuccess);
+  EXPECT_EQ(xImportEntry(sel::SelShutdown, nullptr, nullptr, nullptr), rc::kSuccess);
 }
 
 TEST_F(Dispatch, FrameSizeBeforeAnyDescriptionIsZero) {
