@@ -140,6 +140,14 @@ def main():
                 frames = info["duration"] // info["frameDuration"]
                 probed = int(video.get("nb_frames") or 0) or round(float(video["duration"]) * rate)
                 check(name, "frames", frames == probed, f"{frames} vs {probed}")
+            else:
+                # The rate comes from the spacing of the first samples, so
+                # only a movie of one frame may lack it (ffprobe takes that
+                # frame's length instead); any other file without a rate is
+                # a fault.
+                frames = int(video.get("nb_frames") or 0)
+                check(name, "no frame rate", frames == 1 and info.get("noFrameRate") is True,
+                      f'{frames} frames, noFrameRate {info.get("noFrameRate")}')
             tag = video.get("codec_tag_string", "")
             if not tag.startswith("["):  # raw streams carry no tag
                 check(name, "codec", info.get("codec") == tag, f'{info.get("codec")!r} vs {tag!r}')
