@@ -33,35 +33,21 @@ int DVInfo(const Arguments& args) {
 
   refhost::HostSession session;
   if (!StartPlugin(session, "dvinfo")) return kExitFailed;
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  const std::u16string path = quillon::utility::UTF8to16(error ? file : absolute.string());
-
-  // As a host: open and describe before asking anything else.
-  host::OpenRecord open{};
-  open.path = path.c_str();
-  std::int32_t opened = 0;
-  const std::int32_t openResult = session.Call(sel::SelOpenFile, &opened, &open);
-  void* object = open.object;
-  if (openResult != 0 || object == nullptr) {
-    session.Shutdown();
-    return Fail("dvinfo", "cannot open " + file + " " + DescribeCode(openResult));
-  }
-  host::PathRecord pathRecord{};
-  pathRecord.path = path.c_str();
-  host::FileInfoRecord info{};
-  info.object = object;
-  const std::int32_t described = session.Call(sel::SelGetInfo, &pathRecord, &info);
-
+  std::int32_t result = 0;
+  std::int32_t described = 0;
   host::DVInfoRecord record;
-  std::memset(&record, 0xA5, sizeof record);
-  const std::int32_t result = session.Call(sel::SelGetDVInfo, &record, object);
-
-  host::DisposeRecord disposed{};
-  session.Call(sel::SelCloseFile, nullptr, object);
-  session.Call(sel::SelDisposeFile, &disposed, object);
+  {
+    // As a host: open and describe before asking anything else.
+    DescribedFile opened(session, AbsolutePath(file));
+    if (opened.Object() == nullptr) {
+      session.Shutdown();
+      return Fail("dvinfo", "cannot open " + file + " " + DescribeCode(opened.OpenResult()));
+    }
+    described = opened.DescribeResult();
+    std::memset(&record, 0xA5, sizeof record);
+    result = session.Call(sel::SelGetDVInfo, &record, opened.Object());
+  }
   session.Shutdown();
-
   std::cout << "describe result: " << described << "\n"
             << "dv info result: " << result << "\n";
   if (result != 0) return kExitFailed;

@@ -1,9 +1,13 @@
 #include "host/tool/ToolSupport.h"
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "host/PluginModule.h"
+#include "platform/quillon/Utf.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/Selectors.h"
 #include "platform/vlt/Application.h"
 
 namespace reelwick::tool {
@@ -71,6 +75,37 @@ bool StartPlugin(refhost::HostSession& session, const char* command, std::int32_
     return false;
   }
   return true;
+}
+
+std::u16string AbsolutePath(const std::string& file) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  return quillon::utility::UTF8to16(error ? file : absolute.lexically_normal().string());
+}
+
+DescribedFile::DescribedFile(refhost::HostSession& session, const std::u16string& path)
+    : session_(session), path_(path) {
+  host::OpenRecord open{};
+  open.path = path_.c_str();
+  std::int32_t opened = 0;
+  openResult_ = session_.Call(sel::SelOpenFile, &opened, &open);
+  object_ = open.object;
+  if (openResult_ != 0 || object_ == nullptr) {
+    object_ = nullptr;
+    return;
+  }
+  host::PathRecord pathRecord{};
+  pathRecord.path = path_.c_str();
+  host::FileInfoRecord info{};
+  info.object = object_;
+  describeResult_ = session_.Call(sel::SelGetInfo, &pathRecord, &info);
+}
+
+DescribedFile::~DescribedFile() {
+  if (object_ == nullptr) return;
+  host::DisposeRecord disposed{};
+  session_.Call(sel::SelCloseFile, nullptr, object_);
+  session_.Call(sel::SelDisposeFile, &disposed, object_);
 }
 
 std::string CodeText(std::uint32_t code) {

@@ -55,6 +55,32 @@ std::string CodeText(std::uint32_t code);
 // A host-record text field that may lack its terminator.
 std::string BoundedText(const char* field, std::size_t size);
 
+// The path as a host hands it to the plug-in: absolute, in UTF-16.
+std::u16string AbsolutePath(const std::string& file);
+
+// An importer object on a file, opened and described as a host does before
+// asking anything else; closed and disposed of when it goes.
+class DescribedFile {
+ public:
+  DescribedFile(refhost::HostSession& session, const std::u16string& path);
+  ~DescribedFile();
+  DescribedFile(const DescribedFile&) = delete;
+  DescribedFile& operator=(const DescribedFile&) = delete;
+
+  // Null when the open failed.
+  void* Object() const { return object_; }
+  std::int32_t OpenResult() const { return openResult_; }
+  std::int32_t DescribeResult() const { return describeResult_; }
+  const std::u16string& Path() const { return path_; }
+
+ private:
+  refhost::HostSession& session_;
+  std::u16string path_;
+  void* object_ = nullptr;
+  std::int32_t openResult_ = 0;
+  std::int32_t describeResult_ = 0;
+};
+
 // "(code N: what it means)" for a code the plug-in or the movie engine
 // answers, or "(code N)" for one without a known meaning.
 std::string DescribeCode(std::int32_t code);

@@ -66,42 +66,29 @@ int UserData(const Arguments& args) {
 
   refhost::HostSession session;
   if (!StartPlugin(session, "userdata")) return kExitFailed;
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  const std::u16string path = quillon::utility::UTF8to16(error ? file : absolute.string());
-
-  // As a host: open, describe, then ask.
-  host::OpenRecord open{};
-  open.path = path.c_str();
-  std::int32_t opened = 0;
-  const std::int32_t openResult = session.Call(sel::SelOpenFile, &opened, &open);
-  void* object = open.object;
-  if (openResult != 0 || object == nullptr) {
-    session.Shutdown();
-    return Fail("userdata", "cannot open " + file + " " + DescribeCode(openResult));
-  }
-  host::PathRecord pathRecord{};
-  pathRecord.path = path.c_str();
-  host::FileInfoRecord info{};
-  info.object = object;
-  const std::int32_t described = session.Call(sel::SelGetInfo, &pathRecord, &info);
-
-  host::UserDataRecord record{};
-  record.object = object;
-  record.itemType = type;
-  const std::int32_t sized = session.Call(sel::SelGetUserData, nullptr, &record);
   std::vector<std::uint8_t> item;
-  std::int32_t result = sized;
-  if (sized == 0 && record.itemSize > 0) {
-    item.resize(static_cast<std::size_t>(record.itemSize));
-    record.itemBuffer = item.data();
-    result = session.Call(sel::SelGetUserData, nullptr, &record);
-    item.resize(result == 0 ? static_cast<std::size_t>(record.itemSize) : 0);
+  std::int32_t result = 0;
+  std::int32_t described = 0;
+  {
+    // As a host: open, describe, then ask.
+    DescribedFile opened(session, AbsolutePath(file));
+    if (opened.Object() == nullptr) {
+      session.Shutdown();
+      return Fail("userdata", "cannot open " + file + " " + DescribeCode(opened.OpenResult()));
+    }
+    described = opened.DescribeResult();
+    host::UserDataRecord record{};
+    record.object = opened.Object();
+    record.itemType = type;
+    const std::int32_t sized = session.Call(sel::SelGetUserData, nullptr, &record);
+    result = sized;
+    if (sized == 0 && record.itemSize > 0) {
+      item.resize(static_cast<std::size_t>(record.itemSize));
+      record.itemBuffer = item.data();
+      result = session.Call(sel::SelGetUserData, nullptr, &record);
+      item.resize(result == 0 ? static_cast<std::size_t>(record.itemSize) : 0);
+    }
   }
-
-  host::DisposeRecord disposed{};
-  session.Call(sel::SelCloseFile, nullptr, object);
-  session.Call(sel::SelDisposeFile, &disposed, object);
   session.Shutdown();
 
   std::cout << "describe result: " << described << "\n"

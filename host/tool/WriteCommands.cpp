@@ -28,50 +28,6 @@ namespace {
 
 namespace sel = reelwick::sel;
 
-std::u16string AbsolutePath(const std::string& file) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  return quillon::utility::UTF8to16(error ? file : absolute.lexically_normal().string());
-}
-
-// An importer object on a file, opened and described as a host does.
-class DescribedFile {
- public:
-  DescribedFile(refhost::HostSession& session, const std::u16string& path) : session_(session), path_(path) {
-    host::OpenRecord open{};
-    open.path = path_.c_str();
-    std::int32_t opened = 0;
-    openResult_ = session_.Call(sel::SelOpenFile, &opened, &open);
-    object_ = open.object;
-    if (openResult_ != 0 || object_ == nullptr) return;
-    host::PathRecord pathRecord{};
-    pathRecord.path = path_.c_str();
-    host::FileInfoRecord info{};
-    info.object = object_;
-    describeResult_ = session_.Call(sel::SelGetInfo, &pathRecord, &info);
-  }
-  ~DescribedFile() {
-    if (object_ == nullptr) return;
-    host::DisposeRecord disposed{};
-    session_.Call(sel::SelCloseFile, nullptr, object_);
-    session_.Call(sel::SelDisposeFile, &disposed, object_);
-  }
-  DescribedFile(const DescribedFile&) = delete;
-  DescribedFile& operator=(const DescribedFile&) = delete;
-
-  void* Object() const { return object_; }
-  std::int32_t OpenResult() const { return openResult_; }
-  std::int32_t DescribeResult() const { return describeResult_; }
-  const std::u16string& Path() const { return path_; }
-
- private:
-  refhost::HostSession& session_;
-  std::u16string path_;
-  void* object_ = nullptr;
-  std::int32_t openResult_ = 0;
-  std::int32_t describeResult_ = 0;
-};
-
 // Splits host options and --name value pairs from positional arguments.
 struct Parsed {
   HostOptions host;
