@@ -43,14 +43,7 @@ using media::FourCC;
 constexpr std::int32_t kNoCodec = -1;  // the codec of a picture without a video track
 constexpr qt::OSErr kNoMovie = -2010;
 
-struct HandleHolder {
-  qt::Handle handle = nullptr;
-  HandleHolder() = default;
-  explicit HandleHolder(qt::Handle h) : handle(h) {}
-  HandleHolder(const HandleHolder&) = delete;
-  HandleHolder& operator=(const HandleHolder&) = delete;
-  ~HandleHolder() { qt::DisposeHandle(handle); }
-};
+using qt::HandleHolder;
 
 // The first function of the host's "Importer File Manager Suite": told
 // about a file whose frames the plug-in will have to decode.

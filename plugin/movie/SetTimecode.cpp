@@ -34,14 +34,7 @@ constexpr qt::OSType kStartDurationItem = 0xA954535A;   // '©TSZ'
 constexpr qt::OSType kReelItem = 0xA952454C;            // '©REL'
 constexpr qt::OSType kCommentItem = 0xA9434F4D;         // '©COM'
 
-struct HandleHolder {
-  qt::Handle handle = nullptr;
-  HandleHolder() = default;
-  explicit HandleHolder(qt::Handle made) : handle(made) {}
-  HandleHolder(const HandleHolder&) = delete;
-  HandleHolder& operator=(const HandleHolder&) = delete;
-  ~HandleHolder() { qt::DisposeHandle(handle); }
-};
+using qt::HandleHolder;
 
 struct UserDataHolder {
   qt::UserData list = nullptr;

@@ -23,14 +23,7 @@ void Reverse(std::uint8_t* bytes, std::int32_t offset, std::int32_t width) {
   std::reverse(bytes + offset, bytes + offset + width);
 }
 
-// Owns a handle for the length of a read.
-struct HandleHolder {
-  qt::Handle handle = nullptr;
-  HandleHolder() = default;
-  HandleHolder(const HandleHolder&) = delete;
-  HandleHolder& operator=(const HandleHolder&) = delete;
-  ~HandleHolder() { qt::DisposeHandle(handle); }
-};
+using qt::HandleHolder;
 
 }  // namespace
 

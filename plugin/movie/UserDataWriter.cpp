@@ -24,13 +24,7 @@ constexpr std::int32_t kNoCopy = 16;
 // Read and write access.
 constexpr std::int32_t kStorageFlags = qt::kDataHCanRead | qt::kDataHCanWrite;
 
-struct HandleHolder {
-  qt::Handle handle = nullptr;
-  HandleHolder() = default;
-  HandleHolder(const HandleHolder&) = delete;
-  HandleHolder& operator=(const HandleHolder&) = delete;
-  ~HandleHolder() { qt::DisposeHandle(handle); }
-};
+using qt::HandleHolder;
 
 }  // namespace
 

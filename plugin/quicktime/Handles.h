@@ -37,6 +37,17 @@ Ptr NewPtrClear(Size size);
 void DisposePtr(Ptr pointer);
 Size GetPtrSize(Ptr pointer);
 
+// Owns a handle to the end of a scope, so the block goes on every path out
+// of the function that made it.
+struct HandleHolder {
+  Handle handle = nullptr;
+  HandleHolder() = default;
+  explicit HandleHolder(Handle made) : handle(made) {}
+  HandleHolder(const HandleHolder&) = delete;
+  HandleHolder& operator=(const HandleHolder&) = delete;
+  ~HandleHolder() { DisposeHandle(handle); }
+};
+
 // Copies that allow the ranges to overlap.
 void BlockMove(const void* source, void* destination, Size count);
 void BlockMoveData(const void* source, void* destination, Size count);

@@ -16,17 +16,7 @@
 
 namespace reelwick {
 
-namespace {
-
-struct HandleHolder {
-  qt::Handle handle = nullptr;
-  HandleHolder() = default;
-  HandleHolder(const HandleHolder&) = delete;
-  HandleHolder& operator=(const HandleHolder&) = delete;
-  ~HandleHolder() { qt::DisposeHandle(handle); }
-};
-
-}  // namespace
+using qt::HandleHolder;
 
 void StoreDVPulldown(Reelwick& object) {
   // Found and advanced as 0 or 1, then the phase, in this machine's order:
