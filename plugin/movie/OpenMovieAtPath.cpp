@@ -39,10 +39,10 @@ class DataRefHolder {
   qt::Handle handle = nullptr;
 };
 
-// The file-specification path: for a name the data-reference path refused.
-// The specification names the file by the normalised path without its
-// long-path prefix, in the system's multibyte code page, cut to the 255 bytes
-// a length-prefixed name holds.
+// The FSSpec path: for a name the data-reference path refused. The FSSpec
+// names the file by the normalised path without its long-path prefix, in
+// the system's multibyte code page, cut to the 255 bytes a length-prefixed
+// name holds.
 qt::OSErr OpenThroughFileSpec(const std::u16string& normalized, std::int16_t flags, qt::Movie* out) {
   const std::u16string_view rest =
       normalized.size() > kLongPathPrefixLength ? std::u16string_view(normalized).substr(kLongPathPrefixLength)

@@ -53,7 +53,7 @@ std::string DataReferencePath(Handle dataRef, OSType dataRefType);
 // Opens the movie a data reference names. *movie is null on failure.
 OSErr NewMovieFromDataRef(Movie* movie, std::int16_t flags, std::int16_t* id, Handle dataRef, OSType dataRefType);
 
-// The file-specification path: a length-prefixed name which, with volume 0
+// The FSSpec path: a length-prefixed name which, with volume 0
 // and directory 0, is a path in the system's multibyte code page (UTF-8).
 struct FSSpec {
   std::int16_t vRefNum = 0;

@@ -1,5 +1,5 @@
 // The toolbox calls the plug-in makes, over the fixtures: opening through
-// data references and file specifications, errors reported by
+// data references and FSSpecs, errors reported by
 // GetMoviesError, sample reads and references, sample-table copies, user
 // data, description properties and timecode.
 #include <gtest/gtest.h>
@@ -111,7 +111,7 @@ TEST(QuickTimeCalls, OpeningByDataReferenceAndItsErrors) {
   }
 }
 
-TEST(QuickTimeCalls, OpeningThroughAFileSpecification) {
+TEST(QuickTimeCalls, OpeningThroughAnFSSpec) {
   FSSpec spec;
   c2pstrcpy(spec.name, FixturePath("aac_stereo.m4a").c_str());
   std::int16_t file = 0;

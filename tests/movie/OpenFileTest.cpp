@@ -187,10 +187,10 @@ TEST_F(OpenFileTest, TheDataReferenceIsHandedOverOnlyWhenAskedFor) {
 }
 
 // A path the data-reference path refuses as a bad name (an unpaired
-// surrogate cannot name a file) is opened again through a file
-// specification: the normalised path without its four-unit long-path
+// surrogate cannot name a file) is opened again through an
+// FSSpec: the normalised path without its four-unit long-path
 // prefix, in the multibyte code page, where the surrogate becomes U+FFFD.
-TEST_F(OpenFileTest, ABadNameIsRetriedThroughAFileSpecification) {
+TEST_F(OpenFileTest, ABadNameIsRetriedThroughAnFSSpec) {
   CopyAs(FixturePath("dv_pal.mov"), "bad\xEF\xBF\xBDname.mov");
   const std::u16string path = U16(::testing::TempDir() + "bad") + u'\xD800' + u"name.mov";
   qt::Movie movie = nullptr;
@@ -240,7 +240,7 @@ TEST_F(OpenFileTest, TheRetryCutsTheNameTo255Bytes) {
 
 // With the switch off, movies are made with creation flag 4: a reference to
 // another file is left unresolved, on the data-reference path and on the
-// file-specification retry alike.
+// FSSpec retry alike.
 TEST_F(OpenFileTest, ExternalReferencesAreResolvedOnlyWhenTheSwitchSaysSo) {
   const std::string external =
       testsupport::WithExternalReference(MovieFixturePath("video_ts25.mov"), "external.mov", "external_data.mov");
