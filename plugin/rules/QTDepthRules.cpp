@@ -110,18 +110,7 @@ bool QTDepthRules::LoadFile(quillon::filesupport::File& file) {
 
 void QTDepthRules::QTDepthRulesParser::StartElement(
     const std::u16string& name, const std::map<std::u16string, std::u16string>& attributes) {
-  if (!rootAccepted) {
-    // Nothing counts before the root: rows of a file with another version
-    // are never applied.
-    if (name != kRootElement) return;
-    const std::u16string* version = rulefile::Find(attributes, u"version");
-    if (version == nullptr) return;
-    if (*version == kVersion)
-      rootAccepted = true;
-    else
-      versionMismatch = true;
-    return;
-  }
+  if (rulefile::ReadBeforeRoot(name, attributes, kRootElement, kVersion, rootAccepted, versionMismatch)) return;
   if (name != u"QTCodec") return;
   CodecRule row;
   const bool valid = rulefile::ReadRowFields(attributes, false, row);

@@ -11,6 +11,19 @@ const std::u16string* Find(const Attributes& attributes, const char16_t* name) {
   return it == attributes.end() ? nullptr : &it->second;
 }
 
+bool ReadBeforeRoot(const std::u16string& name, const Attributes& attributes, const char16_t* rootElement,
+                    const char16_t* version, bool& rootAccepted, bool& versionMismatch) {
+  if (rootAccepted) return false;
+  if (name != rootElement) return true;
+  const std::u16string* found = Find(attributes, u"version");
+  if (found == nullptr) return true;
+  if (*found == version)
+    rootAccepted = true;
+  else
+    versionMismatch = true;
+  return true;
+}
+
 std::optional<std::int32_t> ReadFourCC(const std::u16string& value) {
   const std::string bytes = quillon::utility::UTF16to8(value);
   if (bytes.size() < 3) return std::nullopt;

@@ -30,4 +30,10 @@ bool ReadRowFields(const Attributes& attributes, bool acceptPowerPC, CodecRule& 
 // The attribute's value, or null.
 const std::u16string* Find(const Attributes& attributes, const char16_t* name);
 
+// The elements before a rule file's root is accepted: nothing counts before
+// the root, and rows of a file with another version are never applied. True
+// when the element was taken here; rows follow only once rootAccepted is set.
+bool ReadBeforeRoot(const std::u16string& name, const Attributes& attributes, const char16_t* rootElement,
+                    const char16_t* version, bool& rootAccepted, bool& versionMismatch);
+
 }  // namespace reelwick::rulefile
