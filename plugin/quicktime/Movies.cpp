@@ -8,6 +8,7 @@
 #include "media/movie/DataFile.h"
 #include "media/movie/Movie.h"
 #include "media/movie/MovieSource.h"
+#include "platform/quillon/Utf.h"
 #include "plugin/quicktime/TimeValues.h"
 
 namespace reelwick::qt {
@@ -39,33 +40,6 @@ bool ValidPath(const std::u16string& path) {
   return path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\';
 }
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 OSErr OpenAtPath(const std::string& path, std::int16_t flags, Movie* movie) {
   std::unique_ptr<media::Movie> opened;
   OSErr result = media::OpenMovie(path, flags, opened);
@@ -92,7 +66,8 @@ OSErr QTNewDataReferenceFromFullPathCFString(CFStringRef path, std::int32_t, std
   if (dataRef) *dataRef = nullptr;
   if (!path || !dataRef || !dataRefType) return Answer(paramErr);
   if (!ValidPath(path->characters)) return Answer(bdNamErr);
-  std::string bytes = Utf8(path->characters);
+  // Checked above: the text holds no lone surrogate, so nothing is replaced.
+  std::string bytes = quillon::utility::UTF16to8(path->characters);
   Handle made = NewHandle(static_cast<Size>(bytes.size() + 1));
   if (!made) return Answer(memFullErr);
   std::memcpy(*made, bytes.c_str(), bytes.size() + 1);
