@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/engine/Result.h"
+#include "media/movie/Descriptions.h"
 
 namespace media {
 
@@ -16,20 +17,9 @@ class TrackDecoder;
 class TrackResampler;
 }  // namespace audio
 
-// The 40-byte description of the samples an extraction delivers: rate,
-// format and the layout of packets and frames.
-struct ExtractionFormat {
-  double sampleRate = 0;
-  std::uint32_t formatId = 0;
-  std::uint32_t formatFlags = 0;
-  std::uint32_t bytesPerPacket = 0;
-  std::uint32_t framesPerPacket = 0;
-  std::uint32_t bytesPerFrame = 0;
-  std::uint32_t channelsPerFrame = 0;
-  std::uint32_t bitsPerChannel = 0;
-  std::uint32_t reserved = 0;
-};
-static_assert(sizeof(ExtractionFormat) == 40);
+// The description of the samples an extraction delivers: the same 40-byte
+// stream description a sound description reads into.
+using ExtractionFormat = StreamDescription;
 
 constexpr std::uint32_t kExtractionFormatLinearPCM = FourCC("lpcm");
 constexpr std::uint32_t kExtractionFlagIsFloat = 0x1;
