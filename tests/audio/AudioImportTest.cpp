@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/ReferenceHost.h"
 #include "media/audio/MovieAudioExtraction.h"
 #include "media/movie/Movie.h"
 #include "media/movie/MovieSource.h"
@@ -18,6 +19,10 @@
 #include "plugin/audio/AudioBufferList.h"
 #include "plugin/audio/AudioImport.h"
 #include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/movie/FileInfo.h"
+#include "plugin/quicktime/Environment.h"
+#include "plugin/quicktime/Movies.h"
 #include "tests/audio/AudioPeer.h"
 
 namespace reelwick::audiotest {
@@ -35,43 +40,49 @@ std::vector<std::uint8_t> Layout(std::uint32_t tag, std::uint32_t bitmap, const 
   return bytes;
 }
 
-// An importer object over an open movie, described the way the file
-// information selector describes it.
-class Importer {
+// The engine started as the start-up selector starts it, with the
+// preference folder in a temporary directory, for the whole program.
+class QuickTimeEnvironment : public ::testing::Environment {
  public:
-  explicit Importer(const std::string& path, std::uint32_t channels = 0) {
+  void SetUp() override {
     const std::string prefs = ::testing::TempDir() + "reelwick-audio/prefs";
     quillon::filesupport::Dir::SetPrefDir(std::u16string(prefs.begin(), prefs.end()));
-    EXPECT_EQ(media::OpenMovie(path, 0, movie_), media::err::kNone) << path;
-    object.movie = movie_.get();
-    for (const auto& track : movie_->tracks) {
-      if (track->media.handlerType != media::FourCC("soun") || !track->enabled) continue;
-      std::unique_ptr<media::MovieAudioExtraction> probe;
-      if (channels == 0) {
-        // The first sound track's channel count, as the description takes it.
-        EXPECT_EQ(media::MovieAudioExtraction::Begin(movie_.get(), 0, probe), media::err::kNone);
-        channels = probe->Format().channelsPerFrame;
-      }
-      object.audioSampleRate = track->media.timeScale;
-      const std::int64_t movieScale = movie_->TimeScale();
-      object.audioSampleCount =
-          static_cast<std::int32_t>((track->Duration() * track->media.timeScale + movieScale - 1) / movieScale);
-      break;
-    }
-    object.audioFormat.mSampleRate = object.audioSampleRate;
-    object.audioFormat.mFormatID = media::FourCC("lpcm");
-    object.audioFormat.mChannelsPerFrame = channels;
-    object.hasAudio = true;
+    ASSERT_TRUE(StartQuickTime());
+  }
+  void TearDown() override { StopQuickTime(); }
+};
+::testing::Environment* const kQuickTimeEnvironment = ::testing::AddGlobalTestEnvironment(new QuickTimeEnvironment);
+
+// An importer object described by the file information selector itself,
+// as a host describes a file before pulling its sound: the sound's rate,
+// length, format, layout and 5.1 map are the ones the description sets,
+// so a wrong description shows up in the reads.
+class Importer {
+ public:
+  explicit Importer(const std::string& path) : path_(path.begin(), path.end()) {
+    object.SetContext(refhost::ReferenceHost::Instance().Context());
+    host::PathRecord pathRecord{};
+    pathRecord.path = path_.c_str();
+    host::FileInfoRecord info{};
+    info.object = &object;
+    describeCode = SelGetInfo(&object, refhost::ReferenceHost::Instance().Context(), &pathRecord, &info);
+    EXPECT_EQ(describeCode, 0) << path;
+    EXPECT_NE(object.movie, nullptr) << path;
+    EXPECT_TRUE(object.hasAudio) << path;
   }
   ~Importer() {
     ReleaseAudio(object);
+    if (object.movie) qt::DisposeMovie(object.movie);
     object.movie = nullptr;
-    object.audioChannelLayout = nullptr;
+    // The description's layout is the object's to free; an injected one
+    // is the harness's.
+    if (object.audioChannelLayout == layout_.data()) object.audioChannelLayout = nullptr;
   }
   Importer(const Importer&) = delete;
   Importer& operator=(const Importer&) = delete;
 
   void Set51(std::vector<std::uint8_t> layout) {
+    if (object.audioChannelLayout != nullptr) qt::DisposePtr(static_cast<qt::Ptr>(object.audioChannelLayout));
     layout_ = std::move(layout);
     object.audioChannelLayout = layout_.data();
     object.audioChannelLayoutSize = static_cast<std::uint32_t>(layout_.size());
@@ -94,6 +105,7 @@ class Importer {
   }
 
   Reelwick object;
+  std::int32_t describeCode = -1;
   host::AudioRequestRecord record{};
   std::vector<std::vector<float>> out;
 
@@ -108,7 +120,7 @@ class Importer {
     record.buffers = pointers_.data();
     record.object = &object;
   }
-  std::unique_ptr<media::Movie> movie_;
+  std::u16string path_;
   std::vector<std::uint8_t> layout_;
   std::vector<float*> pointers_;
 };
@@ -128,26 +140,46 @@ bool AllEqual(const std::vector<float>& v, std::size_t from, std::size_t to, flo
 }
 
 // Sequential reads in pieces of every size, each continuing where the last
-// stopped, give ffmpeg's decode of the stream.
+// stopped, give ffmpeg's decode of the stream, and the sound is as long as
+// the description says and no shorter than ffmpeg's.
 TEST(AudioImport, ReadsInPiecesEqualFfmpeg) {
   struct Case {
     const char* file;
     double tolerance;
+    // The sound length the description must give. -1: exactly ffmpeg's
+    // decode. Otherwise the track's edit length: AAC encoders pad the last
+    // packet, and ffmpeg's decode keeps that padding after the point where
+    // the edit ends the sound, so its decode is longer.
+    std::int64_t frames;
+    // Frames the description's rounding adds past ffmpeg's end. An NTSC DV
+    // stream is described at 2997/100: its 1500 units are 24024.02 sound
+    // frames at 48 kHz, rounded up to 24025, one past the 24024 there are.
+    std::int64_t rounding = 0;
   };
-  for (const Case& c : {Case{"pcm_5_1.mov", 0}, Case{"aac_stereo.m4a", 1e-6}, Case{"dv_pal.dv", 0},
-                        Case{"mobile.3gp", 1e-6}}) {
+  for (const Case& c : {Case{"pcm_5_1.mov", 0, -1}, Case{"aac_stereo.m4a", 1e-6, 44100}, Case{"dv_pal.dv", 0, -1},
+                        Case{"dv_ntsc.dv", 0, -1, 1}, Case{"mobile.3gp", 1e-6, 16000}}) {
+    SCOPED_TRACE(c.file);
     Importer importer(Fixture(c.file));
     const std::uint32_t channels = importer.object.audioFormat.mChannelsPerFrame;
     const auto peer = FfmpegDecode(Fixture(c.file), 0, static_cast<int>(channels));
     ASSERT_FALSE(peer.empty());
     const std::int64_t total = importer.object.audioSampleCount;
+    const auto peerFrames = static_cast<std::int64_t>(peer[0].size());
     ASSERT_GT(total, 0);
-    const auto frames = std::min<std::int64_t>(total, static_cast<std::int64_t>(peer[0].size()));
+    EXPECT_EQ(total, c.frames < 0 ? peerFrames + c.rounding : c.frames);
+    if (c.frames >= 0) {
+      EXPECT_GE(peerFrames, total);
+    }
+    const auto frames = std::min<std::int64_t>(total, peerFrames);
+    // The 5.1 fixture's L R C LFE Ls Rs reach the host as L R Ls Rs C LFE.
+    std::vector<std::size_t> fileChannel(channels);
+    for (std::size_t ch = 0; ch < channels; ++ch) fileChannel[ch] = ch;
+    if (importer.object.audioIs51) fileChannel = {0, 1, 4, 5, 2, 3};
     std::vector<std::vector<float>> ours(channels);
     std::mt19937 random(7);
     std::int64_t position = 0;
     bool first = true;
-    while (position < frames) {
+    while (position < total) {
       const auto size = static_cast<std::uint32_t>(std::uniform_int_distribution<int>(1, 12000)(random));
       ASSERT_EQ(importer.Get(first ? 0 : -1, size), 0) << c.file;
       first = false;
@@ -156,18 +188,20 @@ TEST(AudioImport, ReadsInPiecesEqualFfmpeg) {
         EXPECT_EQ(importer.out[ch][size], kUntouched) << "wrote past size";
       }
       position += size;
-      EXPECT_EQ(importer.object.nextAudioPosition, std::min<std::int64_t>(position, total));
+      // The next read continues where the sound stopped: past the decoded
+      // end, the silence up to the described length does not move it.
+      EXPECT_EQ(importer.object.nextAudioPosition, std::min<std::int64_t>(position, frames));
     }
     for (std::uint32_t ch = 0; ch < channels; ++ch) {
       std::size_t bad = 0;
       for (std::int64_t i = 0; i < frames; ++i) {
         const double d = std::fabs(static_cast<double>(ours[ch][static_cast<std::size_t>(i)]) -
-                                   peer[ch][static_cast<std::size_t>(i)]);
+                                   peer[fileChannel[ch]][static_cast<std::size_t>(i)]);
         if (c.tolerance == 0 ? d != 0 : d > c.tolerance) ++bad;
       }
       EXPECT_EQ(bad, 0u) << c.file << " channel " << ch;
-      // Past the audio's end, silence.
-      EXPECT_TRUE(AllEqual(ours[ch], static_cast<std::size_t>(total), ours[ch].size(), 0.0f)) << c.file;
+      // Past the sound's end, silence.
+      EXPECT_TRUE(AllEqual(ours[ch], static_cast<std::size_t>(frames), ours[ch].size(), 0.0f)) << c.file;
     }
   }
 }
@@ -196,7 +230,7 @@ TEST(AudioImport, FiveOneLayoutsComeOutInTheHostsOrder) {
     const std::string path = ScratchDir() + "/layout_" + c.name + ".mov";
     ASSERT_TRUE(RunShell("ffmpeg -v error -nostdin -y -i '" + Fixture("pcm_5_1.mov") + "' -af \"pan=6c|" + c.pan +
                          "\" -c:a pcm_s24le '" + path + "'"));
-    Importer importer(path, 6);
+    Importer importer(path);
     importer.Set51(c.layout);
     ASSERT_EQ(importer.Get(0, 24000), 0) << c.name;
     for (int output = 0; output < 6; ++output)
@@ -240,7 +274,8 @@ TEST(AudioImport, FiveOneMapsWithMissingChannels) {
 TEST(AudioImport, SplitSequencesDeliverOneChannelEach) {
   const std::string path = TwoEnabledTracks();
   for (int sequence = 0; sequence < 4; ++sequence) {
-    Importer importer(path, 4);
+    Importer importer(path);
+    ASSERT_EQ(importer.object.audioFormat.mChannelsPerFrame, 4u);
     importer.object.audioSplitStreams = true;
     importer.object.audioSingleChannel = true;
     importer.object.audioSingleChannelIndex = sequence;
@@ -253,7 +288,7 @@ TEST(AudioImport, SplitSequencesDeliverOneChannelEach) {
     EXPECT_TRUE(AllEqual(importer.out[1], 0, 48001, kUntouched)) << "sequence " << sequence;
   }
   // An index beyond the extracted channels gives silence.
-  Importer importer(path, 4);
+  Importer importer(path);
   importer.object.audioSingleChannel = true;
   importer.object.audioSingleChannelIndex = 9;
   ASSERT_EQ(importer.Get(100, 500, 1), 0);
@@ -286,8 +321,11 @@ TEST(AudioImport, RequestsAtTheEdges) {
   // Across the end: samples, then silence up to the size.
   const auto peer = FfmpegDecode(Fixture("pcm_5_1.mov"), 0, 6);
   EXPECT_EQ(importer.Get(end - 100, 300), 0);
+  // The description maps the file's L R C LFE Ls Rs to the host's
+  // L R Ls Rs C LFE: host channel 2 is the file's channel 4.
+  ASSERT_TRUE(importer.object.audioIs51);
   EXPECT_EQ(std::vector<float>(importer.out[2].begin(), importer.out[2].begin() + 100),
-            std::vector<float>(peer[2].end() - 100, peer[2].end()));
+            std::vector<float>(peer[4].end() - 100, peer[4].end()));
   EXPECT_TRUE(AllEqual(importer.out[2], 100, 300, 0.0f));
   EXPECT_EQ(importer.object.nextAudioPosition, end);
 
@@ -363,7 +401,7 @@ TEST(AudioImport, BufferListLayout) {
   EXPECT_TRUE(AllocateAudioBufferList(importer.object));
   EXPECT_EQ(importer.object.audioBufferList, list);
 
-  Importer none(Fixture("pcm_5_1.mov"), 0);
+  Importer none(Fixture("pcm_5_1.mov"));
   none.object.audioFormat.mChannelsPerFrame = 0;
   EXPECT_FALSE(AllocateAudioBufferList(none.object));
 }
@@ -392,7 +430,7 @@ TEST(AudioImport, ReleaseThenReadAgain) {
   EXPECT_EQ(importer.object.audioExtraction, nullptr);
   EXPECT_EQ(importer.object.audioBufferList, nullptr);
   ASSERT_EQ(importer.Get(-1, 100), 0);
-  EXPECT_EQ(importer.out[3][0], peer[3][100]);
+  EXPECT_EQ(importer.out[3][0], peer[5][100]);  // host Rs: the file's channel 5
 }
 
 // A read the file can no longer serve: the toolbox's error comes back as it
