@@ -98,7 +98,14 @@ struct PeerCase {
   // Reading after a jump against reading from the start. AAC's noise
   // substitution draws from a generator that runs through the whole stream,
   // so its noise bands differ after a jump, as do the dithered mantissas of
-  // AC-3; everything else is exact.
+  // AC-3; everything else is exact. The decoders are deterministic, so at
+  // the test's fixed positions each file's largest difference is the same
+  // every run: the bounds sit just above it (AAC 1.9e-5 in
+  // h264_bframes.mp4, 6.1e-5 in aac_stereo.m4a, 1.07e-4 in aac.mov,
+  // 2.11e-4 in mobile.3gp; AC-3 4.6e-5); a jump landing one sample off
+  // differs by about 1e-2 in these files' tones. Elsewhere a jump can
+  // differ more: ffmpeg's own -ss decode of h264_bframes.mp4 from 0.95 s
+  // differs from its decode from the start by 1.1e-3.
   double seekTolerance = 0;
 };
 
@@ -202,9 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"ima4.mov", 0, 0, 2, 0, -1}, PeerCase{"alac.m4a", 0, 0, 2, 0, -1},
         PeerCase{"alac.mov", 0, 0, 2, 0, -1},
         // Lossy, with the encoder's delay cut by the edit list.
-        PeerCase{"aac_stereo.m4a", 0, 0, 2, 1e-6, 44100, 1e-3}, PeerCase{"h264_bframes.mp4", 0, 0, 2, 1e-6, 48000, 1e-3},
-        PeerCase{"mobile.3gp", 0, 0, 1, 1e-6, 16000, 1e-3}, PeerCase{"aac.mov", 0, 0, 2, 1e-6, 33600, 1e-3},
-        PeerCase{"mp3.mov", 0, 0, 2, 1e-6, 33600}, PeerCase{"ac3.mov", 0, 0, 2, 1e-6, 33504, 1e-3}),
+        PeerCase{"aac_stereo.m4a", 0, 0, 2, 1e-6, 44100, 7e-5}, PeerCase{"h264_bframes.mp4", 0, 0, 2, 1e-6, 48000, 2.5e-5},
+        PeerCase{"mobile.3gp", 0, 0, 1, 1e-6, 16000, 2.5e-4}, PeerCase{"aac.mov", 0, 0, 2, 1e-6, 33600, 1.25e-4},
+        PeerCase{"mp3.mov", 0, 0, 2, 1e-6, 33600}, PeerCase{"ac3.mov", 0, 0, 2, 1e-6, 33504, 5.5e-5}),
     [](const ::testing::TestParamInfo<PeerCase>& param) {
       std::string name = param.param.file + "_" + std::to_string(param.param.stream);
       for (char& ch : name)
