@@ -7,6 +7,8 @@
 #include <memory>
 #include <random>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +238,115 @@ TEST(AudioImport, FiveOneLayoutsComeOutInTheHostsOrder) {
     for (int output = 0; output < 6; ++output)
       EXPECT_NEAR(Frequency(importer.out[static_cast<std::size_t>(output)], 0, 24000, 48000), expected[output], 4.1)
           << c.name << " output " << output;
+  }
+}
+
+std::uint32_t ReadU32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+void WriteU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// Rewrites the channel layout box of a movie with one sound track, whose
+// movie box follows its media data (so growing it moves no sample): tag,
+// bitmap and one description per label, big-endian as the file holds them.
+// False when the file is not laid out so.
+bool RewriteLayoutBox(const std::string& path, std::uint32_t tag, std::uint32_t bitmap,
+                      const std::vector<std::uint32_t>& labels) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  // The boxes down to the sound description, each found among its parent's
+  // children; the description table holds a version, flags and a count
+  // before its first entry.
+  std::vector<std::size_t> enclosing;
+  std::size_t at = 0, end = file.size();
+  bool mediaDataSeen = false;
+  for (const char* type : {"moov", "trak", "mdia", "minf", "stbl", "stsd"}) {
+    std::size_t found = end;
+    for (std::size_t box = at; box + 8 <= end;) {
+      const std::uint32_t size = ReadU32(file, box);
+      if (size < 8 || size > end - box) return false;
+      if (ReadU32(file, box + 4) == media::FourCC("mdat")) mediaDataSeen = true;
+      if (std::memcmp(file.data() + box + 4, type, 4) == 0) {
+        found = box;
+        break;
+      }
+      box += size;
+    }
+    if (found == end || !mediaDataSeen) return false;
+    enclosing.push_back(found);
+    end = found + ReadU32(file, found);
+    at = found + (std::string(type) == "stsd" ? 16 : 8);
+  }
+  const std::size_t entry = at;
+  enclosing.push_back(entry);
+  const std::size_t entryEnd = entry + ReadU32(file, entry);
+  std::size_t chan = entryEnd, chanSize = 0;
+  for (std::size_t i = entry + 8; i + 8 <= entryEnd; ++i) {
+    if (ReadU32(file, i + 4) == media::FourCC("chan") && ReadU32(file, i) >= 20) {
+      chan = i;
+      chanSize = ReadU32(file, i);
+      break;
+    }
+  }
+  std::vector<std::uint8_t> box(24 + 20 * labels.size(), 0);
+  WriteU32(box, 0, static_cast<std::uint32_t>(box.size()));
+  WriteU32(box, 4, media::FourCC("chan"));
+  WriteU32(box, 12, tag);
+  WriteU32(box, 16, bitmap);
+  WriteU32(box, 20, static_cast<std::uint32_t>(labels.size()));
+  for (std::size_t i = 0; i < labels.size(); ++i) WriteU32(box, 24 + 20 * i, labels[i]);
+  const auto grow = static_cast<std::uint32_t>(box.size() - chanSize);
+  for (std::size_t parent : enclosing) WriteU32(file, parent, ReadU32(file, parent) + grow);
+  file.erase(file.begin() + static_cast<std::ptrdiff_t>(chan), file.begin() + static_cast<std::ptrdiff_t>(chan + chanSize));
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(chan), box.begin(), box.end());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<std::streamsize>(file.size()));
+  return true;
+}
+
+// The same layouts read from the file's own layout box by the description:
+// it recognises each as 5.1 and its map brings the channels to the host's
+// order.
+TEST(AudioImport, FiveOneLayoutsFromTheFilesOwnBoxComeOutInTheHostsOrder) {
+  struct Case {
+    const char* name;
+    const char* pan;  // output channel from the fixture's L R C LFE Ls Rs
+    std::uint32_t tag, bitmap;
+    std::vector<std::uint32_t> labels;
+  };
+  const std::vector<Case> cases = {
+      {"mpeg_a", "c0=c0|c1=c1|c2=c2|c3=c3|c4=c4|c5=c5", 0x790006, 0, {}},
+      {"bitmap", "c0=c0|c1=c1|c2=c2|c3=c3|c4=c4|c5=c5", 0x10000, 0x3F, {}},
+      {"mpeg_b", "c0=c0|c1=c1|c2=c4|c3=c5|c4=c2|c5=c3", 0x7A0006, 0, {}},
+      {"mpeg_c", "c0=c0|c1=c2|c2=c1|c3=c4|c4=c5|c5=c3", 0x7B0006, 0, {}},
+      {"mpeg_d", "c0=c2|c1=c0|c2=c1|c3=c4|c4=c5|c5=c3", 0x7C0006, 0, {}},
+      // Descriptions in an order no tag names: Rs LFE L C Ls R.
+      {"labels", "c0=c5|c1=c3|c2=c0|c3=c2|c4=c4|c5=c1", 0, 0, {6, 4, 1, 3, 5, 2}},
+  };
+  const double expected[6] = {300, 400, 500, 600, 200, 50};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = ScratchDir() + "/own_layout_" + c.name + ".mov";
+    ASSERT_TRUE(RunShell("ffmpeg -v error -nostdin -y -i '" + Fixture("pcm_5_1.mov") + "' -af \"pan=5.1|" + c.pan +
+                         "\" -c:a pcm_s24le '" + path + "'"));
+    ASSERT_TRUE(RewriteLayoutBox(path, c.tag, c.bitmap, c.labels));
+    Importer importer(path);
+    ASSERT_EQ(importer.describeCode, 0);
+    EXPECT_TRUE(importer.object.audioIs51);
+    ASSERT_EQ(importer.object.audioFormat.mChannelsPerFrame, 6u);
+    ASSERT_EQ(importer.object.audioChannelLayoutSize, 12u + 20u * c.labels.size());
+    std::uint32_t words[3];
+    std::memcpy(words, importer.object.audioChannelLayout, sizeof words);
+    EXPECT_EQ(words[0], c.tag);
+    EXPECT_EQ(words[1], c.bitmap);
+    ASSERT_EQ(importer.Get(0, 24000), 0);
+    for (int output = 0; output < 6; ++output)
+      EXPECT_NEAR(Frequency(importer.out[static_cast<std::size_t>(output)], 0, 24000, 48000), expected[output], 4.1)
+          << "output " << output;
   }
 }
 
