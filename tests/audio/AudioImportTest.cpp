@@ -531,6 +531,45 @@ TEST(AudioImport, WithoutAMovie) {
   EXPECT_EQ(SelGetAudio(nullptr, &importer.record), 2);
 }
 
+// A request without a buffer array is refused with paramErr and moves
+// nothing (an empty one is fine); a missing buffer for one channel leaves
+// only that channel out, samples and silence alike.
+TEST(AudioImport, MissingHostBuffers) {
+  Importer importer(Fixture("pcm_5_1.mov"));
+  const auto peer = FfmpegDecode(Fixture("pcm_5_1.mov"), 0, 6);
+  ASSERT_EQ(importer.Get(1000, 10), 0);
+  ASSERT_EQ(importer.object.nextAudioPosition, 1010);
+  host::AudioRequestRecord record{};
+  record.object = &importer.object;
+  record.position = 2000;
+  record.size = 100;
+  record.buffers = nullptr;
+  EXPECT_EQ(SelGetAudio(&importer.object, &record), -50);
+  EXPECT_EQ(importer.object.nextAudioPosition, 1010);
+  record.size = 0;
+  EXPECT_EQ(SelGetAudio(&importer.object, &record), 0);
+
+  // Across the end: 100 frames of sound, then silence, in every channel
+  // but the one without a buffer.
+  const std::int64_t end = importer.object.audioSampleCount;
+  importer.out.assign(6, std::vector<float>(301, kUntouched));
+  float* pointers[6];
+  for (std::size_t c = 0; c < 6; ++c) pointers[c] = importer.out[c].data();
+  pointers[3] = nullptr;
+  record.position = end - 100;
+  record.size = 300;
+  record.buffers = pointers;
+  EXPECT_EQ(SelGetAudio(&importer.object, &record), 0);
+  EXPECT_TRUE(AllEqual(importer.out[3], 0, 301, kUntouched));
+  // Host channel 0 is the file's left.
+  EXPECT_EQ(std::vector<float>(importer.out[0].begin(), importer.out[0].begin() + 100),
+            std::vector<float>(peer[0].end() - 100, peer[0].end()));
+  for (std::size_t c : {0u, 1u, 2u, 4u, 5u}) {
+    EXPECT_TRUE(AllEqual(importer.out[c], 100, 300, 0.0f)) << "channel " << c;
+    EXPECT_EQ(importer.out[c][300], kUntouched) << "channel " << c;
+  }
+}
+
 // A close ends the extraction and frees the buffer; the next read makes
 // them again and continues exactly.
 TEST(AudioImport, ReleaseThenReadAgain) {
