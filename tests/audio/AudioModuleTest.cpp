@@ -142,6 +142,41 @@ TEST_F(AudioModule, SplitSequences) {
   }
 }
 
+// Raw DV streams as a host describes and reads them: the sound frames the
+// description counts are the ones ffmpeg decodes (an NTSC stream's
+// 2997/100 rate rounds one frame more, which comes as silence), and the
+// whole sound read in one request is ffmpeg's, bit for bit.
+TEST_F(AudioModule, RawDVStreamsGiveAllTheirSound) {
+  struct Case {
+    const char* file;
+    std::int64_t frames;
+    std::int64_t decoded;
+  };
+  for (const Case& c : {Case{"dv_pal.dv", 24960, 24960}, Case{"dv_ntsc.dv", 24025, 24024}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(Describe(Fixture(c.file)), 0);
+    ASSERT_EQ(info.hasSound, 1);
+    EXPECT_EQ(+info.sampleRate, 48000.0f);
+    const std::int64_t frames = info.audioFrames;
+    EXPECT_EQ(frames, c.frames);
+    const auto peer = FfmpegDecode(Fixture(c.file), 0, 2);
+    ASSERT_EQ(peer.size(), 2u);
+    ASSERT_EQ(static_cast<std::int64_t>(peer[0].size()), c.decoded);
+    const auto size = static_cast<std::uint32_t>(frames);
+    ASSERT_EQ(Read(sel::SelGetAudio, 0, size, 2), 0);
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+      EXPECT_EQ(std::vector<float>(out[ch].begin(), out[ch].begin() + c.decoded), peer[ch]) << "channel " << ch;
+      for (std::int64_t i = c.decoded; i < frames; ++i) EXPECT_EQ(out[ch][static_cast<std::size_t>(i)], 0.0f);
+      EXPECT_EQ(out[ch][size], -9.0f);
+    }
+    EXPECT_EQ(Read(sel::SelGetAudio, frames + 1, 10, 2), 1);
+    session.Call(sel::SelCloseFile, nullptr, object);
+    host::DisposeRecord dispose{0};
+    session.Call(sel::SelDisposeFile, &dispose, object);
+    object = nullptr;
+  }
+}
+
 // A close ends the extraction; describing again reopens the movie and the
 // sound reads as before.
 TEST_F(AudioModule, ReadsAgainAfterCloseAndReopen) {
