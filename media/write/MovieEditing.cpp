@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <new>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -36,15 +38,28 @@ std::string HandlerNameFor(std::uint32_t type) {
 }
 
 // A name for an edit data file nobody else uses, in the system's
-// temporary directory.
+// temporary directory. A process killed while it made one leaves its file
+// behind, and process ids come round again, so a name is taken only when no
+// file has it yet.
 std::string EditDataPath() {
   static std::atomic<std::uint32_t> counter{0};
+  static std::mutex randomMutex;
+  static std::mt19937_64 random{std::random_device{}()};
   std::error_code error;
   std::filesystem::path directory = std::filesystem::temp_directory_path(error);
   if (error) directory = "/tmp";
-  return (directory / ("reelwick-edit-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
-                       std::to_string(std::rand())))
-      .string();
+  std::filesystem::path path;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    std::uint64_t salt = 0;
+    {
+      std::lock_guard<std::mutex> lock(randomMutex);
+      salt = random();
+    }
+    path = directory / ("reelwick-edit-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+                        std::to_string(salt));
+    if (!std::filesystem::exists(path, error)) break;
+  }
+  return path.string();
 }
 
 // Writes `bytes` into a new edit data file and opens it for reading; the
