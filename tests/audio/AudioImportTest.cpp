@@ -459,7 +459,7 @@ TEST(AudioImport, ResetThenNextReadsFromTheStartInConsecutivePieces) {
   std::int64_t expectedStart = 0;
   for (std::uint32_t size : {1000u, 5000u, 9000u, 1u, 20000u}) {
     ASSERT_EQ(importer.Next(size), 0);
-    EXPECT_EQ(importer.record.position, expectedStart);
+    EXPECT_EQ(std::int64_t{importer.record.position}, expectedStart);  // a packed field, read by value
     for (std::uint32_t i = 0; i < size; ++i)
       ASSERT_NEAR(importer.out[0][i], peer[0][static_cast<std::size_t>(expectedStart + i)], 1e-6)
           << "frame " << expectedStart + i;
