@@ -11,6 +11,7 @@
 
 #include "platform/quillon/Utf.h"
 #include "plugin/quicktime/Environment.h"
+#include "tests/support/FileBytes.h"
 
 namespace reelwick::testsupport {
 
@@ -30,45 +31,18 @@ inline std::string MovieFixturePath(const std::string& name) {
   return std::string(REELWICK_MOVIE_FIXTURES) + "/" + name;
 }
 
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using testfiles::GetU32;
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
 
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::uint32_t GetU32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-
-// The track headers of a QuickTime file, in track order, found by walking
-// moov/trak/tkhd: offset of each tkhd payload (version and flags first).
+// The track headers of a QuickTime file, in track order: offset of each
+// tkhd payload (version and flags first).
 inline std::vector<std::size_t> TrackHeaderOffsets(const std::vector<std::uint8_t>& file) {
   std::vector<std::size_t> out;
-  const std::function<void(std::size_t, std::size_t, int)> walk = [&](std::size_t at, std::size_t end, int depth) {
-    while (at + 8 <= end) {
-      std::uint64_t size = GetU32(file, at);
-      const std::uint32_t type = GetU32(file, at + 4);
-      std::size_t header = 8;
-      if (size == 1 && at + 16 <= end) {
-        size = (std::uint64_t{GetU32(file, at + 8)} << 32) | GetU32(file, at + 12);
-        header = 16;
-      } else if (size == 0) {
-        size = end - at;
-      }
-      if (size < header || size > end - at) return;
-      if ((depth == 0 && type == 0x6D6F6F76) || (depth == 1 && type == 0x7472616B)) {  // moov, trak
-        walk(at + header, at + size, depth + 1);
-      } else if (depth == 2 && type == 0x746B6864) {  // tkhd
-        out.push_back(at + header);
-      }
-      at += size;
-    }
-  };
-  walk(0, file.size(), 0);
+  for (const auto& box : testfiles::FindBoxes(
+           file, {testfiles::FourCC("moov"), testfiles::FourCC("trak"), testfiles::FourCC("tkhd")})) {
+    out.push_back(box.Payload());
+  }
   return out;
 }
 
