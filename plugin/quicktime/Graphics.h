@@ -40,6 +40,18 @@ void UnlockPixels(PixMapHandle pixels);
 Ptr GetPixBaseAddr(PixMapHandle pixels);
 std::int32_t QTGetPixMapHandleRowBytes(PixMapHandle pixels);
 
+// Gamma of a world's pixels (16.16). A requested level asks the engine to
+// deliver pixels at that gamma when it draws into the world; 0 asks for the
+// platform's default and -1 for the source's own gamma, unchanged. The
+// reported level is the gamma the pixels drawn last really have: the
+// requested one where the decompressor could convert to it, else what it
+// delivered.
+constexpr Fixed kQTUsePlatformDefaultGammaLevel = 0;
+constexpr Fixed kQTUseSourceGammaLevel = -1;
+OSErr QTSetPixMapHandleRequestedGammaLevel(PixMapHandle pixels, Fixed requestedGammaLevel);
+Fixed QTGetPixMapHandleRequestedGammaLevel(PixMapHandle pixels);
+Fixed QTGetPixMapHandleGammaLevel(PixMapHandle pixels);
+
 // The current port and device.
 void GetGWorld(CGrafPtr* port, GDHandle* device);
 void SetGWorld(CGrafPtr port, GDHandle device);

@@ -79,6 +79,13 @@ void SetMoviePlayHints(Movie movie, std::int32_t flags, std::int32_t flagsMask);
 std::int32_t GetMoviePlayHints(Movie movie);
 
 void StopMovie(Movie movie);
+// Draws the movie's picture at its current time into the world it is pointed
+// at (SetMovieGWorld), scaled to the movie box; a movie pointed at a window
+// port or at nothing draws nothing. GetMoviesError tells whether the picture
+// could be made: noCodecErr without a decoder, codecErr for a sample that
+// does not decode, the file's error for one that cannot be read; the world
+// is left as it was then.
+void MoviesTask(Movie movie, std::int32_t maxMilliSecToUse);
 void GoToBeginningOfMovie(Movie movie);
 void SetMovieTimeValue(Movie movie, TimeValue time);
 TimeValue GetMovieTime(Movie movie, TimeRecord* now);
