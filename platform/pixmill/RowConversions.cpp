@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstring>
 
+// Every conversion here runs once a frame on full-size pictures, so each
+// goes through SSE2 where the target has it (every x86-64): sixteen bytes a
+// step keep the reversals at the speed of a plain copy, which the
+// word-at-a-time loops, left alone by the optimiser at -O2, do not reach.
+// Those loops finish each row's last pixels, and all of them elsewhere.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -32,54 +37,6 @@ std::uint16_t Load16(const std::uint8_t* p) {
 
 void Store16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, sizeof v); }
 
-}  // namespace
-
-// Every conversion here runs once a frame on full-size pictures, so each
-// goes through SSE2 where the target has it (every x86-64): sixteen bytes a
-// step keep the reversals at the speed of a plain copy, which the
-// word-at-a-time loops, left alone by the optimiser at -O2, do not reach.
-// Those loops finish each row's last pixels, and all of them elsewhere.
-void ReverseComponents8(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 4 <= pixels; i += 4) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
-    // Swap the bytes of each 16-bit half, then the two halves of each pixel.
-    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), x);
-  }
-#endif
-  for (; i < pixels; ++i) {
-    std::uint32_t word;
-    std::memcpy(&word, source + 4 * i, 4);
-    word = __builtin_bswap32(word);
-    std::memcpy(destination + 4 * i, &word, 4);
-  }
-}
-
-void ReverseComponents16(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 2 <= pixels; i += 2) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 8 * i));
-    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x1B), 0x1B);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 8 * i), x);
-  }
-#endif
-  for (; i < pixels; ++i) {
-    const std::uint8_t* s = source + 8 * i;
-    std::uint8_t* d = destination + 8 * i;
-    const std::uint16_t c0 = Load16(s), c1 = Load16(s + 2), c2 = Load16(s + 4), c3 = Load16(s + 6);
-    Store16(d, c3);
-    Store16(d + 2, c2);
-    Store16(d + 4, c1);
-    Store16(d + 6, c0);
-  }
-}
-
-namespace {
-
 // Component k of the destination pixel comes from component Source(k).
 template <bool kReverse>
 constexpr int Source(int k) {
@@ -100,10 +57,9 @@ __m128i Widen16(__m128i v) { return _mm_add_epi16(_mm_slli_epi16(v, 7), _mm_mulh
 
 // (v * 255 + 16384) / 32768 is (v * 510 + 32768) >> 16: the high half of
 // v * 510, plus one where its low half reaches 32768. Values above 32768
-// are first brought down to it (v - (v - 32768 saturated at 0)).
+// give more than 255 (at most 510) and the saturating pack that follows
+// brings them to 255.
 __m128i Narrow16(__m128i v) {
-  const __m128i full = _mm_set1_epi16(-32768);
-  v = _mm_subs_epu16(v, _mm_subs_epu16(v, full));
   const __m128i factor = _mm_set1_epi16(510);
   return _mm_add_epi16(_mm_mulhi_epu16(v, factor), _mm_srli_epi16(_mm_mullo_epi16(v, factor), 15));
 }
@@ -149,6 +105,44 @@ void Narrow(const std::uint8_t* source, std::uint8_t* destination, std::size_t p
 }
 
 }  // namespace
+
+void ReverseComponents8(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= pixels; i += 4) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+    // Swap the bytes of each 16-bit half, then the two halves of each pixel.
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), x);
+  }
+#endif
+  for (; i < pixels; ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, source + 4 * i, 4);
+    word = __builtin_bswap32(word);
+    std::memcpy(destination + 4 * i, &word, 4);
+  }
+}
+
+void ReverseComponents16(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 2 <= pixels; i += 2) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 8 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 8 * i), Order16<true>(x));
+  }
+#endif
+  for (; i < pixels; ++i) {
+    const std::uint8_t* s = source + 8 * i;
+    std::uint8_t* d = destination + 8 * i;
+    const std::uint16_t c0 = Load16(s), c1 = Load16(s + 2), c2 = Load16(s + 4), c3 = Load16(s + 6);
+    Store16(d, c3);
+    Store16(d + 2, c2);
+    Store16(d + 4, c1);
+    Store16(d + 6, c0);
+  }
+}
 
 void Widen8To16(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels) {
   Widen<false>(source, destination, pixels);

@@ -157,7 +157,8 @@ TEST(PixmillConvert, ShortRowBytesLimitEachRowToThePixelsThatFit) {
 }
 
 // 8 bits to 16 and back gives every 8-bit value back, through each of the
-// four widening and narrowing directions.
+// four widening and narrowing directions, on one row of 64 pixels and on
+// 64 rows of one pixel (a row's last pixels take a path of their own).
 TEST(PixmillConvert, EightToSixteenToEightBitsIsTheIdentity) {
   std::vector<std::uint8_t> all(256);
   for (int v = 0; v < 256; ++v) all[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(v);
@@ -166,10 +167,15 @@ TEST(PixmillConvert, EightToSixteenToEightBitsIsTheIdentity) {
                                    {kPX_ARGB_4444_8u, kPX_BGRA_4444_16u},
                                    {kPX_ARGB_4444_8u, kPX_ARGB_4444_16u}};
   for (const auto& pair : pairs) {
-    std::vector<std::uint8_t> deep(512), back(256);
-    ASSERT_EQ(PX_Convert(all.data(), 256, pair[0], deep.data(), 512, pair[1], 64, 1, 1), kPX_Success);
-    ASSERT_EQ(PX_Convert(deep.data(), 512, pair[1], back.data(), 256, pair[0], 64, 1, 1), kPX_Success);
-    EXPECT_EQ(back, all) << pair[0] << " via " << pair[1];
+    for (const std::int32_t width : {64, 1}) {
+      const std::int32_t height = 64 / width;
+      std::vector<std::uint8_t> deep(512), back(256);
+      ASSERT_EQ(PX_Convert(all.data(), 4 * width, pair[0], deep.data(), 8 * width, pair[1], width, height, 1),
+                kPX_Success);
+      ASSERT_EQ(PX_Convert(deep.data(), 8 * width, pair[1], back.data(), 4 * width, pair[0], width, height, 1),
+                kPX_Success);
+      EXPECT_EQ(back, all) << pair[0] << " via " << pair[1] << ", width " << width;
+    }
   }
 }
 
