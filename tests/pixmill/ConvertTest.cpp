@@ -130,7 +130,7 @@ TEST(PixmillConvert, ShortRowBytesLimitEachRowToThePixelsThatFit) {
       {0, 1, 0, 2, kWidth, 3, 3},  // 8-bit reversal into 3 pixels and 2 bytes
       {1, 0, 3, 0, 2, kWidth, 2},  // from a source of 2 pixels and 3 bytes
       {0, 2, 1, 7, 4, 3, 3},       // widening, destination shorter
-      {3, 1, 7, 0, 1, kWidth, 1},  // narrowing, one pixel and 7 bytes
+      {3, 1, 7, 0, 3, kWidth, 3},  // narrowing, 3 pixels and 7 bytes
       {2, 3, 0, 0, kWidth, 4, 4},  // 16-bit reorder into 4 pixels
   };
   for (const auto& c : cases) {
@@ -202,19 +202,26 @@ TEST(PixmillConvert, PackedRgbBecomesBgraWithOpaqueAlpha) {
       EXPECT_EQ(destination.TouchedOutside(), 0u);
     }
   }
-  // A destination stride of 3 pixels and 3 bytes takes 3 pixels a row.
-  GuardedPicture source(3 * kWidth, 0, kHeight, false);
-  source.Fill(rgb);
-  GuardedPicture destination(4 * 3, 3, kHeight, false);
-  ASSERT_EQ(PX_ConvertRGB_444_8uToBGRA_4444_8u(source.First(), source.RowBytes(), destination.First(),
-                                               destination.RowBytes(), kWidth, kHeight),
+  // A source of exactly the picture's bytes (a copy, with no spare
+  // capacity), so that reading past its last pixel fails under the
+  // sanitizer, into a destination stride of 3 pixels and 3 bytes that
+  // takes 3 pixels a row, then into whole rows.
+  const std::vector<std::uint8_t> tight(rgb);
+  GuardedPicture narrow(4 * 3, 3, kHeight, false);
+  ASSERT_EQ(PX_ConvertRGB_444_8uToBGRA_4444_8u(tight.data(), 3 * kWidth, narrow.First(), narrow.RowBytes(), kWidth,
+                                               kHeight),
             kPX_Success);
   std::vector<std::uint8_t> firstThree;
   for (int y = 0; y < kHeight; ++y) {
     firstThree.insert(firstThree.end(), bgra.begin() + 4 * kWidth * y, bgra.begin() + 4 * kWidth * y + 12);
   }
-  EXPECT_EQ(destination.Picture(), firstThree);
-  EXPECT_EQ(destination.TouchedOutside(), 0u);
+  EXPECT_EQ(narrow.Picture(), firstThree);
+  EXPECT_EQ(narrow.TouchedOutside(), 0u);
+  GuardedPicture whole(4 * kWidth, 0, kHeight, false);
+  ASSERT_EQ(PX_ConvertRGB_444_8uToBGRA_4444_8u(tight.data(), 3 * kWidth, whole.First(), whole.RowBytes(), kWidth,
+                                               kHeight),
+            kPX_Success);
+  EXPECT_EQ(whole.Picture(), bgra);
 }
 
 // Refusals write nothing; an empty picture is done without a write.
