@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "host/HostSuites.h"
+
 #include "platform/quillon/DebugDatabase.h"
 #include "platform/quillon/Dir.h"
 #include "platform/quillon/Utf.h"
@@ -51,6 +53,11 @@ ReferenceHost::ReferenceHost() {
   context_.services = &services_;
 
   mainWindow_ = new MainWindowRecord();
+  RegisterHostSuites();
+}
+
+void ReferenceHost::RegisterHostSuites() {
+  for (const HostSuite& suite : HostSuites()) suites_[{suite.name, suite.version}] = suite.table;
 }
 
 void ReferenceHost::RegisterSuite(const std::string& name, std::int32_t version, const void* suite) {
@@ -92,6 +99,7 @@ void ReferenceHost::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   registry_.clear();
   suites_.clear();
+  RegisterHostSuites();
 }
 
 void ReferenceHost::RegistryStore(std::uint32_t key, void* value) {

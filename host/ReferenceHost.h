@@ -19,7 +19,9 @@ class ReferenceHost {
 
   host::HostContext* Context() { return &context_; }
 
-  // Suites the broker hands out by name and version.
+  // Suites the broker hands out by name and version. From the start the
+  // broker serves the host's own suites (HostSuites); a registration under
+  // the same name and version stands in for one until Reset.
   void RegisterSuite(const std::string& name, std::int32_t version, const void* suite);
   void UnregisterSuite(const std::string& name, std::int32_t version);
 
@@ -36,7 +38,9 @@ class ReferenceHost {
   // when the variable names a file that cannot be read.
   bool ApplyEnvironment(std::string& message);
 
-  // Forgets every stored registry value and suite (for tests).
+  // Forgets every stored registry value and every registered suite, and
+  // serves the host's own suites again, as when the host started (for
+  // tests). Live frame buffers are not touched: their holders still own them.
   void Reset();
 
   // Service entry points, public so the tables can name them.
@@ -63,6 +67,8 @@ class ReferenceHost {
 
  private:
   ReferenceHost();
+  // Under mutex_, or before the host is shared.
+  void RegisterHostSuites();
 
   struct Block {
     std::int32_t size = 0;
