@@ -52,36 +52,36 @@ std::int32_t LayoutOfFormat(std::uint32_t pixelFormat, std::int32_t width, std::
   if (rule == nullptr) return kVPixUnknownFormat;
   if (width <= 0 || height <= 0) return kVPixBadDimensions;
 
-  // In 64 bits: the largest widths overflow 32-bit row arithmetic long
-  // before the size limit is checked.
+  // In 64 bits: the largest widths overflow 32-bit row arithmetic. A row
+  // fits 64 bits whatever the width; the whole picture need not, so the
+  // height is checked against the limit before it multiplies.
   const std::int64_t w = width;
   const std::int64_t h = height;
   std::int64_t rowBytes = 0;
-  std::int64_t size = 0;
   bool bottomUp = false;
   switch (rule->packing) {
     case Packing::Pixels:
       rowBytes = (w * rule->bytes + kPixelRowAlignment - 1) / kPixelRowAlignment * kPixelRowAlignment;
-      size = rowBytes * h;
       bottomUp = true;
       break;
     case Packing::Uyvy422:
       rowBytes = (w + 1) / 2 * 2 * 2;
-      size = rowBytes * h;
       break;
     case Packing::V210:
       rowBytes = (w + 47) / 48 * 128;
-      size = rowBytes * h;
       break;
     case Packing::Planar420:
       rowBytes = w;
-      size = w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
       break;
     case Packing::Block:
       rowBytes = 0;
-      size = rule->bytes;
       break;
   }
+  if (rowBytes > 0 && h > kMaxFrameBytes / rowBytes) return kVPixBadDimensions;
+  std::int64_t size = rowBytes * h;
+  // Two chroma planes of half the width and height, rounded up.
+  if (rule->packing == Packing::Planar420) size += 2 * ((w + 1) / 2) * ((h + 1) / 2);
+  if (rule->packing == Packing::Block) size = rule->bytes;
   if (size > kMaxFrameBytes) return kVPixBadDimensions;
   layout.rowBytes = static_cast<std::int32_t>(rowBytes);
   layout.size = static_cast<std::int32_t>(size);
