@@ -24,13 +24,13 @@ std::uintptr_t Key(host::VPixHandle handle) { return reinterpret_cast<std::uintp
 }  // namespace
 
 FrameBuffer::~FrameBuffer() {
-  if (data_ != nullptr) ::operator delete(data_, std::align_val_t{alignment_});
+  if (data_ != nullptr) ::operator delete (data_, std::align_val_t{alignment_});
 }
 
 bool FrameBuffer::Allocate(std::size_t alignment) {
   alignment_ = alignment;
   data_ = static_cast<std::uint8_t*>(
-      ::operator new(static_cast<std::size_t>(layout_.size), std::align_val_t{alignment}, std::nothrow));
+      ::operator new (static_cast<std::size_t>(layout_.size), std::align_val_t{alignment}, std::nothrow));
   if (data_ == nullptr) return false;
   std::memset(data_, 0, static_cast<std::size_t>(layout_.size));
   return true;
@@ -108,8 +108,7 @@ std::int32_t FrameBuffers::CreateFrame(host::VPixHandle* frame, std::int32_t acc
     *frame = nullptr;
     return kVPixSuccess;
   }
-  return Register(FrameBuffer::MakePicture(pixelFormat, width, height, layout, aspectNum, aspectDen, access),
-                  frame);
+  return Register(FrameBuffer::MakePicture(pixelFormat, width, height, layout, aspectNum, aspectDen, access), frame);
 }
 
 std::int32_t FrameBuffers::CreateRawBuffer(host::VPixHandle* buffer, std::int32_t access, std::int32_t size,

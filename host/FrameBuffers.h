@@ -28,10 +28,9 @@ class FrameBuffer {
   ~FrameBuffer();
 
   // Null when the memory cannot be had.
-  static std::unique_ptr<FrameBuffer> MakePicture(std::uint32_t pixelFormat, std::int32_t width,
-                                                  std::int32_t height, const FrameLayout& layout,
-                                                  std::uint32_t aspectNum, std::uint32_t aspectDen,
-                                                  std::int32_t access);
+  static std::unique_ptr<FrameBuffer> MakePicture(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
+                                                  const FrameLayout& layout, std::uint32_t aspectNum,
+                                                  std::uint32_t aspectDen, std::int32_t access);
   static std::unique_ptr<FrameBuffer> MakeRaw(std::int32_t size, std::size_t alignment, std::int32_t access);
 
   // 0 for a raw buffer.
@@ -85,9 +84,8 @@ class FrameBuffers {
 
   // A new picture; the caller holds one reference. Arguments as the
   // creator suite takes them.
-  std::int32_t CreateFrame(host::VPixHandle* frame, std::int32_t access, std::uint32_t pixelFormat,
-                           std::int32_t width, std::int32_t height, std::uint32_t aspectNum,
-                           std::uint32_t aspectDen);
+  std::int32_t CreateFrame(host::VPixHandle* frame, std::int32_t access, std::uint32_t pixelFormat, std::int32_t width,
+                           std::int32_t height, std::uint32_t aspectNum, std::uint32_t aspectDen);
   // A new raw buffer of `size` bytes whose first byte is a multiple of
   // `alignment` (a power of two, at most kMaxAlignment).
   std::int32_t CreateRawBuffer(host::VPixHandle* buffer, std::int32_t access, std::int32_t size,

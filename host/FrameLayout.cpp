@@ -22,18 +22,18 @@ struct FormatRule {
 };
 
 constexpr FormatRule kRules[] = {
-    {HostFourCC("bgra"), Packing::Pixels, 4},      {HostFourCC("argb"), Packing::Pixels, 4},
-    {HostFourCC("vuya"), Packing::Pixels, 4},      {HostFourCC("Bgra"), Packing::Pixels, 8},
-    {HostFourCC("Argb"), Packing::Pixels, 8},      {HostFourCC("Vuya"), Packing::Pixels, 8},
-    {HostFourCC("BGra"), Packing::Pixels, 16},     {HostFourCC("ARgb"), Packing::Pixels, 16},
-    {HostFourCC("VUya"), Packing::Pixels, 16},     {HostFourCC("uyvy"), Packing::Uyvy422, 0},
-    {HostFourCC("uyv7"), Packing::Uyvy422, 0},     {HostFourCC("v210"), Packing::V210, 0},
-    {HostFourCC("v211"), Packing::V210, 0},        {HostFourCC("yv12"), Packing::Planar420, 0},
-    {HostFourCC("yvi2"), Packing::Planar420, 0},   {HostFourCC("yv17"), Packing::Planar420, 0},
-    {HostFourCC("yvi7"), Packing::Planar420, 0},   {HostFourCC("dvn2"), Packing::Block, 120000},
-    {HostFourCC("dvp2"), Packing::Block, 144000},  {HostFourCC("dvn5"), Packing::Block, 240000},
-    {HostFourCC("dvp5"), Packing::Block, 288000},  {HostFourCC("dvn1"), Packing::Block, 480000},
-    {HostFourCC("dvp1"), Packing::Block, 576000},  {HostFourCC("dvn7"), Packing::Block, 240000},
+    {HostFourCC("bgra"), Packing::Pixels, 4},     {HostFourCC("argb"), Packing::Pixels, 4},
+    {HostFourCC("vuya"), Packing::Pixels, 4},     {HostFourCC("Bgra"), Packing::Pixels, 8},
+    {HostFourCC("Argb"), Packing::Pixels, 8},     {HostFourCC("Vuya"), Packing::Pixels, 8},
+    {HostFourCC("BGra"), Packing::Pixels, 16},    {HostFourCC("ARgb"), Packing::Pixels, 16},
+    {HostFourCC("VUya"), Packing::Pixels, 16},    {HostFourCC("uyvy"), Packing::Uyvy422, 0},
+    {HostFourCC("uyv7"), Packing::Uyvy422, 0},    {HostFourCC("v210"), Packing::V210, 0},
+    {HostFourCC("v211"), Packing::V210, 0},       {HostFourCC("yv12"), Packing::Planar420, 0},
+    {HostFourCC("yvi2"), Packing::Planar420, 0},  {HostFourCC("yv17"), Packing::Planar420, 0},
+    {HostFourCC("yvi7"), Packing::Planar420, 0},  {HostFourCC("dvn2"), Packing::Block, 120000},
+    {HostFourCC("dvp2"), Packing::Block, 144000}, {HostFourCC("dvn5"), Packing::Block, 240000},
+    {HostFourCC("dvp5"), Packing::Block, 288000}, {HostFourCC("dvn1"), Packing::Block, 480000},
+    {HostFourCC("dvp1"), Packing::Block, 576000}, {HostFourCC("dvn7"), Packing::Block, 240000},
     {HostFourCC("dvp7"), Packing::Block, 288000},
 };
 
@@ -43,8 +43,7 @@ constexpr std::int64_t kPixelRowAlignment = 16;
 
 }  // namespace
 
-std::int32_t LayoutOfFormat(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
-                            FrameLayout& layout) {
+std::int32_t LayoutOfFormat(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height, FrameLayout& layout) {
   const FormatRule* rule = nullptr;
   for (const FormatRule& candidate : kRules) {
     if (candidate.format == pixelFormat) rule = &candidate;

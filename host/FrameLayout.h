@@ -26,7 +26,6 @@ inline constexpr std::int64_t kMaxFrameBytes = std::int64_t{1} << 30;
 // format, first character in the least significant byte). Answers 0 and
 // fills `layout`, or kVPixUnknownFormat / kVPixBadDimensions and leaves it
 // alone.
-std::int32_t LayoutOfFormat(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
-                            FrameLayout& layout);
+std::int32_t LayoutOfFormat(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height, FrameLayout& layout);
 
 }  // namespace reelwick::refhost

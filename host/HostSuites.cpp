@@ -39,14 +39,13 @@ std::int32_t GetSize(host::VPixHandle frame, std::int32_t* size) {
 }
 
 // The two reserved arguments are the host's own; the importer passes 0.
-std::int32_t CreateFrame(host::VPixHandle* frame, std::int32_t access, std::uint32_t pixelFormat,
-                         std::int32_t width, std::int32_t height, std::int32_t /*reserved1*/,
-                         std::int32_t /*reserved2*/, std::uint32_t aspectNum, std::uint32_t aspectDen) {
+std::int32_t CreateFrame(host::VPixHandle* frame, std::int32_t access, std::uint32_t pixelFormat, std::int32_t width,
+                         std::int32_t height, std::int32_t /*reserved1*/, std::int32_t /*reserved2*/,
+                         std::uint32_t aspectNum, std::uint32_t aspectDen) {
   return FrameBuffers::Instance().CreateFrame(frame, access, pixelFormat, width, height, aspectNum, aspectDen);
 }
 
-std::int32_t CreateRawBuffer(host::VPixHandle* buffer, std::int32_t access, std::int32_t size,
-                             std::int32_t alignment) {
+std::int32_t CreateRawBuffer(host::VPixHandle* buffer, std::int32_t access, std::int32_t size, std::int32_t alignment) {
   return FrameBuffers::Instance().CreateRawBuffer(buffer, access, size, alignment);
 }
 

@@ -27,8 +27,7 @@ struct AcquiredSuites {
     AcquiredSuites suites;
     suites.vpix = Acquire<host::VPixSuite>(host::kVPixSuiteName, host::kVPixSuiteVersion);
     suites.vpix2 = Acquire<host::VPix2Suite>(host::kVPix2SuiteName, host::kVPix2SuiteVersion);
-    suites.creator =
-        Acquire<host::VPixCreator2Suite>(host::kVPixCreator2SuiteName, host::kVPixCreator2SuiteVersion);
+    suites.creator = Acquire<host::VPixCreator2Suite>(host::kVPixCreator2SuiteName, host::kVPixCreator2SuiteVersion);
     suites.legacy = Acquire<host::LegacySuite>(host::kLegacySuiteName, host::kLegacySuiteVersion);
     return suites;
   }

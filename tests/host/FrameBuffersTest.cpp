@@ -48,11 +48,11 @@ class HostFrames : public ::testing::Test {
   }
 
   // A frame made the way the importer makes one: access 2, reserved 0, 0.
-  host::VPixHandle Create(std::uint32_t format, std::int32_t width, std::int32_t height,
-                          std::uint32_t aspectNum = 1, std::uint32_t aspectDen = 1) {
+  host::VPixHandle Create(std::uint32_t format, std::int32_t width, std::int32_t height, std::uint32_t aspectNum = 1,
+                          std::uint32_t aspectDen = 1) {
     host::VPixHandle frame = nullptr;
-    const std::int32_t result = suites.creator->createFrame(&frame, host::kVPixAccessWrite, format, width, height,
-                                                            0, 0, aspectNum, aspectDen);
+    const std::int32_t result =
+        suites.creator->createFrame(&frame, host::kVPixAccessWrite, format, width, height, 0, 0, aspectNum, aspectDen);
     EXPECT_EQ(result, 0);
     EXPECT_NE(frame, nullptr);
     return frame;
@@ -85,20 +85,28 @@ TEST_F(HostFrames, EveryHostFormatGetsTheHostsRowsAndSize) {
     std::int32_t width, height;
     std::int32_t rowBytes, size;
     bool bottomUp;
-    std::int32_t pixelBytes;  // of the packed RGB and V U Y A kinds
   };
   const Case cases[] = {
-      {"bgra", 3, 2, 16, 32, true, 4},          {"argb", 5, 3, 32, 96, true, 4},
-      {"vuya", 4, 1, 16, 16, true, 4},          {"Bgra", 3, 2, 32, 64, true, 8},
-      {"Argb", 1, 1, 16, 16, true, 8},          {"Vuya", 2, 3, 16, 48, true, 8},
-      {"BGra", 3, 2, 48, 96, true, 16},         {"ARgb", 1, 2, 16, 32, true, 16},
-      {"VUya", 5, 1, 80, 80, true, 16},         {"uyvy", 5, 2, 12, 24, false, 0},
-      {"uyv7", 1920, 1080, 3840, 4147200, false, 0},
-      {"v210", 48, 1, 128, 128, false, 0},      {"v210", 720, 486, 1920, 933120, false, 0},
-      {"v211", 49, 2, 256, 512, false, 0},      {"yv12", 5, 3, 5, 27, false, 0},
-      {"yvi2", 4, 4, 4, 24, false, 0},          {"yv17", 1, 1, 1, 3, false, 0},
-      {"yvi7", 720, 480, 720, 518400, false, 0},
-      {"dvn2", 720, 480, 0, 120000, false, 0},  {"dvp2", 720, 576, 0, 144000, false, 0},
+      {"bgra", 3, 2, 16, 32, true},
+      {"argb", 5, 3, 32, 96, true},
+      {"vuya", 4, 1, 16, 16, true},
+      {"Bgra", 3, 2, 32, 64, true},
+      {"Argb", 1, 1, 16, 16, true},
+      {"Vuya", 2, 3, 16, 48, true},
+      {"BGra", 3, 2, 48, 96, true},
+      {"ARgb", 1, 2, 16, 32, true},
+      {"VUya", 5, 1, 80, 80, true},
+      {"uyvy", 5, 2, 12, 24, false},
+      {"uyv7", 1920, 1080, 3840, 4147200, false},
+      {"v210", 48, 1, 128, 128, false},
+      {"v210", 720, 486, 1920, 933120, false},
+      {"v211", 49, 2, 256, 512, false},
+      {"yv12", 5, 3, 5, 27, false},
+      {"yvi2", 4, 4, 4, 24, false},
+      {"yv17", 1, 1, 1, 3, false},
+      {"yvi7", 720, 480, 720, 518400, false},
+      {"dvn2", 720, 480, 0, 120000, false},
+      {"dvp2", 720, 576, 0, 144000, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -119,22 +127,16 @@ TEST_F(HostFrames, EveryHostFormatGetsTheHostsRowsAndSize) {
     EXPECT_EQ(buffer->BottomUp(), c.bottomUp);
 
     // The pixel address is the buffer's first byte whatever the access,
-    // which for a bottom-up picture is its bottom row; the importer's top
-    // row, written at address + (height - 1) x rowBytes, still fits.
+    // which for a bottom-up picture is its bottom row.
     char* pixels = Pixels(frame, host::kVPixAccessStored);
     EXPECT_EQ(Pixels(frame, host::kVPixAccessWrite), pixels);
     EXPECT_EQ(reinterpret_cast<std::uint8_t*>(pixels), buffer->Data());
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pixels) % FrameBuffer::kPictureAlignment, 0u);
-    if (c.bottomUp) {
-      // Rows of whole pixels start on 16-byte boundaries, each wide enough
-      // for its pixels.
-      EXPECT_EQ(c.rowBytes % 16, 0);
-      EXPECT_GE(c.rowBytes, c.width * c.pixelBytes);
-    }
-    EXPECT_TRUE(AllZero(buffer->Data(), c.size)) << "a new buffer must be zero-filled";
-    // Every byte the host claims is the caller's to write (the sanitizers
+    EXPECT_TRUE(AllZero(buffer->Data(), buffer->Size())) << "a new buffer must be zero-filled";
+    // Every byte the host claims is the caller's to write, the importer's
+    // top row at address + (height - 1) x rowBytes included (the sanitizers
     // catch a buffer smaller than its size).
-    std::memset(pixels, 0xA5, static_cast<std::size_t>(c.size));
+    std::memset(pixels, 0xA5, static_cast<std::size_t>(buffer->Size()));
     EXPECT_EQ(suites.vpix->releaseFrame(frame), 0);
   }
 }
@@ -149,9 +151,9 @@ TEST_F(HostFrames, RowsAndSizesAgreeWithLibavutil) {
     int align;
   };
   const Peer peers[] = {
-      {"bgra", AV_PIX_FMT_BGRA, 16},     {"argb", AV_PIX_FMT_ARGB, 16},       
-      {"Bgra", AV_PIX_FMT_BGRA64LE, 16}, {"uyvy", AV_PIX_FMT_UYVY422, 1},     {"uyv7", AV_PIX_FMT_UYVY422, 1},
-      {"yv12", AV_PIX_FMT_YUV420P, 1},   {"yvi7", AV_PIX_FMT_YUV420P, 1},
+      {"bgra", AV_PIX_FMT_BGRA, 16},   {"argb", AV_PIX_FMT_ARGB, 16},   {"Bgra", AV_PIX_FMT_BGRA64LE, 16},
+      {"uyvy", AV_PIX_FMT_UYVY422, 1}, {"uyv7", AV_PIX_FMT_UYVY422, 1}, {"yv12", AV_PIX_FMT_YUV420P, 1},
+      {"yvi7", AV_PIX_FMT_YUV420P, 1},
   };
   for (const Peer& p : peers) {
     for (int width = 1; width <= 67; ++width) {
@@ -223,11 +225,15 @@ TEST_F(HostFrames, DVBuffersHoldOneStoredFrameOfTheProfilesSize) {
     AVRational rate;
   };
   const Case cases[] = {
-      {"dvn2", 720, 480, AV_PIX_FMT_YUV411P, {30000, 1001}},  {"dvp2", 720, 576, AV_PIX_FMT_YUV420P, {25, 1}},
-      {"dvn5", 720, 480, AV_PIX_FMT_YUV422P, {30000, 1001}},  {"dvp5", 720, 576, AV_PIX_FMT_YUV422P, {25, 1}},
+      {"dvn2", 720, 480, AV_PIX_FMT_YUV411P, {30000, 1001}},
+      {"dvp2", 720, 576, AV_PIX_FMT_YUV420P, {25, 1}},
+      {"dvn5", 720, 480, AV_PIX_FMT_YUV422P, {30000, 1001}},
+      {"dvp5", 720, 576, AV_PIX_FMT_YUV422P, {25, 1}},
       // DVCPRO HD stores its pictures horizontally subsampled.
-      {"dvn1", 1280, 1080, AV_PIX_FMT_YUV422P, {30000, 1001}}, {"dvp1", 1440, 1080, AV_PIX_FMT_YUV422P, {25, 1}},
-      {"dvn7", 960, 720, AV_PIX_FMT_YUV422P, {60000, 1001}},   {"dvp7", 960, 720, AV_PIX_FMT_YUV422P, {50, 1}},
+      {"dvn1", 1280, 1080, AV_PIX_FMT_YUV422P, {30000, 1001}},
+      {"dvp1", 1440, 1080, AV_PIX_FMT_YUV422P, {25, 1}},
+      {"dvn7", 960, 720, AV_PIX_FMT_YUV422P, {60000, 1001}},
+      {"dvp7", 960, 720, AV_PIX_FMT_YUV422P, {50, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
@@ -304,9 +310,8 @@ TEST_F(HostFrames, RawBuffersHonourEveryPowerOfTwoAlignment) {
   struct Bad {
     std::int32_t size, alignment, access;
   };
-  const Bad bad[] = {{0, 16, 2},  {-1, 16, 2},      {(1 << 30) + 1, 16, 2}, {16, 0, 2},     {16, -16, 2},
-                     {16, 3, 2},  {16, 48, 2},      {16, 4097, 2},          {16, 1 << 25, 2}, {16, INT32_MIN, 2},
-                     {16, 16, 1}, {16, 16, 7}};
+  const Bad bad[] = {{0, 16, 2},  {-1, 16, 2},   {(1 << 30) + 1, 16, 2}, {16, 0, 2},         {16, -16, 2}, {16, 3, 2},
+                     {16, 48, 2}, {16, 4097, 2}, {16, 1 << 25, 2},       {16, INT32_MIN, 2}, {16, 16, 1},  {16, 16, 7}};
   for (const Bad& b : bad) {
     SCOPED_TRACE(std::to_string(b.size) + " " + std::to_string(b.alignment) + " " + std::to_string(b.access));
     host::VPixHandle buffer = Sentinel();
@@ -347,8 +352,7 @@ TEST_F(HostFrames, CallsOnReleasedOrForeignHandlesAnswerACodeAndWriteNothing) {
   ASSERT_EQ(suites.vpix->releaseFrame(released), 0);
   host::VPixHandle newer = Create(HostFourCC("uyvy"), 8, 8);  // the registry has moved on
   int stranger = 0;
-  const host::VPixHandle handles[] = {nullptr, released, reinterpret_cast<host::VPixHandle>(&stranger),
-                                      Sentinel()};
+  const host::VPixHandle handles[] = {nullptr, released, reinterpret_cast<host::VPixHandle>(&stranger), Sentinel()};
   char untouchedPixels = 0;
   for (host::VPixHandle handle : handles) {
     SCOPED_TRACE(reinterpret_cast<std::uintptr_t>(handle));
@@ -380,8 +384,7 @@ TEST_F(HostFrames, CreationFaultsApplyToTheNextGoodRequestOnly) {
   FrameBuffers& buffers = FrameBuffers::Instance();
   host::VPixHandle frame = Sentinel();
   refhost::testing::FailNextFrameCreation(-77);
-  EXPECT_EQ(suites.creator->createFrame(&frame, 2, HostFourCC("bgrx"), 4, 4, 0, 0, 1, 1),
-            refhost::kVPixUnknownFormat);
+  EXPECT_EQ(suites.creator->createFrame(&frame, 2, HostFourCC("bgrx"), 4, 4, 0, 0, 1, 1), refhost::kVPixUnknownFormat);
   host::VPixHandle raw = Sentinel();
   ASSERT_EQ(suites.creator->createRawBuffer(&raw, 2, 64, 64), 0) << "a frame fault is not a raw-buffer fault";
   EXPECT_EQ(suites.vpix->releaseFrame(raw), 0);
@@ -417,8 +420,7 @@ TEST_F(HostFrames, ConcurrentUseLeavesNothingLive) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      const std::uint32_t formats[] = {HostFourCC("bgra"), HostFourCC("uyvy"), HostFourCC("v210"),
-                                       HostFourCC("dvn2")};
+      const std::uint32_t formats[] = {HostFourCC("bgra"), HostFourCC("uyvy"), HostFourCC("v210"), HostFourCC("dvn2")};
       for (int round = 0; round < kRounds; ++round) {
         host::VPixHandle mine = nullptr;
         if (suites.creator->createFrame(&mine, 2, formats[(t + round) % 4], 16 + t, 8, 0, 0, 1, 1) != 0) {

@@ -119,8 +119,8 @@ TEST_F(HostSuitesServed, TicksPerFrameAreExactForCommonRatesAndRoundedOtherwise)
   }
   // 72620404 frames of a second come to more than 2^64 ticks, and wrapped
   // round they would look like a small, plausible answer.
-  const Case bad[] = {{0, 1, 0},  {-25, 1, 0}, {INT32_MIN, 1, 0}, {25, 0, 0},        {25, -1, 0},
-                      {0, 0, 0},  {1, 36310202, 0}, {1, 72620404, 0}, {1, INT32_MAX, 0}};
+  const Case bad[] = {{0, 1, 0}, {-25, 1, 0},      {INT32_MIN, 1, 0}, {25, 0, 0},       {25, -1, 0},
+                      {0, 0, 0}, {1, 36310202, 0}, {1, 72620404, 0},  {1, INT32_MAX, 0}};
   for (const Case& c : bad) {
     SCOPED_TRACE(std::to_string(c.rateScale) + "/" + std::to_string(c.frameDuration));
     std::int64_t ticks = -1;
