@@ -80,6 +80,12 @@ std::size_t ReferenceHost::LivePointers() const {
   return pointers_.size();
 }
 
+std::int32_t ReferenceHost::PointerSize(const void* block) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = pointers_.find(const_cast<void*>(block));
+  return found == pointers_.end() ? 0 : found->second;
+}
+
 bool ReferenceHost::ApplyEnvironment(std::string& message) {
   // The preference folder the host tells its components to use; the rule
   // files live two levels above it.

@@ -28,6 +28,9 @@ class ReferenceHost {
   // Relocatable blocks still allocated; a plug-in that leaks one shows here.
   std::size_t LiveHandles() const;
   std::size_t LivePointers() const;
+  // Bytes of a plain block still allocated, 0 for any other pointer: a host
+  // block handed over without a count (the codec list) is sized by it.
+  std::int32_t PointerSize(const void* block) const;
 
   // The host's main window, which the plug-in may borrow for drawing ports.
   void* MainWindow() const { return mainWindow_; }

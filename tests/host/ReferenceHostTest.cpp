@@ -59,8 +59,15 @@ TEST_F(HostServices, PlainBlocksAreZeroedAndCounted) {
   ASSERT_NE(block, nullptr);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(block[i], 0);
   EXPECT_EQ(ReferenceHost::Instance().LivePointers(), before + 1);
+  EXPECT_EQ(ReferenceHost::Instance().PointerSize(block), 64);
+  void* empty = memory->newPtr(0);
+  EXPECT_EQ(ReferenceHost::Instance().PointerSize(empty), 0);
+  memory->disposePtr(empty);
   memory->disposePtr(block);
   EXPECT_EQ(ReferenceHost::Instance().LivePointers(), before);
+  EXPECT_EQ(ReferenceHost::Instance().PointerSize(block), 0) << "a disposed block has no size";
+  int stranger = 0;
+  EXPECT_EQ(ReferenceHost::Instance().PointerSize(&stranger), 0);
 }
 
 TEST_F(HostServices, SharedRegistryKeepsOnePointerPerKey) {
