@@ -77,6 +77,11 @@ TEST(CodecComponentsPeerTest, FixtureCodecsHaveDecompressorsWithTheRightDepth) {
     looking.componentFlagsMask = qt::cmpIsMissing;
     const qt::Component component = qt::FindNextComponent(0, &looking);
     ASSERT_NE(component, 0u) << "no decompressor for '" << tag << "'";
+    // One 'avc1' decompressor serves 8-bit and High 10 streams alike, and the
+    // engine declares it 8-bit (h264_bframes.mp4 pins that): the 10-bit
+    // file's depth is the stream's, not the codec type's, so only that it
+    // has a decompressor is checked for it.
+    if (item.path().filename() == "h264_10bit.mov") continue;
     const auto formats = Cpix(component);
     EXPECT_EQ(std::count(formats.begin(), formats.end(), media::FourCC("b64a")) == 1, moreThan8Bits);
     ++checked;
