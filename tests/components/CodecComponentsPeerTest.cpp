@@ -17,6 +17,7 @@ extern "C" {
 
 #include "media/components/ComponentRegistry.h"
 #include "plugin/quicktime/Components.h"
+#include "tests/support/FixtureFiles.h"
 
 namespace {
 
@@ -51,15 +52,14 @@ TEST(CodecComponentsPeerTest, FixtureCodecsHaveDecompressorsWithTheRightDepth) {
   if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed";
   int checked = 0;
   int deep = 0;
-  for (const auto& item : std::filesystem::directory_iterator(REELWICK_FIXTURES)) {
-    const auto extension = item.path().extension().string();
-    if (extension != ".mov" && extension != ".mp4" && extension != ".3gp") continue;
+  for (const std::string& name :
+       reelwick::testfiles::FixtureNames(REELWICK_FIXTURES, {".mov", ".mp4", ".3gp"})) {
     const std::string answer =
         Shell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string,pix_fmt "
-            "-of csv=p=0 '" + item.path().string() + "'");
+            "-of csv=p=0 '" + std::string(REELWICK_FIXTURES) + "/" + name + "'");
     const auto comma = answer.find(',');
     if (comma == std::string::npos) continue;  // no video track
-    SCOPED_TRACE(item.path().filename().string() + ": " + answer);
+    SCOPED_TRACE(name + ": " + answer);
     const std::string tag = answer.substr(0, comma);
     std::string pixelFormat = answer.substr(comma + 1);
     pixelFormat.erase(pixelFormat.find_last_not_of("\r\n ") + 1);
@@ -81,7 +81,7 @@ TEST(CodecComponentsPeerTest, FixtureCodecsHaveDecompressorsWithTheRightDepth) {
     // engine declares it 8-bit (h264_bframes.mp4 pins that): the 10-bit
     // file's depth is the stream's, not the codec type's, so only that it
     // has a decompressor is checked for it.
-    if (item.path().filename() == "h264_10bit.mov") continue;
+    if (name == "h264_10bit.mov") continue;
     const auto formats = Cpix(component);
     EXPECT_EQ(std::count(formats.begin(), formats.end(), media::FourCC("b64a")) == 1, moreThan8Bits);
     ++checked;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """reelwick info against ffprobe on every shared fixture.
 
-For each movie, MPEG-4 file and DV stream in the fixtures folder, the tool
+For each movie, MPEG-4 file and DV stream in the fixtures folder and its
+gstreamer subfolder (files of a second writer), the tool
 describes the file as a host would (--json) and the answers are compared
 with the ffprobe view stored beside the file: picture size, frame rate,
 duration, codec four-character code, channel count, sample rate and the
@@ -114,13 +115,15 @@ def check_dvinfo():
 
 
 def main():
+    # The ffmpeg command's files, then those of the second writer.
     files = sorted(
-        f for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv") for f in glob.glob(os.path.join(FIXTURES, pattern)))
+        f for folder in ("", "gstreamer") for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv")
+        for f in glob.glob(os.path.join(FIXTURES, folder, pattern)))
     if not files:
         print("no fixtures found", file=sys.stderr)
         return 1
     for path in files:
-        name = os.path.basename(path)
+        name = os.path.relpath(path, FIXTURES)
         with open(path + ".ffprobe.json") as f:
             probe = json.load(f)
         info = describe(path)

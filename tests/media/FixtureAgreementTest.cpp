@@ -17,20 +17,17 @@ extern "C" {
 #include "media/movie/MovieSource.h"
 #include "tests/media/JsonValue.h"
 #include "tests/media/TestFiles.h"
+#include "tests/support/FixtureFiles.h"
 
 namespace media::test {
 namespace {
 
 std::vector<std::string> FixturesWithProbes() {
+  const std::string suffix = ".ffprobe.json";
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(REELWICK_FIXTURES)) {
-    std::string name = entry.path().filename().string();
-    const std::string suffix = ".ffprobe.json";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      names.push_back(name.substr(0, name.size() - suffix.size()));
-    }
+  for (const std::string& probe : reelwick::testfiles::FixtureNames(REELWICK_FIXTURES, {suffix})) {
+    names.push_back(probe.substr(0, probe.size() - suffix.size()));
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -208,7 +205,9 @@ TEST_P(FixtureAgreement, SampleBytesHashAsFfprobeHashesThePackets) {
   const bool rawDV = name.size() > 3 && name.compare(name.size() - 3, 3, ".dv") == 0;
   if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
   std::filesystem::create_directories(REELWICK_MEDIA_SCRATCH);
-  std::string hashes = std::string(REELWICK_MEDIA_SCRATCH) + "/" + name + ".hashes.json";
+  std::string flat = name;
+  std::replace(flat.begin(), flat.end(), '/', '_');
+  std::string hashes = std::string(REELWICK_MEDIA_SCRATCH) + "/" + flat + ".hashes.json";
   std::string command = "ffprobe -v error -show_packets -show_data_hash md5 -of json '" + FixturePath(name) +
                         "' > '" + hashes + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);

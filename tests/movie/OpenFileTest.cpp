@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MovieTestSupport.h"
+#include "tests/support/FixtureFiles.h"
 #include "host/ReferenceHost.h"
 #include "media/movie/Movie.h"
 #include "plugin/entry/Reelwick.h"
@@ -55,13 +56,9 @@ class OpenFileTest : public ::testing::Test {
 
 std::vector<std::string> SharedFixtureMovies() {
   std::vector<std::string> out;
-  for (const auto& entry : std::filesystem::directory_iterator(REELWICK_FIXTURES)) {
-    const std::string extension = entry.path().extension().string();
-    for (const char* movie : {".mov", ".mp4", ".m4a", ".m4v", ".3gp", ".3g2", ".qt", ".dv"}) {
-      if (extension == movie) out.push_back(entry.path().string());
-    }
+  for (const std::string& name : testfiles::FixtureMovieNames(REELWICK_FIXTURES)) {
+    out.push_back(std::string(REELWICK_FIXTURES) + "/" + name);
   }
-  std::sort(out.begin(), out.end());
   return out;
 }
 

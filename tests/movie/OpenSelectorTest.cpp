@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MovieTestSupport.h"
+#include "tests/support/FixtureFiles.h"
 #include "host/ReferenceHost.h"
 #include "plugin/entry/ImportEntry.h"
 #include "plugin/entry/Reelwick.h"
@@ -45,13 +46,9 @@ void Dispose(HostOpen& open) {
 
 TEST(OpenSelectorTest, EveryFixtureOpensThroughTheEntryPoint) {
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(REELWICK_FIXTURES)) {
-    const std::string extension = entry.path().extension().string();
-    for (const char* movie : {".mov", ".mp4", ".m4a", ".m4v", ".3gp", ".3g2", ".qt", ".dv"}) {
-      if (extension == movie) files.push_back(entry.path().string());
-    }
+  for (const std::string& name : testfiles::FixtureMovieNames(REELWICK_FIXTURES)) {
+    files.push_back(std::string(REELWICK_FIXTURES) + "/" + name);
   }
-  std::sort(files.begin(), files.end());
   ASSERT_GE(files.size(), 10u);
   for (const std::string& file : files) {
     const std::u16string path = U16(file);
