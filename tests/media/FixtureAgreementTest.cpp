@@ -245,6 +245,15 @@ TEST_P(FixtureAgreement, SampleBytesHashAsFfprobeHashesThePackets) {
   EXPECT_GT(compared, 0) << name;
 }
 
+// The list walks the ffmpeg command's files and the second writer's alike:
+// a walk that missed a folder would leave its files unchecked.
+TEST(FixtureList, HoldsTheFilesOfBothWriters) {
+  const std::vector<std::string> names = FixturesWithProbes();
+  for (const char* name : {"dv_pal.mov", "h264_open_gop.mp4", "gstreamer/h264_qtmux.mov", "gstreamer/dv_ntsc.dv"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureAgreement, ::testing::ValuesIn(FixturesWithProbes()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                            std::string id = param.param;
