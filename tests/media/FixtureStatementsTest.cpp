@@ -23,15 +23,6 @@
 namespace media::test {
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, got);
-  return out;
-}
-
 // ffprobe's answers for the first video stream, as key=value lines.
 std::map<std::string, std::string> ProbeVideo(const std::string& path, const std::string& entries) {
   std::map<std::string, std::string> out;

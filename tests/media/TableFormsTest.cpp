@@ -18,15 +18,6 @@
 namespace media::test {
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, got);
-  return out;
-}
-
 struct Packet {
   std::uint64_t pos = 0;
   std::uint32_t size = 0;

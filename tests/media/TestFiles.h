@@ -9,6 +9,8 @@ std::string FixturePath(const std::string& name);
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 // Writes bytes to a file in the test's scratch folder and answers its path.
 std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes);
+// Runs a shell command (ffprobe, ffmpeg) and answers what it printed.
+std::string RunCommand(const std::string& command);
 
 // Builds boxes for hand-made movies: Box("moov", {children...}).
 std::vector<std::uint8_t> Box(const char* type, const std::vector<std::uint8_t>& payload);
