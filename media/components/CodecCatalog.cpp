@@ -36,6 +36,10 @@ const std::vector<CodecCatalogEntry>& CodecCatalog() {
       {FourCC("ap4x"), "Apple ProRes 4444 XQ", AV_CODEC_ID_PRORES, true, false},
       // Compressed 8-bit.
       {FourCC("avc1"), "H.264", AV_CODEC_ID_H264, false, false},
+      // HEVC: parameter sets in the description's 'hvcC' ('hvc1') or in the
+      // stream as well ('hev1'); the same decoder reads both.
+      {FourCC("hvc1"), "HEVC", AV_CODEC_ID_HEVC, false, false},
+      {FourCC("hev1"), "HEVC", AV_CODEC_ID_HEVC, false, false},
       {FourCC("mp4v"), "MPEG-4 Video", AV_CODEC_ID_MPEG4, false, false},
       {FourCC("jpeg"), "Photo - JPEG", AV_CODEC_ID_MJPEG, false, false},
       {FourCC("mjpa"), "Motion JPEG A", AV_CODEC_ID_MJPEG, false, false},

@@ -298,4 +298,19 @@ std::int64_t SampleTable::DisplayDurationOf(std::uint32_t number) const {
   return DisplayTimeOf(displayOrder_[at]) - shown;
 }
 
+bool SampleTable::DescriptionRunOf(std::uint32_t number, std::uint32_t& first, std::uint32_t& last) const {
+  if (number == 0 || number > sampleCount_) return false;
+  const ChunkIndex* run = ChunkRunOf(number - 1);
+  if (run == nullptr) return false;
+  const ChunkIndex* begin = chunkIndex_.data();
+  const ChunkIndex* end = begin + chunkIndex_.size();
+  const ChunkIndex* low = run;
+  while (low != begin && (low - 1)->descriptionIndex == run->descriptionIndex) --low;
+  const ChunkIndex* high = run + 1;
+  while (high != end && high->descriptionIndex == run->descriptionIndex) ++high;
+  first = static_cast<std::uint32_t>(low->firstSample + 1);
+  last = high == end ? sampleCount_ : static_cast<std::uint32_t>(std::min<std::uint64_t>(high->firstSample, sampleCount_));
+  return true;
+}
+
 }  // namespace media

@@ -93,6 +93,10 @@ class SampleTable {
     return DecodeTimeOf(number) + DisplayOffsetOf(number);
   }
   std::int64_t DisplayDurationOf(std::uint32_t number) const;
+  // The run of consecutive samples around `number` that share its sample
+  // description: [first, last], 1-based. False when out of range. Costs
+  // one step per chunk run of the same description, never one per sample.
+  bool DescriptionRunOf(std::uint32_t number, std::uint32_t& first, std::uint32_t& last) const;
 
  private:
   struct TimeIndex {

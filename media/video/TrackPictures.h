@@ -35,6 +35,27 @@ struct DecodeCounters {
   std::uint64_t packetsFed = 0;      // samples handed to a decoder
   std::uint64_t seeks = 0;           // restarts at a sync sample
   std::uint64_t decodersOpened = 0;  // one per sample description used, plus reopenings
+  // Moves to another description's decoder at the first sample of its run.
+  std::uint64_t decoderSwitches = 0;
+  // Times the worker began decoding ahead, and the most pictures (and their
+  // bytes) ever queued between the decoder and the caller.
+  std::uint64_t aheadStarts = 0;
+  std::uint64_t queuedPicturesHighWater = 0;
+  std::uint64_t queuedBytesHighWater = 0;
+};
+
+// How a track's pictures are decoded. The defaults suit playback and
+// export; tests and benchmarks change them to look at one part alone.
+struct PictureOptions {
+  // Decode the next pictures on a worker thread once requests walk
+  // forward picture by picture.
+  bool decodeAhead = true;
+  // At most this many pictures, and no new one once this many bytes, are
+  // queued ahead of the caller.
+  std::uint32_t aheadPictures = 6;
+  std::uint64_t aheadBytes = std::uint64_t{192} << 20;
+  // libavcodec's own threads per decoder; 0 picks from the machine.
+  int codecThreads = 0;
 };
 
 // The pictures of one video track's media, by media time. Owns one decoder
@@ -46,7 +67,10 @@ class TrackPictures {
  public:
   // err::kNoCodec when no decoder exists for the track's first sample
   // description; nothing is decoded yet.
+  // The track (and its media) must outlive the pictures and stay unchanged
+  // while they exist: the worker reads its sample table.
   static Result Open(const Track& track, std::unique_ptr<TrackPictures>& out);
+  static Result Open(const Track& track, const PictureOptions& options, std::unique_ptr<TrackPictures>& out);
   ~TrackPictures();
   TrackPictures(const TrackPictures&) = delete;
   TrackPictures& operator=(const TrackPictures&) = delete;
@@ -61,8 +85,13 @@ class TrackPictures {
   Result PictureAt(std::int64_t mediaTime, Picture& out, std::uint32_t* sampleNumber = nullptr,
                    std::uint32_t* descriptionIndex = nullptr);
 
-  // The same by sample number.
+  // The same by sample number; err::kInvalidSampleNum outside the media.
   Result PictureOfSample(std::uint32_t sampleNumber, Picture& out);
+
+  // Stops decoding ahead and drops what was decoded, as any request that
+  // does not continue the walk does; for a caller about to leave the track
+  // alone for a while.
+  void StopDecodingAhead();
 
   DecodeCounters Counters() const;
 

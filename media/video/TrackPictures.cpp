@@ -1,0 +1,320 @@
+#include "media/video/TrackPictures.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "media/movie/MovieErrors.h"
+#include "media/movie/Track.h"
+#include "media/video/DecodeAhead.h"
+#include "media/video/VideoCodecSetup.h"
+#include "media/video/VideoDecoder.h"
+
+namespace media::video {
+namespace {
+
+constexpr int kMaxCodecThreads = 8;
+
+int CodecThreads(int asked) {
+  if (asked > 0) return std::min(asked, kMaxCodecThreads);
+  const unsigned machine = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp<unsigned>(machine, 1, kMaxCodecThreads));
+}
+
+// Where decoding must start for sample `wanted` to come out as it does in
+// a decode from the first sample: the sync sample before it, or the one
+// before that when the picture is shown before its sync sample (a leading
+// picture of an open GOP, or a RASL picture after a CRA, which refers to
+// pictures of the previous GOP). Never before the first sample of the run
+// that shares the description: another decoder made the samples before it.
+std::uint32_t RestartPoint(const SampleTable& table, std::uint32_t wanted, std::uint32_t runFirst) {
+  std::uint32_t start = table.PreviousSync(wanted);
+  if (start < runFirst) return runFirst;
+  if (start > runFirst && table.DisplayTimeOf(wanted) < table.DisplayTimeOf(start)) {
+    const std::uint32_t earlier = table.PreviousSync(start - 1);
+    start = std::max(earlier, runFirst);
+  }
+  return start;
+}
+
+// One description's decoder, opened on first use; a description that cannot
+// be set up keeps its error so every request answers it without retrying.
+struct DescriptionDecoder {
+  DescriptionDecoder() = default;
+  bool tried = false;
+  Result openResult = media::err::kNone;
+  std::unique_ptr<VideoDecoder> decoder;
+  bool used = false;  // has been fed since it was opened or flushed
+};
+
+// The decoder being fed and how far: samples [start, nextFeed) of the run
+// [runFirst, runLast] have gone in.
+struct Session {
+  bool active = false;
+  std::uint32_t description = 0;
+  std::uint32_t runFirst = 0;
+  std::uint32_t runLast = 0;
+  std::uint32_t start = 0;
+  std::uint32_t nextFeed = 0;
+  bool endSent = false;
+  // Display time of the latest request it answered: every picture before
+  // it has been dropped.
+  std::int64_t lastPts = std::numeric_limits<std::int64_t>::min();
+  VideoDecoder* decoder = nullptr;
+};
+
+}  // namespace
+
+struct TrackPictures::State {
+  State(const Track& t, const PictureOptions& o)
+      : track(t),
+        media(t.media),
+        options(o),
+        threads(CodecThreads(o.codecThreads)),
+        decoders(t.media.descriptions.size()),
+        ahead([this](DecodeStep& step) { Step(step); },
+              AheadLimits{std::max<std::size_t>(1, o.aheadPictures), static_cast<std::size_t>(o.aheadBytes)}) {}
+
+  Result Decoder(std::uint32_t description, VideoDecoder*& out);
+  Result Picture(std::uint32_t wanted, video::Picture& out);
+  bool Continues(std::uint32_t wanted, std::uint32_t description, std::int64_t pts) const;
+  Result Restart(std::uint32_t wanted, std::uint32_t description, VideoDecoder* decoder);
+  // One step of the session's decoder; on the worker or the caller, never
+  // both (see DecodeAhead).
+  void Step(DecodeStep& step);
+  Result ReadInto(const SampleEntry& entry, VideoDecoder& decoder);
+
+  const Track& track;
+  const Media& media;
+  const PictureOptions options;
+  const int threads;
+  std::vector<DescriptionDecoder> decoders;
+  Session session;
+  // The walk: the sample last answered and how many answers in a row were
+  // each the next picture shown.
+  std::uint32_t lastAnswered = 0;
+  std::uint32_t forwardSteps = 0;
+
+  std::atomic<std::uint64_t> packetsFed{0};
+  std::uint64_t seeks = 0;
+  std::uint64_t decodersOpened = 0;
+  std::uint64_t decoderSwitches = 0;
+  // Last, so it stops its worker before anything the worker uses goes.
+  DecodeAhead ahead;
+};
+
+Result TrackPictures::State::Decoder(std::uint32_t description, VideoDecoder*& out) {
+  out = nullptr;
+  if (description == 0 || description > decoders.size()) return media::err::kInvalidSampleDescIndex;
+  DescriptionDecoder& slot = decoders[description - 1];
+  if (!slot.tried) {
+    slot.tried = true;
+    VideoCodecSetup setup;
+    slot.openResult = ReadVideoCodecSetup(media.descriptions[description - 1], setup);
+    if (slot.openResult == media::err::kNone) slot.openResult = VideoDecoder::Open(setup, threads, slot.decoder);
+    if (slot.openResult == media::err::kNone) ++decodersOpened;
+  }
+  if (slot.openResult != media::err::kNone) return slot.openResult;
+  out = slot.decoder.get();
+  return media::err::kNone;
+}
+
+Result TrackPictures::State::ReadInto(const SampleEntry& entry, VideoDecoder& decoder) {
+  // The size comes from the table: check it against the data before
+  // allocating anything for it.
+  const DataReference* reference = media.DataReferenceFor(entry.descriptionIndex);
+  if (reference == nullptr) return media::err::kBadDataRefIndex;
+  if (!reference->file)
+    return reference->resolveResult != media::err::kNone ? reference->resolveResult : media::err::kCouldNotResolveDataRef;
+  if (entry.offset > reference->file->Size() || entry.size > reference->file->Size() - entry.offset)
+    return media::err::kEndOfFile;
+  std::uint8_t* buffer = decoder.NewPacket(entry.size);
+  if (buffer == nullptr) return media::err::kMemFull;
+  return media.ReadSample(entry, std::span<std::uint8_t>(buffer, entry.size));
+}
+
+void TrackPictures::State::Step(DecodeStep& step) {
+  VideoDecoder& decoder = *session.decoder;
+  for (;;) {
+    step.fedThrough = session.nextFeed - 1;
+    switch (decoder.Receive(step.picture)) {
+      case VideoDecoder::Output::kPicture:
+        step.kind = DecodeStep::Kind::kPicture;
+        return;
+      case VideoDecoder::Output::kEnded:
+        step.kind = DecodeStep::Kind::kEnded;
+        return;
+      case VideoDecoder::Output::kNeedInput:
+        break;
+    }
+    if (session.nextFeed > session.runLast) {
+      if (session.endSent) {
+        step.kind = DecodeStep::Kind::kEnded;
+        return;
+      }
+      // The run is all in: the pictures the decoder still holds come out.
+      decoder.SendEnd();
+      session.endSent = true;
+      continue;
+    }
+    const std::uint32_t number = session.nextFeed++;
+    SampleEntry entry;
+    if (!media.samples.SampleAt(number, entry)) {
+      session.nextFeed = session.runLast + 1;
+      continue;
+    }
+    const std::int64_t pts = entry.decodeTime + entry.displayOffset;
+    if (const Result r = ReadInto(entry, decoder); r != media::err::kNone) {
+      // Its picture is missing; the ones after it may still decode.
+      step.kind = DecodeStep::Kind::kReadFailure;
+      step.failedPts = pts;
+      step.failure = r;
+      step.fedThrough = number;
+      return;
+    }
+    decoder.SendPacket(pts, entry.decodeTime, entry.sync);
+    packetsFed.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+bool TrackPictures::State::Continues(std::uint32_t wanted, std::uint32_t description, std::int64_t pts) const {
+  if (!session.active || session.description != description) return false;
+  if (wanted < session.runFirst || wanted > session.runLast) return false;
+  if (pts <= session.lastPts) return false;  // already passed
+  // Ahead of the decoder and reachable from where it started without an
+  // earlier sync sample; when its own sync sample lies beyond what was fed,
+  // starting there decodes less.
+  const std::uint32_t start = RestartPoint(media.samples, wanted, session.runFirst);
+  return start >= session.start && start <= ahead.FedThrough() + 1;
+}
+
+Result TrackPictures::State::Restart(std::uint32_t wanted, std::uint32_t description, VideoDecoder* decoder) {
+  ahead.Stop();
+  ahead.Reset();
+  std::uint32_t runFirst = 0;
+  std::uint32_t runLast = 0;
+  if (!media.samples.DescriptionRunOf(wanted, runFirst, runLast)) return media::err::kInvalidSampleNum;
+  const std::uint32_t start = RestartPoint(media.samples, wanted, runFirst);
+  // Going on into the next description's run from its first sample is the
+  // walk continuing, not a jump.
+  const bool nextRun = session.active && session.description != description &&
+                       session.nextFeed == session.runLast + 1 && start == runFirst && runFirst == session.runLast + 1;
+  if (session.active && session.description != description) ++decoderSwitches;
+  if (!nextRun) ++seeks;
+  DescriptionDecoder& slot = decoders[description - 1];
+  if (slot.used) decoder->Flush();
+  slot.used = true;
+  session = Session{};
+  session.active = true;
+  session.description = description;
+  session.runFirst = runFirst;
+  session.runLast = runLast;
+  session.start = start;
+  session.nextFeed = start;
+  session.decoder = decoder;
+  return media::err::kNone;
+}
+
+Result TrackPictures::State::Picture(std::uint32_t wanted, video::Picture& out) {
+  out.reset();
+  SampleEntry entry;
+  if (!media.samples.SampleAt(wanted, entry)) return media::err::kInvalidSampleNum;
+  const std::int64_t pts = entry.decodeTime + entry.displayOffset;
+  VideoDecoder* decoder = nullptr;
+  if (const Result r = Decoder(entry.descriptionIndex, decoder); r != media::err::kNone) {
+    forwardSteps = 0;
+    return r;
+  }
+  if (!Continues(wanted, entry.descriptionIndex, pts)) {
+    if (const Result r = Restart(wanted, entry.descriptionIndex, decoder); r != media::err::kNone) return r;
+  }
+  session.lastPts = pts;
+
+  Result result = media::err::kNone;
+  for (;;) {
+    DecodedPicture found;
+    Result failure = media::err::kNone;
+    const DecodeAhead::Found how = ahead.Take(pts, wanted, found, failure);
+    if (how == DecodeAhead::Found::kNeedDecode) {
+      DecodeStep step;
+      Step(step);
+      ahead.Publish(step);
+      continue;
+    }
+    if (how == DecodeAhead::Found::kPicture && !found.damaged) {
+      out = std::move(found.picture);
+    } else {
+      // A concealed or corrupt picture is not the stored picture: the
+      // caller gets the codec's error rather than a picture that is wrong.
+      result = how == DecodeAhead::Found::kReadFailure ? failure : err::kCodec;
+    }
+    break;
+  }
+
+  // Decode ahead once the requests walk forward picture by picture.
+  const bool next = lastAnswered != 0 &&
+                    media.samples.NextDisplayedSample(media.samples.DisplayTimeOf(lastAnswered), false) == wanted;
+  forwardSteps = result == media::err::kNone && next ? forwardSteps + 1 : 0;
+  lastAnswered = result == media::err::kNone ? wanted : 0;
+  if (options.decodeAhead && forwardSteps >= 2) ahead.Start();
+  return result;
+}
+
+TrackPictures::TrackPictures(std::unique_ptr<State> state) : state_(std::move(state)) {}
+TrackPictures::~TrackPictures() = default;
+
+Result TrackPictures::Open(const Track& track, std::unique_ptr<TrackPictures>& out) {
+  return Open(track, PictureOptions{}, out);
+}
+
+Result TrackPictures::Open(const Track& track, const PictureOptions& options, std::unique_ptr<TrackPictures>& out) {
+  out.reset();
+  const Media& media = track.media;
+  if (media.descriptions.empty()) return media::err::kNoCodec;
+  VideoCodecSetup setup;
+  if (ReadVideoCodecSetup(media.descriptions.front(), setup) == media::err::kNoCodec) return media::err::kNoCodec;
+  out.reset(new TrackPictures(std::make_unique<State>(track, options)));
+  return media::err::kNone;
+}
+
+Result TrackPictures::PictureAt(std::int64_t mediaTime, Picture& out, std::uint32_t* sampleNumber,
+                                std::uint32_t* descriptionIndex) {
+  out.reset();
+  const SampleTable& table = state_->media.samples;
+  std::uint32_t wanted = table.PreviousDisplayedSample(mediaTime, true);
+  if (wanted == 0) wanted = table.NextDisplayedSample(mediaTime, true);  // before the first: the first
+  if (wanted == 0) return media::err::kTimeNotInMedia;
+  SampleEntry entry;
+  table.SampleAt(wanted, entry);
+  if (sampleNumber != nullptr) *sampleNumber = wanted;
+  if (descriptionIndex != nullptr) *descriptionIndex = entry.descriptionIndex;
+  return state_->Picture(wanted, out);
+}
+
+Result TrackPictures::PictureOfSample(std::uint32_t sampleNumber, Picture& out) {
+  return state_->Picture(sampleNumber, out);
+}
+
+void TrackPictures::StopDecodingAhead() {
+  state_->ahead.Stop();
+  state_->ahead.Reset();
+  state_->session.active = false;
+  state_->forwardSteps = 0;
+}
+
+DecodeCounters TrackPictures::Counters() const {
+  const State& s = *state_;
+  DecodeCounters counters;
+  counters.packetsFed = s.packetsFed.load(std::memory_order_relaxed);
+  counters.seeks = s.seeks;
+  counters.decodersOpened = s.decodersOpened;
+  counters.decoderSwitches = s.decoderSwitches;
+  counters.aheadStarts = s.ahead.Starts();
+  counters.queuedPicturesHighWater = s.ahead.PictureHighWater();
+  counters.queuedBytesHighWater = s.ahead.ByteHighWater();
+  return counters;
+}
+
+}  // namespace media::video

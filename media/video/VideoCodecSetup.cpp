@@ -1,0 +1,169 @@
+#include "media/video/VideoCodecSetup.h"
+
+#include "media/components/CodecCatalog.h"
+#include "media/movie/ByteReader.h"
+#include "media/movie/Descriptions.h"
+#include "media/movie/MovieErrors.h"
+#include "media/video/TrackPictures.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+}
+
+namespace media::video {
+namespace {
+
+constexpr std::uint32_t kVideo = FourCC("vide");
+
+// Offsets of the image description's fields in the stored entry.
+constexpr std::size_t kWidthOffset = 32;
+constexpr std::size_t kHeightOffset = 34;
+constexpr std::size_t kDepthOffset = 82;
+
+// libavcodec spells a four-character tag with its first character in the
+// lowest byte.
+std::uint32_t AvTag(std::uint32_t fourCC) {
+  return ((fourCC >> 24) & 0xFF) | ((fourCC >> 8) & 0xFF00) | ((fourCC << 8) & 0xFF0000) | (fourCC << 24);
+}
+
+// An MPEG-4 descriptor's tag and body; lengths run over up to four 7-bit
+// groups, the high bit saying that another follows.
+bool ReadDescriptor(ByteReader& r, std::uint8_t& tag, std::span<const std::uint8_t>& body) {
+  tag = r.U8();
+  std::size_t length = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint8_t b = r.U8();
+    length = (length << 7) | (b & 0x7F);
+    if ((b & 0x80) == 0) break;
+  }
+  if (!r.Ok()) return false;
+  body = r.Bytes(length);
+  return r.Ok();
+}
+
+// The decoder-specific information of an 'esds' payload (version and flags
+// first): ES descriptor, its decoder configuration, the information inside.
+// False when the boxes do not hold one.
+bool EsdsDecoderInfo(std::span<const std::uint8_t> esds, std::vector<std::uint8_t>& out) {
+  ByteReader r(esds);
+  r.Skip(4);
+  std::uint8_t tag = 0;
+  std::span<const std::uint8_t> es;
+  if (!ReadDescriptor(r, tag, es) || tag != 3) return false;
+  ByteReader e(es);
+  e.Skip(2);  // ES id
+  const std::uint8_t flags = e.U8();
+  if (flags & 0x80) e.Skip(2);       // depends-on stream
+  if (flags & 0x40) e.Skip(e.U8());  // URL
+  if (flags & 0x20) e.Skip(2);       // OCR stream
+  while (e.Ok() && e.Remaining() > 0) {
+    std::span<const std::uint8_t> config;
+    if (!ReadDescriptor(e, tag, config)) return false;
+    if (tag != 4) continue;
+    ByteReader c(config);
+    c.Skip(13);  // object type, stream type, buffer size, bit rates
+    while (c.Ok() && c.Remaining() > 0) {
+      std::span<const std::uint8_t> info;
+      if (!ReadDescriptor(c, tag, info)) return false;
+      if (tag == 5) {
+        out.assign(info.begin(), info.end());
+        return true;
+      }
+    }
+    return c.Ok();  // a configuration without decoder information is valid
+  }
+  return false;
+}
+
+// A whole box as libavcodec's SVQ3 and R10k decoders look for it: a fresh
+// size and type header before the payload.
+void AppendBox(std::uint32_t type, std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& out) {
+  const auto size = static_cast<std::uint32_t>(payload.size() + 8);
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(size >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(type >> shift));
+  out.insert(out.end(), payload.begin(), payload.end());
+}
+
+int FieldOrderOf(std::span<const std::uint8_t> fiel) {
+  if (fiel.size() < 2) return AV_FIELD_UNKNOWN;
+  if (fiel[0] == 1) return AV_FIELD_PROGRESSIVE;
+  if (fiel[0] != 2) return AV_FIELD_UNKNOWN;
+  switch (fiel[1]) {
+    case 0x01: return AV_FIELD_TT;
+    case 0x06: return AV_FIELD_BB;
+    case 0x09: return AV_FIELD_TB;
+    case 0x0E: return AV_FIELD_BT;
+    default: return AV_FIELD_UNKNOWN;
+  }
+}
+
+}  // namespace
+
+Result ReadVideoCodecSetup(std::span<const std::uint8_t> stored, VideoCodecSetup& out) {
+  out = VideoCodecSetup{};
+  if (stored.size() < kImageDescriptionSize) return media::err::kInvalidSampleDescription;
+  ByteReader header(stored);
+  header.Skip(4);
+  out.codecType = header.U32();
+  const CodecCatalogEntry* entry = FindCatalogEntry(out.codecType);
+  if (entry == nullptr || avcodec_find_decoder(static_cast<AVCodecID>(entry->avCodecId)) == nullptr)
+    return media::err::kNoCodec;
+  out.codecId = entry->avCodecId;
+  out.codecTag = AvTag(out.codecType);
+
+  ByteReader size(stored.subspan(kWidthOffset, 4));
+  out.width = size.S16();
+  out.height = size.S16();
+  if (out.width <= 0 || out.height <= 0 || av_image_check_size(static_cast<unsigned>(out.width), static_cast<unsigned>(out.height), 0, nullptr) < 0) return err::kCodecBadData;
+  out.depth = ByteReader(stored.subspan(kDepthOffset, 2)).S16();
+
+  // The first configuration box that applies to the codec, as the demuxer
+  // takes only the first of each.
+  bool haveConfig = false;
+  for (const DescriptionExtension& ext : DescriptionExtensions(kVideo, stored)) {
+    switch (ext.type) {
+      case FourCC("avcC"):
+        if (out.codecId == AV_CODEC_ID_H264 && !haveConfig) {
+          out.extradata.assign(ext.payload.begin(), ext.payload.end());
+          haveConfig = true;
+        }
+        break;
+      case FourCC("hvcC"):
+        if (out.codecId == AV_CODEC_ID_HEVC && !haveConfig) {
+          out.extradata.assign(ext.payload.begin(), ext.payload.end());
+          haveConfig = true;
+        }
+        break;
+      case FourCC("esds"):
+        if (out.codecId == AV_CODEC_ID_MPEG4 && !haveConfig) {
+          if (!EsdsDecoderInfo(ext.payload, out.extradata)) return media::err::kInvalidSampleDescription;
+          haveConfig = true;
+        }
+        break;
+      case FourCC("glbl"):
+        if (!haveConfig) {
+          out.extradata.assign(ext.payload.begin(), ext.payload.end());
+          haveConfig = true;
+        }
+        break;
+      case FourCC("SMI "):
+        // Sorenson Video 3 finds its sequence header inside the box.
+        if (out.codecId == AV_CODEC_ID_SVQ3) AppendBox(ext.type, ext.payload, out.extradata);
+        break;
+      case FourCC("DpxE"):
+        // Says whether 'R10k' rows are little-endian.
+        if (out.codecId == AV_CODEC_ID_R10K) AppendBox(ext.type, ext.payload, out.extradata);
+        break;
+      case FourCC("fiel"):
+        out.fieldOrder = FieldOrderOf(ext.payload);
+        break;
+      default:
+        break;
+    }
+  }
+  if (out.extradata.size() > (1u << 30)) return media::err::kInvalidSampleDescription;
+  return media::err::kNone;
+}
+
+}  // namespace media::video
