@@ -55,7 +55,7 @@ const Source kSources[] = {
     // pictures of each GOP need the one before.
     {"h264_open_gop.mp4",
      "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 60 -c:v libx264 -preset veryfast -bf 3 "
-     "-x264-params open-gop=1:keyint=20:min-keyint=20:scenecut=0"},
+     "-x264-params open-gop=1:keyint=20:min-keyint=20:scenecut=0:b-adapt=0"},
     {"hevc_open_gop.mov",
      "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 48 -c:v libx265 -tag:v hvc1 "
      "-x265-params log-level=error:open-gop=1:keyint=16:min-keyint=16:bframes=3:scenecut=0"},

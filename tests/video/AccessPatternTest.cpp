@@ -1,0 +1,224 @@
+// How the track's pictures use their decoders: what a walk, a jump and a
+// change of description cost, and that the worker's queue stays bounded.
+#include <gtest/gtest.h>
+
+#include "tests/audio/AudioPeer.h"
+#include "tests/video/TrackBuilding.h"
+#include "tests/video/VideoPeer.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace reelwick::videotest {
+namespace {
+
+using media::video::Picture;
+using media::video::PictureOptions;
+using media::video::TrackPictures;
+
+// Long GOPs of 20 with B-frames that refer across each sync sample.
+std::string OpenGop() {
+  return MadeWithFfmpeg("access_open_gop.mp4",
+                        "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 60 -c:v libx264 -preset veryfast -bf 3 "
+                        "-x264-params open-gop=1:keyint=20:min-keyint=20:scenecut=0:b-adapt=0");
+}
+
+std::unique_ptr<TrackPictures> Open(const media::Track& track, const PictureOptions& options = {}) {
+  std::unique_ptr<TrackPictures> pictures;
+  EXPECT_EQ(TrackPictures::Open(track, options, pictures), media::err::kNone);
+  return pictures;
+}
+
+std::string HashOf(TrackPictures& pictures, std::uint32_t sample) {
+  Picture picture;
+  const media::Result r = pictures.PictureOfSample(sample, picture);
+  EXPECT_EQ(r, media::err::kNone) << "sample " << sample;
+  return picture ? PictureMd5(*picture) : "";
+}
+
+// ffmpeg's hash of each sample, by sample number.
+std::map<std::uint32_t, std::string> PeerHashes(const std::string& path, const media::Track& track,
+                                                const std::string& pixelFormat) {
+  const auto order = DisplayOrder(track);
+  const auto hashes = FfmpegFrameMd5(path, pixelFormat);
+  std::map<std::uint32_t, std::string> out;
+  for (std::size_t i = 0; i < order.size() && i < hashes.size(); ++i) out[order[i]] = hashes[i];
+  return out;
+}
+
+TEST(AccessPatternTest, WalkFeedsEachPacketOnceAndJumpBackSeeksOnce) {
+  const std::string path = OpenGop();
+  const OpenedMovie opened = OpenVideo(path);
+  ASSERT_NE(opened.video, nullptr);
+  const media::Track& track = *opened.video;
+  const media::SampleTable& table = track.media.samples;
+  auto pictures = Open(track);
+  for (std::uint32_t n : DisplayOrder(track)) {
+    Picture picture;
+    ASSERT_EQ(pictures->PictureAt(table.DisplayTimeOf(n), picture), media::err::kNone);
+  }
+  auto counters = pictures->Counters();
+  EXPECT_EQ(counters.packetsFed, table.SampleCount());
+  EXPECT_EQ(counters.seeks, 1u);
+  EXPECT_EQ(counters.decodersOpened, 1u);
+  EXPECT_GE(counters.aheadStarts, 1u);
+
+  // Back to the second GOP's sync sample: one restart.
+  const std::uint32_t sync = table.NextSync(2);
+  ASSERT_GT(sync, 1u);
+  Picture picture;
+  ASSERT_EQ(pictures->PictureOfSample(sync, picture), media::err::kNone);
+  counters = pictures->Counters();
+  EXPECT_EQ(counters.seeks, 2u);
+  EXPECT_EQ(counters.decodersOpened, 1u);
+}
+
+TEST(AccessPatternTest, JumpAheadGoesOnWithinReachAndRestartsBeyondIt) {
+  const OpenedMovie opened = OpenVideo(OpenGop());
+  ASSERT_NE(opened.video, nullptr);
+  const media::SampleTable& table = opened.video->media.samples;
+  const std::uint32_t secondSync = table.NextSync(2);
+  ASSERT_GT(secondSync, 10u);
+  auto pictures = Open(*opened.video, PictureOptions{.decodeAhead = false});
+  HashOf(*pictures, 1);
+  // A few pictures ahead in the same GOP: decoding goes on.
+  HashOf(*pictures, 6);
+  EXPECT_EQ(pictures->Counters().seeks, 1u);
+  // Two GOPs ahead (a picture shown after that GOP's sync sample):
+  // starting at its own sync sample decodes less.
+  const std::uint32_t thirdSync = table.NextSync(secondSync + 1);
+  ASSERT_GT(thirdSync, secondSync);
+  std::uint32_t target = thirdSync + 1;
+  while (table.DisplayTimeOf(target) < table.DisplayTimeOf(thirdSync)) ++target;
+  const std::uint64_t fedBefore = pictures->Counters().packetsFed;
+  HashOf(*pictures, target);
+  EXPECT_EQ(pictures->Counters().seeks, 2u);
+  EXPECT_LT(pictures->Counters().packetsFed - fedBefore, target - 6);
+}
+
+// HEVC's open GOPs: RASL pictures after each CRA, which libavcodec drops
+// when decoding starts at that CRA.
+std::string HevcOpenGop() {
+  return MadeWithFfmpeg("access_hevc_open_gop.mov",
+                        "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 48 -c:v libx265 -tag:v hvc1 "
+                        "-x265-params log-level=error:open-gop=1:keyint=16:min-keyint=16:bframes=3:scenecut=0");
+}
+
+TEST(AccessPatternTest, LeadingPicturesOfAnOpenGopAreExactAfterAJump) {
+  for (const std::string& path : {OpenGop(), HevcOpenGop()}) {
+    SCOPED_TRACE(path);
+    const OpenedMovie opened = OpenVideo(path);
+    ASSERT_NE(opened.video, nullptr);
+    const media::Track& track = *opened.video;
+    const media::SampleTable& table = track.media.samples;
+    const auto peer = PeerHashes(path, track, "yuv420p");
+    ASSERT_EQ(peer.size(), table.SampleCount());
+    int leading = 0;
+    for (std::uint32_t n = 2; n <= table.SampleCount(); ++n) {
+      const std::uint32_t sync = table.PreviousSync(n);
+      if (sync <= 1 || table.DisplayTimeOf(n) >= table.DisplayTimeOf(sync)) continue;
+      ++leading;
+      // Alone, in a fresh decoder: it must start a GOP further back.
+      auto pictures = Open(track);
+      EXPECT_EQ(HashOf(*pictures, n), peer.at(n)) << "leading picture, sample " << n;
+      EXPECT_GT(pictures->Counters().packetsFed, n - sync);
+    }
+    EXPECT_GE(leading, 4) << "the file has no open GOP to show";
+  }
+}
+
+TEST(AccessPatternTest, EachDescriptionDecodesItsOwnRunAndTheDecoderSwitchesAtTheBoundary) {
+  const std::string a = MadeWithFfmpeg("runs_a.mp4",
+                                       "-f lavfi -i testsrc2=size=96x64:rate=25 -frames:v 10 -c:v libx264 -bf 0 -g 4");
+  const std::string b = MadeWithFfmpeg(
+      "runs_b.mp4", "-f lavfi -i smptebars=size=128x96:rate=25 -frames:v 10 -c:v libx264 -bf 0 -g 5 -profile:v baseline");
+  OpenedMovie first = OpenVideo(a);
+  const OpenedMovie second = OpenVideo(b);
+  ASSERT_NE(first.video, nullptr);
+  ASSERT_NE(second.video, nullptr);
+  ASSERT_EQ(first.video->media.timeScale, second.video->media.timeScale);
+  // The second run starts with a sample not marked sync: a restart inside
+  // it must still not reach back into the first run.
+  media::Track* track = AppendRuns(*first.movie, {{first.video, {}, false}, {second.video, {}, true}});
+  ASSERT_NE(track, nullptr);
+  ASSERT_EQ(track->media.DescriptionCount(), 2);
+  ASSERT_EQ(track->media.SampleCount(), 20u);
+
+  std::map<std::uint32_t, std::string> peer;
+  for (const auto& [n, hash] : PeerHashes(a, *first.video, "yuv420p")) peer[n] = hash;
+  for (const auto& [n, hash] : PeerHashes(b, *second.video, "yuv420p")) peer[n + 10] = hash;
+  ASSERT_EQ(peer.size(), 20u);
+
+  auto pictures = Open(*track);
+  for (std::uint32_t n = 1; n <= 20; ++n) {
+    Picture picture;
+    std::uint32_t description = 0;
+    ASSERT_EQ(pictures->PictureAt(track->media.samples.DisplayTimeOf(n), picture, nullptr, &description),
+              media::err::kNone);
+    EXPECT_EQ(description, n <= 10 ? 1u : 2u);
+    EXPECT_EQ(PictureMd5(*picture), peer.at(n)) << "sample " << n;
+  }
+  const auto counters = pictures->Counters();
+  EXPECT_EQ(counters.decodersOpened, 2u);
+  EXPECT_EQ(counters.decoderSwitches, 1u);
+  EXPECT_EQ(counters.seeks, 1u);
+  EXPECT_EQ(counters.packetsFed, 20u);
+
+  // Jumps into each run, across the boundary both ways.
+  auto jumping = Open(*track);
+  for (std::uint32_t n : {13u, 2u, 11u, 10u, 20u, 12u}) EXPECT_EQ(HashOf(*jumping, n), peer.at(n)) << "sample " << n;
+}
+
+TEST(AccessPatternTest, DecodingAheadOverALongFileStaysWithinItsBounds) {
+  const std::string path = MadeWithFfmpeg(
+      "long.mp4", "-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 10000 -c:v libx264 -preset ultrafast -g 250");
+  const OpenedMovie opened = OpenVideo(path);
+  ASSERT_NE(opened.video, nullptr);
+  const media::Track& track = *opened.video;
+  ASSERT_EQ(track.media.SampleCount(), 10000u);
+  // A byte bound of about three pictures, below the count bound, so that
+  // the bytes are what stop the worker.
+  const std::uint64_t pictureBytes = 64 * 48 * 3 / 2;
+  PictureOptions options;
+  options.aheadPictures = 8;
+  options.aheadBytes = 3 * pictureBytes;
+  auto pictures = Open(track, options);
+  std::size_t largest = 0;
+  for (std::uint32_t n : DisplayOrder(track)) {
+    Picture picture;
+    ASSERT_EQ(pictures->PictureOfSample(n, picture), media::err::kNone) << "sample " << n;
+    std::size_t bytes = 0;
+    for (const AVBufferRef* buffer : picture->buf)
+      if (buffer != nullptr) bytes += buffer->size;
+    largest = std::max(largest, bytes);
+  }
+  const auto counters = pictures->Counters();
+  EXPECT_EQ(counters.packetsFed, 10000u);
+  EXPECT_EQ(counters.seeks, 1u);
+  EXPECT_GE(counters.aheadStarts, 1u);
+  EXPECT_GE(counters.queuedPicturesHighWater, 1u);
+  EXPECT_LE(counters.queuedPicturesHighWater, options.aheadPictures);
+  EXPECT_LE(counters.queuedBytesHighWater, options.aheadBytes + largest);
+}
+
+TEST(AccessPatternTest, AJumpWhileDecodingAheadDropsTheQueueAndStaysExact) {
+  const std::string path = OpenGop();
+  const OpenedMovie opened = OpenVideo(path);
+  ASSERT_NE(opened.video, nullptr);
+  const media::Track& track = *opened.video;
+  const auto peer = PeerHashes(path, track, "yuv420p");
+  const auto order = DisplayOrder(track);
+  auto pictures = Open(track);
+  // Walk, jump back, walk again, jump forward past the queue.
+  std::vector<std::uint32_t> requests;
+  for (int i = 0; i < 12; ++i) requests.push_back(order[i]);
+  for (int i = 3; i < 30; ++i) requests.push_back(order[i]);
+  for (int i = 50; i < 60; ++i) requests.push_back(order[i]);
+  for (std::uint32_t n : requests) EXPECT_EQ(HashOf(*pictures, n), peer.at(n)) << "sample " << n;
+  EXPECT_GE(pictures->Counters().aheadStarts, 2u);
+  EXPECT_GE(pictures->Counters().seeks, 2u);
+}
+
+}  // namespace
+}  // namespace reelwick::videotest
