@@ -177,29 +177,32 @@ TEST(AccessPatternTest, DecodingAheadOverALongFileStaysWithinItsBounds) {
   ASSERT_NE(opened.video, nullptr);
   const media::Track& track = *opened.video;
   ASSERT_EQ(track.media.SampleCount(), 10000u);
-  // A byte bound of about three pictures, below the count bound, so that
-  // the bytes are what stop the worker.
+  // Each bound in turn the one that stops the worker: a byte bound of about
+  // three pictures under a loose count, then a count of three.
   const std::uint64_t pictureBytes = 64 * 48 * 3 / 2;
-  PictureOptions options;
-  options.aheadPictures = 8;
-  options.aheadBytes = 3 * pictureBytes;
-  auto pictures = Open(track, options);
-  std::size_t largest = 0;
-  for (std::uint32_t n : DisplayOrder(track)) {
-    Picture picture;
-    ASSERT_EQ(pictures->PictureOfSample(n, picture), media::err::kNone) << "sample " << n;
-    std::size_t bytes = 0;
-    for (const AVBufferRef* buffer : picture->buf)
-      if (buffer != nullptr) bytes += buffer->size;
-    largest = std::max(largest, bytes);
+  for (const auto& [count, bytes] : {std::pair<std::uint32_t, std::uint64_t>{8, 3 * pictureBytes},
+                                    std::pair<std::uint32_t, std::uint64_t>{3, std::uint64_t{1} << 30}}) {
+    PictureOptions options;
+    options.aheadPictures = count;
+    options.aheadBytes = bytes;
+    auto pictures = Open(track, options);
+    std::size_t largest = 0;
+    for (std::uint32_t n : DisplayOrder(track)) {
+      Picture picture;
+      ASSERT_EQ(pictures->PictureOfSample(n, picture), media::err::kNone) << "sample " << n;
+      std::size_t size = 0;
+      for (const AVBufferRef* buffer : picture->buf)
+        if (buffer != nullptr) size += buffer->size;
+      largest = std::max(largest, size);
+    }
+    const auto counters = pictures->Counters();
+    EXPECT_EQ(counters.packetsFed, 10000u);
+    EXPECT_EQ(counters.seeks, 1u);
+    EXPECT_GE(counters.aheadStarts, 1u);
+    EXPECT_GE(counters.queuedPicturesHighWater, 1u);
+    EXPECT_LE(counters.queuedPicturesHighWater, options.aheadPictures);
+    EXPECT_LE(counters.queuedBytesHighWater, options.aheadBytes + largest);
   }
-  const auto counters = pictures->Counters();
-  EXPECT_EQ(counters.packetsFed, 10000u);
-  EXPECT_EQ(counters.seeks, 1u);
-  EXPECT_GE(counters.aheadStarts, 1u);
-  EXPECT_GE(counters.queuedPicturesHighWater, 1u);
-  EXPECT_LE(counters.queuedPicturesHighWater, options.aheadPictures);
-  EXPECT_LE(counters.queuedBytesHighWater, options.aheadBytes + largest);
 }
 
 TEST(AccessPatternTest, AJumpWhileDecodingAheadDropsTheQueueAndStaysExact) {
