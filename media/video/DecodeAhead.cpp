@@ -25,6 +25,7 @@ bool DecodeAhead::RoomLocked() const {
 void DecodeAhead::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (running_ && !RoomLocked() && !stopRequested_ && !quit_) ++fullWaits_;
     changed_.wait(lock, [&] { return quit_ || stopRequested_ || (running_ && RoomLocked()); });
     if (quit_) break;
     if (stopRequested_) {
@@ -153,6 +154,11 @@ std::size_t DecodeAhead::PictureHighWater() const {
 std::size_t DecodeAhead::ByteHighWater() const {
   std::lock_guard lock(mutex_);
   return byteHighWater_;
+}
+
+std::uint64_t DecodeAhead::FullWaits() const {
+  std::lock_guard lock(mutex_);
+  return fullWaits_;
 }
 
 std::uint64_t DecodeAhead::Starts() const {

@@ -73,6 +73,8 @@ class DecodeAhead {
   std::size_t PictureHighWater() const;
   std::size_t ByteHighWater() const;
   std::uint64_t Starts() const;
+  // Times the worker found the queue full and waited for the caller.
+  std::uint64_t FullWaits() const;
   const AheadLimits& Limits() const { return limits_; }
 
  private:
@@ -95,6 +97,7 @@ class DecodeAhead {
   std::size_t pictureHighWater_ = 0;
   std::size_t byteHighWater_ = 0;
   std::uint64_t starts_ = 0;
+  std::uint64_t fullWaits_ = 0;
   std::thread worker_;  // last: started once everything it uses exists
 };
 

@@ -312,6 +312,7 @@ DecodeCounters TrackPictures::Counters() const {
   counters.decodersOpened = s.decodersOpened;
   counters.decoderSwitches = s.decoderSwitches;
   counters.aheadStarts = s.ahead.Starts();
+  counters.aheadQueueFull = s.ahead.FullWaits();
   counters.queuedPicturesHighWater = s.ahead.PictureHighWater();
   counters.queuedBytesHighWater = s.ahead.ByteHighWater();
   return counters;

@@ -40,6 +40,7 @@ struct DecodeCounters {
   // Times the worker began decoding ahead, and the most pictures (and their
   // bytes) ever queued between the decoder and the caller.
   std::uint64_t aheadStarts = 0;
+  std::uint64_t aheadQueueFull = 0;  // times the worker waited on a full queue
   std::uint64_t queuedPicturesHighWater = 0;
   std::uint64_t queuedBytesHighWater = 0;
 };

@@ -2,6 +2,9 @@
 // change of description cost, and that the worker's queue stays bounded.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/audio/AudioPeer.h"
 #include "tests/video/TrackBuilding.h"
 #include "tests/video/VideoPeer.h"
@@ -187,9 +190,18 @@ TEST(AccessPatternTest, DecodingAheadOverALongFileStaysWithinItsBounds) {
     options.aheadBytes = bytes;
     auto pictures = Open(track, options);
     std::size_t largest = 0;
-    for (std::uint32_t n : DisplayOrder(track)) {
+    const auto order = DisplayOrder(track);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::uint32_t n = order[i];
       Picture picture;
       ASSERT_EQ(pictures->PictureOfSample(n, picture), media::err::kNone) << "sample " << n;
+      if (i == 100) {
+        // Let the worker run into its bound once: the queue must then hold
+        // what the bound allows and no more.
+        for (int wait = 0; wait < 5000 && pictures->Counters().aheadQueueFull == 0; ++wait)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(pictures->Counters().aheadQueueFull, 1u);
+      }
       std::size_t size = 0;
       for (const AVBufferRef* buffer : picture->buf)
         if (buffer != nullptr) size += buffer->size;

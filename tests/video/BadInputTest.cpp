@@ -41,7 +41,9 @@ struct Damage {
   std::string (*path)();
   const char* pixelFormat;
   std::uint32_t damaged;  // sample overwritten with noise
-  std::uint32_t good;     // first sample after it that does not depend on it
+  // Leading bytes left as they were: with its headers whole, the decoder
+  // conceals the rest and flags the picture rather than dropping it.
+  std::uint32_t kept;
 };
 
 std::string Prores() { return audiotest::Fixture("prores_hq.mov"); }
@@ -49,10 +51,13 @@ std::string Png() {
   return MadeWithFfmpeg("bad_png.mov", "-f lavfi -i testsrc2=size=96x64:rate=10 -frames:v 8 -c:v png -pix_fmt rgb24");
 }
 
+std::string Mpeg4() { return audiotest::Fixture("timecode_df.mov"); }
+
 const Damage kDamages[] = {
-    {"prores", Prores, "yuv422p10le", 5, 6},
-    {"png", Png, "rgb24", 3, 4},
-    {"h264", LongGop, "yuv420p", 25, 41},
+    {"prores", Prores, "yuv422p10le", 5, 0},
+    {"png", Png, "rgb24", 3, 0},
+    {"h264", LongGop, "yuv420p", 25, 0},
+    {"mpeg4_concealed", Mpeg4, "yuv420p", 5, 20},
 };
 
 class DamagedSampleTest : public ::testing::TestWithParam<Damage> {};
@@ -69,7 +74,10 @@ TEST_P(DamagedSampleTest, GivesTheCodecErrorAndTheNextGoodPictureIsExact) {
   ASSERT_TRUE(pristine.video->media.samples.SampleAt(damage.damaged, entry));
   std::vector<std::uint8_t> bytes = files::ReadBytes(original);
   std::mt19937 noise(damage.damaged);
-  for (std::uint32_t i = 0; i < entry.size; ++i) bytes[entry.offset + i] = static_cast<std::uint8_t>(noise());
+  for (std::uint32_t i = damage.kept; i < entry.size; ++i) bytes[entry.offset + i] = static_cast<std::uint8_t>(noise());
+  // The first picture after it that does not refer to it.
+  const std::uint32_t good = pristine.video->media.samples.NextSync(damage.damaged + 1);
+  ASSERT_GT(good, damage.damaged);
   const std::string path = audiotest::ScratchDir() + "/damaged_" + damage.name + ".mov";
   files::WriteBytes(path, bytes);
   const OpenedMovie opened = OpenVideo(path);
@@ -82,15 +90,15 @@ TEST_P(DamagedSampleTest, GivesTheCodecErrorAndTheNextGoodPictureIsExact) {
     Picture picture;
     EXPECT_EQ(pictures->PictureOfSample(damage.damaged, picture), media::video::err::kCodec);
     EXPECT_EQ(picture, nullptr);
-    ASSERT_EQ(pictures->PictureOfSample(damage.good, picture), media::err::kNone);
-    EXPECT_EQ(PictureMd5(*picture), peer.at(damage.good));
+    ASSERT_EQ(pictures->PictureOfSample(good, picture), media::err::kNone);
+    EXPECT_EQ(PictureMd5(*picture), peer.at(good));
   }
   // The same in a walk, with the worker decoding ahead through the damage.
   std::unique_ptr<TrackPictures> pictures;
   ASSERT_EQ(TrackPictures::Open(track, pictures), media::err::kNone);
   bool pastGood = false;
   for (std::uint32_t n : DisplayOrder(track)) {
-    pastGood = pastGood || n == damage.good;
+    pastGood = pastGood || n == good;
     Picture picture;
     const media::Result r = pictures->PictureOfSample(n, picture);
     if (n == damage.damaged) {
