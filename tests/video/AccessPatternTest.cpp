@@ -40,16 +40,6 @@ std::string HashOf(TrackPictures& pictures, std::uint32_t sample) {
   return picture ? PictureMd5(*picture) : "";
 }
 
-// ffmpeg's hash of each sample, by sample number.
-std::map<std::uint32_t, std::string> PeerHashes(const std::string& path, const media::Track& track,
-                                                const std::string& pixelFormat) {
-  const auto order = DisplayOrder(track);
-  const auto hashes = FfmpegFrameMd5(path, pixelFormat);
-  std::map<std::uint32_t, std::string> out;
-  for (std::size_t i = 0; i < order.size() && i < hashes.size(); ++i) out[order[i]] = hashes[i];
-  return out;
-}
-
 TEST(AccessPatternTest, WalkFeedsEachPacketOnceAndJumpBackSeeksOnce) {
   const std::string path = OpenGop();
   const OpenedMovie opened = OpenVideo(path);

@@ -21,15 +21,6 @@ using media::video::Picture;
 using media::video::TrackPictures;
 namespace files = reelwick::testfiles;
 
-std::map<std::uint32_t, std::string> PeerHashes(const std::string& path, const media::Track& track,
-                                                const std::string& pixelFormat) {
-  const auto order = DisplayOrder(track);
-  const auto hashes = FfmpegFrameMd5(path, pixelFormat);
-  std::map<std::uint32_t, std::string> out;
-  for (std::size_t i = 0; i < order.size() && i < hashes.size(); ++i) out[order[i]] = hashes[i];
-  return out;
-}
-
 std::string LongGop() {
   return MadeWithFfmpeg("bad_long_gop.mp4",
                         "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 60 -c:v libx264 -preset veryfast -bf 2 "

@@ -110,6 +110,15 @@ std::vector<std::uint32_t> DisplayOrder(const media::Track& track) {
   return order;
 }
 
+std::map<std::uint32_t, std::string> PeerHashes(const std::string& path, const media::Track& track,
+                                                const std::string& pixelFormat) {
+  const auto order = DisplayOrder(track);
+  const auto hashes = FfmpegFrameMd5(path, pixelFormat);
+  std::map<std::uint32_t, std::string> out;
+  for (std::size_t i = 0; i < order.size() && i < hashes.size(); ++i) out[order[i]] = hashes[i];
+  return out;
+}
+
 std::string MadeWithFfmpeg(const std::string& name, const std::string& arguments) {
   static std::mutex mutex;
   static std::map<std::string, std::string> made;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ std::string PixelFormatName(const AVFrame& frame);
 // `pixelFormat`, every frame in the order decoded (edit lists ignored, no
 // frame dropped or repeated). Empty when ffmpeg fails.
 std::vector<std::string> FfmpegFrameMd5(const std::string& path, const std::string& pixelFormat);
+// The same hashes by sample number: ffmpeg's frames come in display order.
+std::map<std::uint32_t, std::string> PeerHashes(const std::string& path, const media::Track& track,
+                                                const std::string& pixelFormat);
 // Frames ffprobe decodes from the first video stream; -1 when it fails.
 long FfprobeFrameCount(const std::string& path);
 
