@@ -80,7 +80,9 @@ struct TrackPictures::State {
   Result Decoder(std::uint32_t description, VideoDecoder*& out);
   Result Picture(std::uint32_t wanted, video::Picture& out);
   bool Continues(std::uint32_t wanted, std::uint32_t description, std::int64_t pts) const;
-  Result Restart(std::uint32_t wanted, std::uint32_t description, VideoDecoder* decoder);
+  // Starts the description's decoder again at `start` (0: where `wanted`
+  // needs it to start).
+  Result Restart(std::uint32_t wanted, std::uint32_t description, VideoDecoder* decoder, std::uint32_t start = 0);
   // One step of the session's decoder; on the worker or the caller, never
   // both (see DecodeAhead).
   void Step(DecodeStep& step);
@@ -190,13 +192,14 @@ bool TrackPictures::State::Continues(std::uint32_t wanted, std::uint32_t descrip
   return start >= session.start && start <= ahead.FedThrough() + 1;
 }
 
-Result TrackPictures::State::Restart(std::uint32_t wanted, std::uint32_t description, VideoDecoder* decoder) {
+Result TrackPictures::State::Restart(std::uint32_t wanted, std::uint32_t description, VideoDecoder* decoder,
+                                     std::uint32_t start) {
   ahead.Stop();
   ahead.Reset();
   std::uint32_t runFirst = 0;
   std::uint32_t runLast = 0;
   if (!media.samples.DescriptionRunOf(wanted, runFirst, runLast)) return media::err::kInvalidSampleNum;
-  const std::uint32_t start = RestartPoint(media.samples, wanted, runFirst);
+  if (start == 0) start = RestartPoint(media.samples, wanted, runFirst);
   // Going on into the next description's run from its first sample is the
   // walk continuing, not a jump.
   const bool nextRun = session.active && session.description != description &&
@@ -245,12 +248,26 @@ Result TrackPictures::State::Picture(std::uint32_t wanted, video::Picture& out) 
     }
     if (how == DecodeAhead::Found::kPicture && !found.damaged) {
       out = std::move(found.picture);
-    } else {
-      // A concealed or corrupt picture is not the stored picture: the
-      // caller gets the codec's error rather than a picture that is wrong.
-      result = how == DecodeAhead::Found::kReadFailure ? failure : err::kCodec;
+      result = media::err::kNone;
+      break;
     }
-    break;
+    if (how == DecodeAhead::Found::kReadFailure) {
+      result = failure;
+      break;
+    }
+    // A concealed or corrupt picture is not the stored picture: the caller
+    // gets the codec's error rather than a picture that is wrong.
+    result = err::kCodec;
+    // Started at a sync sample that is not a full refresh (an open GOP's
+    // I-picture), a decoder may still hold a picture back or conceal it:
+    // H.264 drops a picture it decoded before the recovery point was shown
+    // when the stream ends there. Once, from the sync sample before, the
+    // picture comes out as a decode from the start gives it.
+    const std::uint32_t needed = RestartPoint(media.samples, wanted, session.runFirst);
+    if (session.start != needed || needed <= session.runFirst) break;
+    const std::uint32_t earlier = std::max(media.samples.PreviousSync(needed - 1), session.runFirst);
+    if (const Result r = Restart(wanted, entry.descriptionIndex, decoder, earlier); r != media::err::kNone) return r;
+    session.lastPts = pts;
   }
 
   // Decode ahead once the requests walk forward picture by picture.

@@ -22,7 +22,7 @@ using media::video::TrackPictures;
 
 // Long GOPs of 20 with B-frames that refer across each sync sample.
 std::string OpenGop() {
-  return MadeWithFfmpeg("access_open_gop.mp4",
+  return MadeWithFfmpeg("h264_leading.mp4",
                         "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 60 -c:v libx264 -preset veryfast -bf 3 "
                         "-x264-params open-gop=1:keyint=20:min-keyint=20:scenecut=0:b-adapt=0");
 }
@@ -93,13 +93,13 @@ TEST(AccessPatternTest, JumpAheadGoesOnWithinReachAndRestartsBeyondIt) {
 // HEVC's open GOPs: RASL pictures after each CRA, which libavcodec drops
 // when decoding starts at that CRA.
 std::string HevcOpenGop() {
-  return MadeWithFfmpeg("access_hevc_open_gop.mov",
+  return MadeWithFfmpeg("hevc_open_gop.mov",
                         "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 48 -c:v libx265 -tag:v hvc1 "
                         "-x265-params log-level=error:open-gop=1:keyint=16:min-keyint=16:bframes=3:scenecut=0");
 }
 
 TEST(AccessPatternTest, LeadingPicturesOfAnOpenGopAreExactAfterAJump) {
-  for (const std::string& path : {OpenGop(), HevcOpenGop()}) {
+  for (const std::string& path : {audiotest::Fixture("h264_open_gop.mp4"), OpenGop(), HevcOpenGop()}) {
     SCOPED_TRACE(path);
     const OpenedMovie opened = OpenVideo(path);
     ASSERT_NE(opened.video, nullptr);
@@ -119,6 +119,23 @@ TEST(AccessPatternTest, LeadingPicturesOfAnOpenGopAreExactAfterAJump) {
     }
     EXPECT_GE(leading, 4) << "the file has no open GOP to show";
   }
+}
+
+TEST(AccessPatternTest, TheLastPictureAfterAnOpenGopsIPictureComesOutAlone) {
+  // The last GOP of this file starts at an I-picture that is not an IDR
+  // picture, and its last picture shown is decoded before that I-picture
+  // is shown: started there, H.264 drops it at the end of the stream, so
+  // it has to come from the GOP before.
+  const std::string path = audiotest::Fixture("h264_open_gop.mp4");
+  const OpenedMovie opened = OpenVideo(path);
+  ASSERT_NE(opened.video, nullptr);
+  const media::Track& track = *opened.video;
+  const auto peer = PeerHashes(path, track, "yuv420p");
+  const std::uint32_t last = DisplayOrder(track).back();
+  ASSERT_GT(track.media.samples.PreviousSync(last), 1u);
+  auto pictures = Open(track);
+  EXPECT_EQ(HashOf(*pictures, last), peer.at(last));
+  EXPECT_EQ(pictures->Counters().seeks, 2u);
 }
 
 TEST(AccessPatternTest, EachDescriptionDecodesItsOwnRunAndTheDecoderSwitchesAtTheBoundary) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "tests/audio/AudioPeer.h"
+#include "tests/support/FixtureFiles.h"
 #include "tests/video/VideoPeer.h"
 
 extern "C" {
@@ -21,39 +22,24 @@ using media::video::Picture;
 using media::video::TrackPictures;
 
 struct Source {
-  const char* name;
-  // ffmpeg arguments that make the file; null for a committed fixture.
-  const char* make;
+  std::string name;
+  // ffmpeg arguments that make the file; empty for a committed fixture.
+  std::string make;
 };
 
 constexpr const char* kPicture = "-f lavfi -i testsrc2=size=96x64:rate=10 -frames:v 8 ";
 
-const Source kSources[] = {
-    {"dv_ntsc.mov", nullptr},
-    {"dv_ntsc.dv", nullptr},
-    {"dv_pal.mov", nullptr},
-    {"dv_pal.dv", nullptr},
-    {"dv_pal_wide.mov", nullptr},
-    {"uncompressed_2vuy_sd.mov", nullptr},
-    {"uncompressed_2vuy_hd.mov", nullptr},
-    {"v210_sd.mov", nullptr},
-    {"prores_hq.mov", nullptr},
-    {"h264_bframes.mp4", nullptr},
-    {"mobile.3gp", nullptr},
-    {"timecode_df.mov", nullptr},
-    {"chapters.mov", nullptr},
-    {"raw_rgb24.mov", "-c:v rawvideo -pix_fmt rgb24"},
-    {"raw_argb.mov", "-c:v rawvideo -pix_fmt argb"},
+// Codecs and layouts no committed fixture has, made at test time.
+const Source kMade[] = {
     {"raw_rgb555.mov", "-c:v rawvideo -pix_fmt rgb555be"},
     {"r210.mov", "-c:v r210"},
     {"r10k.mov", "-c:v r10k"},
-    {"png.mov", "-c:v png -pix_fmt rgba"},
+    {"png_rgb24.mov", "-c:v png -pix_fmt rgb24"},
     {"jpeg.mov", "-c:v mjpeg -q:v 4"},
     {"rle.mov", "-c:v qtrle"},
     {"svq1.mov", "-c:v svq1"},
-    // Long GOPs whose B-frames refer across the sync sample: the leading
-    // pictures of each GOP need the one before.
-    {"h264_open_gop.mp4",
+    // GOPs whose leading B-frames refer across each sync sample.
+    {"h264_leading.mp4",
      "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 60 -c:v libx264 -preset veryfast -bf 3 "
      "-x264-params open-gop=1:keyint=20:min-keyint=20:scenecut=0:b-adapt=0"},
     {"hevc_open_gop.mov",
@@ -61,10 +47,19 @@ const Source kSources[] = {
      "-x265-params log-level=error:open-gop=1:keyint=16:min-keyint=16:bframes=3:scenecut=0"},
 };
 
+// Every committed fixture with a video track, then the made files.
+std::vector<Source> Sources() {
+  std::vector<Source> sources;
+  for (const std::string& name : testfiles::FixtureMovieNames(REELWICK_FIXTURES)) {
+    if (OpenVideo(audiotest::Fixture(name.c_str())).video != nullptr) sources.push_back({name, ""});
+  }
+  sources.insert(sources.end(), std::begin(kMade), std::end(kMade));
+  return sources;
+}
+
 std::string PathOf(const Source& source) {
-  if (source.make == nullptr) return audiotest::Fixture(source.name);
-  const std::string arguments = source.make;
-  return MadeWithFfmpeg(source.name, (arguments.rfind("-f lavfi", 0) == 0 ? "" : kPicture) + arguments);
+  if (source.make.empty()) return audiotest::Fixture(source.name.c_str());
+  return MadeWithFfmpeg(source.name, (source.make.rfind("-f lavfi", 0) == 0 ? "" : kPicture) + source.make);
 }
 
 class PicturesTest : public ::testing::TestWithParam<Source> {};
@@ -125,7 +120,7 @@ TEST_P(PicturesTest, EveryPictureMatchesFfmpegInAnyOrder) {
   EXPECT_EQ(Pass(track, reversed, true, true), sequential);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PicturesTest, ::testing::ValuesIn(kSources),
+INSTANTIATE_TEST_SUITE_P(Files, PicturesTest, ::testing::ValuesIn(Sources()),
                          [](const ::testing::TestParamInfo<Source>& param) {
                            std::string name = param.param.name;
                            std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
