@@ -43,6 +43,20 @@ class GWorld : public GraphicsPort {
 
   GraphicsDevice* Device() { return MainDevice(); }
 
+  // Gamma (16.16) of the pixels. The requested level is what whoever draws
+  // into the world asks the decompressors for: 0 the platform's default,
+  // kSourceGammaLevel the source's own. The drawn level is the gamma the
+  // pixels drawn last really have; before anything is drawn it reads as the
+  // requested level.
+  static constexpr std::int32_t kSourceGammaLevel = -1;
+  std::int32_t RequestedGamma() const { return requestedGamma_; }
+  void SetRequestedGamma(std::int32_t level) { requestedGamma_ = level; }
+  std::int32_t DrawnGamma() const { return drawn_ ? drawnGamma_ : requestedGamma_; }
+  void SetDrawnGamma(std::int32_t level) {
+    drawnGamma_ = level;
+    drawn_ = true;
+  }
+
   // Bytes of one pixel of `pixelFormat`; 0 when the world cannot hold it.
   static std::int32_t BytesPerPixel(std::uint32_t pixelFormat);
   // The largest pixel buffer a world may have.
@@ -56,6 +70,9 @@ class GWorld : public GraphicsPort {
   std::int32_t rowBytes_ = 0;
   std::vector<std::uint8_t> pixels_;
   int locks_ = 0;
+  std::int32_t requestedGamma_ = 0;
+  std::int32_t drawnGamma_ = 0;
+  bool drawn_ = false;
 };
 
 }  // namespace media

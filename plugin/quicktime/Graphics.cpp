@@ -48,6 +48,16 @@ Ptr GetPixBaseAddr(PixMapHandle pixels) {
 
 std::int32_t QTGetPixMapHandleRowBytes(PixMapHandle pixels) { return pixels ? pixels->RowBytes() : 0; }
 
+OSErr QTSetPixMapHandleRequestedGammaLevel(PixMapHandle pixels, Fixed requestedGammaLevel) {
+  if (pixels == nullptr) return paramErr;
+  pixels->SetRequestedGamma(requestedGammaLevel);
+  return noErr;
+}
+
+Fixed QTGetPixMapHandleRequestedGammaLevel(PixMapHandle pixels) { return pixels ? pixels->RequestedGamma() : 0; }
+
+Fixed QTGetPixMapHandleGammaLevel(PixMapHandle pixels) { return pixels ? pixels->DrawnGamma() : 0; }
+
 void GetGWorld(CGrafPtr* port, GDHandle* device) { media::CurrentPort(port, device); }
 
 void SetGWorld(CGrafPtr port, GDHandle device) { media::SetCurrentPort(port, device); }
