@@ -1,0 +1,419 @@
+#include "media/video/PictureConverter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "media/graphics/GWorld.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace media::video {
+
+namespace {
+
+struct ContextFree {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+struct FrameFree {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct BufferFree {
+  void operator()(AVBufferRef* buffer) const { av_buffer_unref(&buffer); }
+};
+
+// The world's memory belongs to the world; libswscale only borrows it.
+void KeepMemory(void*, std::uint8_t*) {}
+
+// What libswscale writes for each world format. 'b64a' worlds get RGBA
+// with big-endian components, turned into ARGB by moving whole components
+// afterwards: the colour conversion happens once and at 16 bits, so 10- and
+// 12-bit pictures never pass through 8 bits.
+AVPixelFormat ConversionFormat(std::uint32_t worldFormat) {
+  switch (worldFormat) {
+    case k32ARGBPixelFormat:
+      return AV_PIX_FMT_ARGB;
+    case k24RGBPixelFormat:
+      return AV_PIX_FMT_RGB24;
+    case k64ARGBWorldFormat:
+      return AV_PIX_FMT_RGBA64BE;
+    default:
+      return AV_PIX_FMT_NONE;
+  }
+}
+
+bool RgbOutput(int format) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  return descriptor != nullptr && (descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0;
+}
+
+// libswscale's slice threads pay from about half a million pixels on (they
+// cut a 1920x1080 conversion to a quarter or less); smaller pictures stay on
+// the caller's thread.
+int ConversionThreads(std::int64_t pixels) {
+  const int available = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int wanted = static_cast<int>(std::clamp<std::int64_t>(pixels / 500000, 1, 8));
+  return std::min(wanted, available);
+}
+
+struct ContextKey {
+  int sourceWidth = 0;
+  int sourceHeight = 0;
+  int sourceFormat = AV_PIX_FMT_NONE;
+  int width = 0;
+  int height = 0;
+  int format = AV_PIX_FMT_NONE;
+  YCbCrCoding coding;
+  bool operator==(const ContextKey&) const = default;
+};
+
+std::uint16_t GetBE16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+void PutBE16(std::uint8_t* p, std::uint16_t value) {
+  p[0] = static_cast<std::uint8_t>(value >> 8);
+  p[1] = static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+Orientation OrientationOf(const Matrix& matrix) {
+  const auto& m = matrix.m;
+  Orientation out;
+  if (ClassifyMatrix(matrix) == kPerspectiveMatrixType) return out;
+  const bool keepsAxes = m[0][1] == 0 && m[1][0] == 0 && m[0][0] != 0 && m[1][1] != 0;
+  const bool swapsAxes = m[0][0] == 0 && m[1][1] == 0 && m[0][1] != 0 && m[1][0] != 0;
+  if (keepsAxes) {
+    out.flipSourceX = m[0][0] < 0;
+    out.flipSourceY = m[1][1] < 0;
+  } else if (swapsAxes) {
+    // x' = c y, y' = b x: the picture's x runs down the rectangle and its y
+    // across.
+    out.swapAxes = true;
+    out.flipSourceX = m[0][1] < 0;
+    out.flipSourceY = m[1][0] < 0;
+  }
+  return out;
+}
+
+GammaPlan PlanGamma(bool rgbOutput, std::int32_t sourceGamma, std::int32_t requested) {
+  if (sourceGamma <= 0) sourceGamma = kStandardVideoGamma;
+  const std::int32_t target = requested == 0 ? kStandardVideoGamma : requested;
+  // The source's own gamma is asked for with -1; other negative levels
+  // mean nothing and are taken the same way.
+  if (rgbOutput || target < 0 || target == sourceGamma) return GammaPlan{sourceGamma, 1.0};
+  return GammaPlan{target, static_cast<double>(sourceGamma) / static_cast<double>(target)};
+}
+
+Rect VisiblePart(const Rect& rect, const GWorld& world) {
+  Rect out;
+  out.left = std::max<std::int16_t>(rect.left, 0);
+  out.top = std::max<std::int16_t>(rect.top, 0);
+  out.right = static_cast<std::int16_t>(std::min<std::int32_t>(rect.right, world.Width()));
+  out.bottom = static_cast<std::int16_t>(std::min<std::int32_t>(rect.bottom, world.Height()));
+  if (out.right <= out.left || out.bottom <= out.top) return Rect{};
+  return out;
+}
+
+void FillOpaqueBlack(GWorld& world) {
+  const std::int32_t bytesPerPixel = GWorld::BytesPerPixel(world.PixelFormat());
+  std::uint8_t pixel[8] = {};
+  if (world.PixelFormat() == k32ARGBPixelFormat) pixel[0] = 0xFF;
+  if (world.PixelFormat() == k64ARGBWorldFormat) pixel[0] = pixel[1] = 0xFF;
+  std::uint8_t* row = world.Pixels();
+  const std::size_t rowLength = static_cast<std::size_t>(world.Width()) * bytesPerPixel;
+  // One row is built pixel by pixel, the others are copies of it.
+  for (std::size_t at = 0; at < rowLength; at += bytesPerPixel) std::memcpy(row + at, pixel, bytesPerPixel);
+  for (std::int32_t y = 1; y < world.Height(); ++y) {
+    std::memcpy(row + static_cast<std::size_t>(y) * world.RowBytes(), row, rowLength);
+  }
+}
+
+struct PictureConverter::State {
+  std::unique_ptr<SwsContext, ContextFree> context;
+  ContextKey key;
+  std::unique_ptr<AVFrame, FrameFree> target;
+  // The memory libswscale writes into (the world's pixels or the scratch
+  // rows), wrapped once for as long as it stays the same.
+  std::unique_ptr<AVBufferRef, BufferFree> wrapped;
+  const std::uint8_t* wrappedData = nullptr;
+  std::size_t wrappedSize = 0;
+  std::vector<std::uint8_t> scratch;
+  std::size_t scratchRowBytes = 0;
+  double tableExponent = 1.0;
+  std::vector<std::uint8_t> table8;
+  std::vector<std::uint16_t> table16;
+
+  // The prepared draw.
+  bool prepared = false;
+  bool visible = false;
+  bool direct = false;  // converted straight into the world
+  Placement placement;
+  Rect visiblePart;
+  GammaPlan gamma;
+  std::uint32_t worldFormat = 0;
+  int bytesPerPixel = 0;
+
+  Result MakeContext(const ContextKey& wanted);
+  Result MakeTable(double exponent);
+  Result Wrap(std::uint8_t* data, std::size_t size);
+  void Finish(const std::uint8_t* from, std::ptrdiff_t fromStep, std::uint8_t* to, std::int32_t count) const;
+};
+
+Result PictureConverter::State::MakeContext(const ContextKey& wanted) {
+  if (context && key == wanted) return err::kNone;
+  context.reset();
+  std::unique_ptr<SwsContext, ContextFree> made(sws_alloc_context());
+  if (!made) return err::kMemFull;
+  SwsContext* c = made.get();
+  av_opt_set_int(c, "srcw", wanted.sourceWidth, 0);
+  av_opt_set_int(c, "srch", wanted.sourceHeight, 0);
+  av_opt_set_int(c, "src_format", wanted.sourceFormat, 0);
+  av_opt_set_int(c, "dstw", wanted.width, 0);
+  av_opt_set_int(c, "dsth", wanted.height, 0);
+  av_opt_set_int(c, "dst_format", wanted.format, 0);
+  // Bicubic, as the ffmpeg command scales by default: a picture drawn at its
+  // own size or scaled to a box matches what that command makes of it.
+  av_opt_set_int(c, "sws_flags", SWS_BICUBIC, 0);
+  av_opt_set_int(c, "threads", ConversionThreads(std::int64_t{wanted.width} * wanted.height), 0);
+  if (sws_init_context(c, nullptr, nullptr) < 0) return err::kMemFull;
+  if (!RgbOutput(wanted.sourceFormat)) {
+    const int* coefficients = sws_getCoefficients(wanted.coding.matrix);
+    sws_setColorspaceDetails(c, coefficients, wanted.coding.fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
+                             1, 0, 1 << 16, 1 << 16);
+  }
+  context = std::move(made);
+  key = wanted;
+  return err::kNone;
+}
+
+Result PictureConverter::State::MakeTable(double exponent) {
+  if (exponent == 1.0) return err::kNone;
+  const bool deep = worldFormat == k64ARGBWorldFormat;
+  if (exponent == tableExponent && (deep ? !table16.empty() : !table8.empty())) return err::kNone;
+  try {
+    if (deep) {
+      table16.resize(65536);
+      for (std::size_t v = 0; v < table16.size(); ++v) {
+        table16[v] = static_cast<std::uint16_t>(std::floor(std::pow(v / 65535.0, exponent) * 65535.0 + 0.5));
+      }
+      table8.clear();
+    } else {
+      table8.resize(256);
+      for (std::size_t v = 0; v < table8.size(); ++v) {
+        table8[v] = static_cast<std::uint8_t>(std::floor(std::pow(v / 255.0, exponent) * 255.0 + 0.5));
+      }
+      table16.clear();
+    }
+  } catch (const std::bad_alloc&) {
+    table8.clear();
+    table16.clear();
+    return err::kMemFull;
+  }
+  tableExponent = exponent;
+  return err::kNone;
+}
+
+Result PictureConverter::State::Wrap(std::uint8_t* data, std::size_t size) {
+  if (!target) {
+    target.reset(av_frame_alloc());
+    if (!target) return err::kMemFull;
+  }
+  if (wrapped && wrappedData == data && wrappedSize == size) return err::kNone;
+  wrapped.reset(av_buffer_create(data, size, KeepMemory, nullptr, 0));
+  wrappedData = wrapped ? data : nullptr;
+  wrappedSize = wrapped ? size : 0;
+  return wrapped ? err::kNone : err::kMemFull;
+}
+
+// Turns `count` converted pixels into world pixels: 'b64a' components move
+// from RGBA to ARGB order, and R, G and B go through the gamma table when
+// there is one. `from` may equal `to` (in place, step one pixel).
+void PictureConverter::State::Finish(const std::uint8_t* from, std::ptrdiff_t fromStep, std::uint8_t* to,
+                                     std::int32_t count) const {
+  const bool curve = gamma.exponent != 1.0;
+  switch (worldFormat) {
+    case k64ARGBWorldFormat:
+      for (std::int32_t i = 0; i < count; ++i, from += fromStep, to += 8) {
+        if (!curve) {
+          // Bytes R R G G B B A A become A A R R G G B B: a rotation of the
+          // whole pixel by one component.
+          std::uint64_t pixel;
+          std::memcpy(&pixel, from, 8);
+          pixel = std::endian::native == std::endian::little ? std::rotl(pixel, 16) : std::rotr(pixel, 16);
+          std::memcpy(to, &pixel, 8);
+          continue;
+        }
+        const std::uint16_t r = table16[GetBE16(from)];
+        const std::uint16_t g = table16[GetBE16(from + 2)];
+        const std::uint16_t b = table16[GetBE16(from + 4)];
+        const std::uint16_t a = GetBE16(from + 6);
+        PutBE16(to, a);
+        PutBE16(to + 2, r);
+        PutBE16(to + 4, g);
+        PutBE16(to + 6, b);
+      }
+      break;
+    case k32ARGBPixelFormat:
+      for (std::int32_t i = 0; i < count; ++i, from += fromStep, to += 4) {
+        to[0] = from[0];
+        to[1] = curve ? table8[from[1]] : from[1];
+        to[2] = curve ? table8[from[2]] : from[2];
+        to[3] = curve ? table8[from[3]] : from[3];
+      }
+      break;
+    default:  // 24-bit RGB
+      for (std::int32_t i = 0; i < count; ++i, from += fromStep, to += 3) {
+        to[0] = curve ? table8[from[0]] : from[0];
+        to[1] = curve ? table8[from[1]] : from[1];
+        to[2] = curve ? table8[from[2]] : from[2];
+      }
+      break;
+  }
+}
+
+PictureConverter::PictureConverter() : state_(std::make_unique<State>()) {}
+PictureConverter::~PictureConverter() = default;
+
+Result PictureConverter::Prepare(const AVFrame& picture, const DescribedColor& described, const Placement& placement,
+                                 const GWorld& world) {
+  State& s = *state_;
+  s.prepared = false;
+  const AVPixelFormat format = ConversionFormat(world.PixelFormat());
+  if (format == AV_PIX_FMT_NONE) return err::kParam;
+  if (picture.width <= 0 || picture.height <= 0) return err::kParam;
+  if (!sws_isSupportedInput(static_cast<AVPixelFormat>(picture.format))) return err::kNoCodec;
+  s.worldFormat = world.PixelFormat();
+  s.bytesPerPixel = GWorld::BytesPerPixel(s.worldFormat);
+  s.placement = placement;
+  s.visiblePart = VisiblePart(placement.rect, world);
+  s.visible = s.visiblePart.right > s.visiblePart.left;
+  s.gamma = PlanGamma(RgbOutput(picture.format), SourceGamma(described), world.RequestedGamma());
+  s.prepared = true;
+  if (!s.visible) return err::kNone;
+
+  const Rect& rect = placement.rect;
+  const std::int32_t width = rect.right - rect.left;
+  const std::int32_t height = rect.bottom - rect.top;
+  s.direct = placement.orientation.Upright() && s.visiblePart == rect;
+  // A turned picture is converted at its upright size and turned while it
+  // is copied into the world; one that reaches past the world's edges is
+  // converted whole and only its visible part copied.
+  const std::int32_t convertedWidth = placement.orientation.swapAxes ? height : width;
+  const std::int32_t convertedHeight = placement.orientation.swapAxes ? width : height;
+  if (!s.direct) {
+    const std::size_t rowBytes = static_cast<std::size_t>(convertedWidth) * s.bytesPerPixel;
+    const std::size_t total = rowBytes * static_cast<std::size_t>(convertedHeight);
+    if (total > static_cast<std::size_t>(GWorld::kMaxPixelBytes)) {
+      s.prepared = false;
+      return err::kMemFull;
+    }
+    try {
+      if (s.scratch.size() < total) s.scratch.resize(total);
+    } catch (const std::bad_alloc&) {
+      s.prepared = false;
+      return err::kMemFull;
+    }
+    s.scratchRowBytes = rowBytes;
+  }
+  ContextKey wanted{picture.width, picture.height, picture.format, convertedWidth, convertedHeight, format,
+                    ChooseCoding(described, picture)};
+  Result result = s.MakeContext(wanted);
+  if (result == err::kNone) result = s.MakeTable(s.gamma.exponent);
+  if (result != err::kNone) s.prepared = false;
+  return result;
+}
+
+Result PictureConverter::Draw(const AVFrame& picture, GWorld& world, std::int32_t* drawnGamma) {
+  State& s = *state_;
+  if (!s.prepared || s.worldFormat != world.PixelFormat()) return err::kParam;
+  if (drawnGamma) *drawnGamma = s.gamma.delivered;
+  if (!s.visible) return err::kNone;
+  const Rect& rect = s.placement.rect;
+  const std::size_t worldRowBytes = static_cast<std::size_t>(world.RowBytes());
+  std::uint8_t* worldPixels = world.Pixels();
+
+  std::uint8_t* converted = nullptr;
+  std::size_t convertedRowBytes = 0;
+  Result result = err::kNone;
+  if (s.direct) {
+    result = s.Wrap(worldPixels, worldRowBytes * static_cast<std::size_t>(world.Height()));
+    converted = worldPixels + static_cast<std::size_t>(rect.top) * worldRowBytes +
+                static_cast<std::size_t>(rect.left) * s.bytesPerPixel;
+    convertedRowBytes = worldRowBytes;
+  } else {
+    result = s.Wrap(s.scratch.data(), s.scratch.size());
+    converted = s.scratch.data();
+    convertedRowBytes = s.scratchRowBytes;
+  }
+  if (result != err::kNone) return result;
+  AVFrame* target = s.target.get();
+  target->format = s.key.format;
+  target->width = s.key.width;
+  target->height = s.key.height;
+  target->data[0] = converted;
+  target->linesize[0] = static_cast<int>(convertedRowBytes);
+  target->buf[0] = s.wrapped.get();
+  const int scaled = sws_scale_frame(s.context.get(), target, &picture);
+  // The frame only lends its fields; the reference stays with the state.
+  target->buf[0] = nullptr;
+  target->data[0] = nullptr;
+  if (scaled < 0) return err::kMemFull;
+
+  const bool needsFinish = s.worldFormat == k64ARGBWorldFormat || s.gamma.exponent != 1.0;
+  const Rect& part = s.visiblePart;
+  const std::int32_t count = part.right - part.left;
+  if (s.direct) {
+    if (!needsFinish) return err::kNone;
+    for (std::int32_t y = part.top; y < part.bottom; ++y) {
+      std::uint8_t* row = worldPixels + static_cast<std::size_t>(y) * worldRowBytes +
+                          static_cast<std::size_t>(part.left) * s.bytesPerPixel;
+      s.Finish(row, s.bytesPerPixel, row, count);
+    }
+    return err::kNone;
+  }
+  // Copy the visible part out of the scratch rows, walking the picture in
+  // the direction the orientation gives for each row of the world.
+  const Orientation& o = s.placement.orientation;
+  const std::int32_t convertedWidth = s.key.width;
+  const std::int32_t convertedHeight = s.key.height;
+  const std::ptrdiff_t pixel = s.bytesPerPixel;
+  const std::ptrdiff_t line = static_cast<std::ptrdiff_t>(convertedRowBytes);
+  for (std::int32_t y = part.top; y < part.bottom; ++y) {
+    const std::int32_t u = part.left - rect.left;
+    const std::int32_t v = y - rect.top;
+    std::int32_t sx = 0;
+    std::int32_t sy = 0;
+    std::ptrdiff_t step = 0;
+    if (!o.swapAxes) {
+      sx = o.flipSourceX ? convertedWidth - 1 - u : u;
+      sy = o.flipSourceY ? convertedHeight - 1 - v : v;
+      step = o.flipSourceX ? -pixel : pixel;
+    } else {
+      sx = o.flipSourceX ? convertedWidth - 1 - v : v;
+      sy = o.flipSourceY ? convertedHeight - 1 - u : u;
+      step = o.flipSourceY ? -line : line;
+    }
+    const std::uint8_t* from = converted + sy * line + sx * pixel;
+    std::uint8_t* to = worldPixels + static_cast<std::size_t>(y) * worldRowBytes +
+                       static_cast<std::size_t>(part.left) * s.bytesPerPixel;
+    if (!needsFinish && step == pixel) {
+      std::memcpy(to, from, static_cast<std::size_t>(count) * s.bytesPerPixel);
+    } else if (!needsFinish) {
+      for (std::int32_t i = 0; i < count; ++i, from += step, to += pixel) std::memcpy(to, from, pixel);
+    } else {
+      s.Finish(from, step, to, count);
+    }
+  }
+  return err::kNone;
+}
+
+}  // namespace media::video
