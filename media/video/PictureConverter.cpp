@@ -31,25 +31,37 @@ struct FrameFree {
 struct BufferFree {
   void operator()(AVBufferRef* buffer) const { av_buffer_unref(&buffer); }
 };
+struct MemoryFree {
+  void operator()(std::uint8_t* memory) const { av_free(memory); }
+};
 
-// The world's memory belongs to the world; libswscale only borrows it.
+// The world's memory and the scratch rows belong to the converter; libswscale
+// only borrows them.
 void KeepMemory(void*, std::uint8_t*) {}
 
-// What libswscale writes for each world format. 'b64a' worlds get RGBA
-// with big-endian components, turned into ARGB by moving whole components
-// afterwards: the colour conversion happens once and at 16 bits, so 10- and
-// 12-bit pictures never pass through 8 bits.
-AVPixelFormat ConversionFormat(std::uint32_t worldFormat) {
+// What libswscale writes for each world format. 'b64a' worlds are made from
+// packed 16-bit RGB (RGBA where the picture has alpha) with big-endian
+// components, moved into ARGB order as they are copied into the world: the
+// colour conversion happens once and at 16 bits, so 10- and 12-bit pictures
+// never pass through 8 bits. libswscale makes 16-bit RGB several times
+// faster than RGBA, and both treat chroma as its 32-bit ARGB and the ffmpeg
+// command's 16-bit output do.
+AVPixelFormat ConversionFormat(std::uint32_t worldFormat, bool sourceAlpha) {
   switch (worldFormat) {
     case k32ARGBPixelFormat:
       return AV_PIX_FMT_ARGB;
     case k24RGBPixelFormat:
       return AV_PIX_FMT_RGB24;
     case k64ARGBWorldFormat:
-      return AV_PIX_FMT_RGBA64BE;
+      return sourceAlpha ? AV_PIX_FMT_RGBA64BE : AV_PIX_FMT_RGB48BE;
     default:
       return AV_PIX_FMT_NONE;
   }
+}
+
+bool HasAlpha(int format) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
 }
 
 bool RgbOutput(int format) {
@@ -141,13 +153,17 @@ struct PictureConverter::State {
   std::unique_ptr<SwsContext, ContextFree> context;
   ContextKey key;
   std::unique_ptr<AVFrame, FrameFree> target;
-  // The memory libswscale writes into (the world's pixels or the scratch
-  // rows), wrapped once for as long as it stays the same.
+  // The memory libswscale writes into (the world's pixels or the scratch),
+  // wrapped once for as long as it stays the same.
   std::unique_ptr<AVBufferRef, BufferFree> wrapped;
   const std::uint8_t* wrappedData = nullptr;
   std::size_t wrappedSize = 0;
-  std::vector<std::uint8_t> scratch;
-  std::size_t scratchRowBytes = 0;
+  // Scratch: packed converted pixels, each row on a 64-byte boundary as
+  // libswscale's vector code likes it.
+  std::unique_ptr<std::uint8_t, MemoryFree> scratch;
+  std::size_t scratchSize = 0;
+  std::size_t scratchLine = 0;
+  int scratchPixelBytes = 0;
   double tableExponent = 1.0;
   std::vector<std::uint8_t> table8;
   std::vector<std::uint16_t> table16;
@@ -164,8 +180,10 @@ struct PictureConverter::State {
 
   Result MakeContext(const ContextKey& wanted);
   Result MakeTable(double exponent);
+  Result MakeScratch(std::size_t line, std::size_t rows);
   Result Wrap(std::uint8_t* data, std::size_t size);
-  void Finish(const std::uint8_t* from, std::ptrdiff_t fromStep, std::uint8_t* to, std::int32_t count) const;
+  void FinishPacked(const std::uint8_t* from, std::ptrdiff_t step, std::uint8_t* to, std::int32_t count) const;
+  void FinishDeep(const std::uint8_t* from, std::ptrdiff_t step, std::uint8_t* to, std::int32_t count) const;
 };
 
 Result PictureConverter::State::MakeContext(const ContextKey& wanted) {
@@ -222,6 +240,22 @@ Result PictureConverter::State::MakeTable(double exponent) {
   return err::kNone;
 }
 
+Result PictureConverter::State::MakeScratch(std::size_t line, std::size_t rows) {
+  line = (line + 63) / 64 * 64;
+  const std::size_t total = line * rows;
+  if (total > static_cast<std::size_t>(GWorld::kMaxPixelBytes)) return err::kMemFull;
+  if (total > scratchSize) {
+    wrapped.reset();  // it may point into the scratch about to go
+    scratch.reset();
+    scratchSize = 0;
+    scratch.reset(static_cast<std::uint8_t*>(av_malloc(total)));
+    if (!scratch) return err::kMemFull;
+    scratchSize = total;
+  }
+  scratchLine = line;
+  return err::kNone;
+}
+
 Result PictureConverter::State::Wrap(std::uint8_t* data, std::size_t size) {
   if (!target) {
     target.reset(av_frame_alloc());
@@ -234,49 +268,51 @@ Result PictureConverter::State::Wrap(std::uint8_t* data, std::size_t size) {
   return wrapped ? err::kNone : err::kMemFull;
 }
 
-// Turns `count` converted pixels into world pixels: 'b64a' components move
-// from RGBA to ARGB order, and R, G and B go through the gamma table when
-// there is one. `from` may equal `to` (in place, step one pixel).
-void PictureConverter::State::Finish(const std::uint8_t* from, std::ptrdiff_t fromStep, std::uint8_t* to,
-                                     std::int32_t count) const {
+// Turns `count` converted 8-bit pixels into world pixels, R, G and B through
+// the gamma table when there is one. `from` may equal `to` (in place, step
+// one pixel).
+void PictureConverter::State::FinishPacked(const std::uint8_t* from, std::ptrdiff_t step, std::uint8_t* to,
+                                           std::int32_t count) const {
   const bool curve = gamma.exponent != 1.0;
-  switch (worldFormat) {
-    case k64ARGBWorldFormat:
-      for (std::int32_t i = 0; i < count; ++i, from += fromStep, to += 8) {
-        if (!curve) {
-          // Bytes R R G G B B A A become A A R R G G B B: a rotation of the
-          // whole pixel by one component.
-          std::uint64_t pixel;
-          std::memcpy(&pixel, from, 8);
-          pixel = std::endian::native == std::endian::little ? std::rotl(pixel, 16) : std::rotr(pixel, 16);
-          std::memcpy(to, &pixel, 8);
-          continue;
-        }
-        const std::uint16_t r = table16[GetBE16(from)];
-        const std::uint16_t g = table16[GetBE16(from + 2)];
-        const std::uint16_t b = table16[GetBE16(from + 4)];
-        const std::uint16_t a = GetBE16(from + 6);
-        PutBE16(to, a);
-        PutBE16(to + 2, r);
-        PutBE16(to + 4, g);
-        PutBE16(to + 6, b);
-      }
-      break;
-    case k32ARGBPixelFormat:
-      for (std::int32_t i = 0; i < count; ++i, from += fromStep, to += 4) {
-        to[0] = from[0];
-        to[1] = curve ? table8[from[1]] : from[1];
-        to[2] = curve ? table8[from[2]] : from[2];
-        to[3] = curve ? table8[from[3]] : from[3];
-      }
-      break;
-    default:  // 24-bit RGB
-      for (std::int32_t i = 0; i < count; ++i, from += fromStep, to += 3) {
-        to[0] = curve ? table8[from[0]] : from[0];
-        to[1] = curve ? table8[from[1]] : from[1];
-        to[2] = curve ? table8[from[2]] : from[2];
-      }
-      break;
+  if (!curve) {
+    if (step == bytesPerPixel) {
+      std::memmove(to, from, static_cast<std::size_t>(count) * bytesPerPixel);
+      return;
+    }
+    for (std::int32_t i = 0; i < count; ++i, from += step, to += bytesPerPixel) std::memcpy(to, from, bytesPerPixel);
+    return;
+  }
+  // 32-bit worlds keep alpha first; 24-bit ones have none.
+  const int first = worldFormat == k32ARGBPixelFormat ? 1 : 0;
+  for (std::int32_t i = 0; i < count; ++i, from += step, to += bytesPerPixel) {
+    if (first) to[0] = from[0];
+    to[first] = table8[from[first]];
+    to[first + 1] = table8[from[first + 1]];
+    to[first + 2] = table8[from[first + 2]];
+  }
+}
+
+// Turns `count` converted 16-bit pixels (RGB or RGBA, big-endian) into
+// big-endian ARGB world pixels, opaque where the picture has no alpha, R, G
+// and B through the gamma table when there is one.
+void PictureConverter::State::FinishDeep(const std::uint8_t* from, std::ptrdiff_t step, std::uint8_t* to,
+                                         std::int32_t count) const {
+  const bool curve = gamma.exponent != 1.0;
+  const bool alpha = scratchPixelBytes == 8;
+  static constexpr std::uint8_t kOpaque[2] = {0xFF, 0xFF};
+  if (!curve) {
+    // Big-endian R, G, B move as they are, behind the alpha.
+    for (std::int32_t i = 0; i < count; ++i, from += step, to += 8) {
+      std::memcpy(to, alpha ? from + 6 : kOpaque, 2);
+      std::memcpy(to + 2, from, 6);
+    }
+    return;
+  }
+  for (std::int32_t i = 0; i < count; ++i, from += step, to += 8) {
+    std::memcpy(to, alpha ? from + 6 : kOpaque, 2);
+    PutBE16(to + 2, table16[GetBE16(from)]);
+    PutBE16(to + 4, table16[GetBE16(from + 2)]);
+    PutBE16(to + 6, table16[GetBE16(from + 4)]);
   }
 }
 
@@ -287,7 +323,7 @@ Result PictureConverter::Prepare(const AVFrame& picture, const DescribedColor& d
                                  const GWorld& world) {
   State& s = *state_;
   s.prepared = false;
-  const AVPixelFormat format = ConversionFormat(world.PixelFormat());
+  const AVPixelFormat format = ConversionFormat(world.PixelFormat(), HasAlpha(picture.format));
   if (format == AV_PIX_FMT_NONE) return err::kParam;
   if (picture.width <= 0 || picture.height <= 0) return err::kParam;
   if (!sws_isSupportedInput(static_cast<AVPixelFormat>(picture.format))) return err::kNoCodec;
@@ -297,38 +333,32 @@ Result PictureConverter::Prepare(const AVFrame& picture, const DescribedColor& d
   s.visiblePart = VisiblePart(placement.rect, world);
   s.visible = s.visiblePart.right > s.visiblePart.left;
   s.gamma = PlanGamma(RgbOutput(picture.format), SourceGamma(described), world.RequestedGamma());
-  s.prepared = true;
-  if (!s.visible) return err::kNone;
+  if (!s.visible) {
+    s.prepared = true;
+    return err::kNone;
+  }
 
   const Rect& rect = placement.rect;
   const std::int32_t width = rect.right - rect.left;
   const std::int32_t height = rect.bottom - rect.top;
-  s.direct = placement.orientation.Upright() && s.visiblePart == rect;
-  // A turned picture is converted at its upright size and turned while it
-  // is copied into the world; one that reaches past the world's edges is
-  // converted whole and only its visible part copied.
+  const bool deep = s.worldFormat == k64ARGBWorldFormat;
+  // 8-bit pictures upright and wholly inside the world are converted in
+  // place. A turned picture is converted at its upright size and turned
+  // while it is copied into the world; one that reaches past the world's
+  // edges is converted whole and only its visible part copied.
+  s.direct = !deep && placement.orientation.Upright() && s.visiblePart == rect;
   const std::int32_t convertedWidth = placement.orientation.swapAxes ? height : width;
   const std::int32_t convertedHeight = placement.orientation.swapAxes ? width : height;
+  Result result = err::kNone;
   if (!s.direct) {
-    const std::size_t rowBytes = static_cast<std::size_t>(convertedWidth) * s.bytesPerPixel;
-    const std::size_t total = rowBytes * static_cast<std::size_t>(convertedHeight);
-    if (total > static_cast<std::size_t>(GWorld::kMaxPixelBytes)) {
-      s.prepared = false;
-      return err::kMemFull;
-    }
-    try {
-      if (s.scratch.size() < total) s.scratch.resize(total);
-    } catch (const std::bad_alloc&) {
-      s.prepared = false;
-      return err::kMemFull;
-    }
-    s.scratchRowBytes = rowBytes;
+    s.scratchPixelBytes = av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(format)) / 8;
+    result = s.MakeScratch(std::size_t(convertedWidth) * s.scratchPixelBytes, std::size_t(convertedHeight));
   }
   ContextKey wanted{picture.width, picture.height, picture.format, convertedWidth, convertedHeight, format,
                     ChooseCoding(described, picture)};
-  Result result = s.MakeContext(wanted);
+  if (result == err::kNone) result = s.MakeContext(wanted);
   if (result == err::kNone) result = s.MakeTable(s.gamma.exponent);
-  if (result != err::kNone) s.prepared = false;
+  s.prepared = result == err::kNone;
   return result;
 }
 
@@ -340,27 +370,23 @@ Result PictureConverter::Draw(const AVFrame& picture, GWorld& world, std::int32_
   const Rect& rect = s.placement.rect;
   const std::size_t worldRowBytes = static_cast<std::size_t>(world.RowBytes());
   std::uint8_t* worldPixels = world.Pixels();
+  const bool deep = s.worldFormat == k64ARGBWorldFormat;
 
-  std::uint8_t* converted = nullptr;
-  std::size_t convertedRowBytes = 0;
-  Result result = err::kNone;
-  if (s.direct) {
-    result = s.Wrap(worldPixels, worldRowBytes * static_cast<std::size_t>(world.Height()));
-    converted = worldPixels + static_cast<std::size_t>(rect.top) * worldRowBytes +
-                static_cast<std::size_t>(rect.left) * s.bytesPerPixel;
-    convertedRowBytes = worldRowBytes;
-  } else {
-    result = s.Wrap(s.scratch.data(), s.scratch.size());
-    converted = s.scratch.data();
-    convertedRowBytes = s.scratchRowBytes;
-  }
+  Result result = s.direct ? s.Wrap(worldPixels, worldRowBytes * static_cast<std::size_t>(world.Height()))
+                           : s.Wrap(s.scratch.get(), s.scratchSize);
   if (result != err::kNone) return result;
   AVFrame* target = s.target.get();
   target->format = s.key.format;
   target->width = s.key.width;
   target->height = s.key.height;
-  target->data[0] = converted;
-  target->linesize[0] = static_cast<int>(convertedRowBytes);
+  if (s.direct) {
+    target->data[0] = worldPixels + static_cast<std::size_t>(rect.top) * worldRowBytes +
+                      static_cast<std::size_t>(rect.left) * s.bytesPerPixel;
+    target->linesize[0] = static_cast<int>(worldRowBytes);
+  } else {
+    target->data[0] = s.scratch.get();
+    target->linesize[0] = static_cast<int>(s.scratchLine);
+  }
   target->buf[0] = s.wrapped.get();
   const int scaled = sws_scale_frame(s.context.get(), target, &picture);
   // The frame only lends its fields; the reference stays with the state.
@@ -368,25 +394,25 @@ Result PictureConverter::Draw(const AVFrame& picture, GWorld& world, std::int32_
   target->data[0] = nullptr;
   if (scaled < 0) return err::kMemFull;
 
-  const bool needsFinish = s.worldFormat == k64ARGBWorldFormat || s.gamma.exponent != 1.0;
   const Rect& part = s.visiblePart;
   const std::int32_t count = part.right - part.left;
   if (s.direct) {
-    if (!needsFinish) return err::kNone;
+    if (s.gamma.exponent == 1.0) return err::kNone;
     for (std::int32_t y = part.top; y < part.bottom; ++y) {
       std::uint8_t* row = worldPixels + static_cast<std::size_t>(y) * worldRowBytes +
                           static_cast<std::size_t>(part.left) * s.bytesPerPixel;
-      s.Finish(row, s.bytesPerPixel, row, count);
+      s.FinishPacked(row, s.bytesPerPixel, row, count);
     }
     return err::kNone;
   }
-  // Copy the visible part out of the scratch rows, walking the picture in
-  // the direction the orientation gives for each row of the world.
+  // Copy the visible part out of the scratch, walking the picture in the
+  // direction the orientation gives for each row of the world: along its
+  // rows, or down its columns after a quarter turn.
   const Orientation& o = s.placement.orientation;
   const std::int32_t convertedWidth = s.key.width;
   const std::int32_t convertedHeight = s.key.height;
-  const std::ptrdiff_t pixel = s.bytesPerPixel;
-  const std::ptrdiff_t line = static_cast<std::ptrdiff_t>(convertedRowBytes);
+  const std::ptrdiff_t pixel = s.scratchPixelBytes;
+  const std::ptrdiff_t line = static_cast<std::ptrdiff_t>(s.scratchLine);
   for (std::int32_t y = part.top; y < part.bottom; ++y) {
     const std::int32_t u = part.left - rect.left;
     const std::int32_t v = y - rect.top;
@@ -402,15 +428,13 @@ Result PictureConverter::Draw(const AVFrame& picture, GWorld& world, std::int32_
       sy = o.flipSourceY ? convertedHeight - 1 - u : u;
       step = o.flipSourceY ? -line : line;
     }
-    const std::uint8_t* from = converted + sy * line + sx * pixel;
+    const std::uint8_t* from = s.scratch.get() + sy * line + sx * pixel;
     std::uint8_t* to = worldPixels + static_cast<std::size_t>(y) * worldRowBytes +
                        static_cast<std::size_t>(part.left) * s.bytesPerPixel;
-    if (!needsFinish && step == pixel) {
-      std::memcpy(to, from, static_cast<std::size_t>(count) * s.bytesPerPixel);
-    } else if (!needsFinish) {
-      for (std::int32_t i = 0; i < count; ++i, from += step, to += pixel) std::memcpy(to, from, pixel);
+    if (deep) {
+      s.FinishDeep(from, step, to, count);
     } else {
-      s.Finish(from, step, to, count);
+      s.FinishPacked(from, step, to, count);
     }
   }
   return err::kNone;

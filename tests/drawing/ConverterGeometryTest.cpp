@@ -77,18 +77,22 @@ TEST(ConverterGeometry, QuarterTurnsAndMirrorsMatchFfmpegsFilters) {
   const std::string path = Fixture("chapters.mov");  // 160x120, not square
   const auto frames = DecodeAll(path);
   ASSERT_GE(frames.size(), 2u);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int width = c.swaps ? frames[0]->height : frames[0]->width;
-    const int height = c.swaps ? frames[0]->width : frames[0]->height;
-    const auto expected = FfmpegFrames(path, Filter(c.filter), "argb", std::size_t(width) * height * 4);
-    ASSERT_EQ(expected.size(), frames.size());
-    PictureConverter converter;
-    for (std::size_t i = 0; i < 2; ++i) {
-      auto world = MakeWorld(media::k32ARGBPixelFormat, width, height);
-      ASSERT_EQ(DrawPicture(converter, *frames[i], {}, *world, RectOf(0, 0, height, width), OrientationOf(c.matrix)),
-                media::err::kNone);
-      EXPECT_EQ(Psnr(Packed(*world), expected[i], 4, 0xF), INFINITY) << "frame " << i;
+  for (const bool deep : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (deep ? " into 'b64a'" : " into 32-bit"));
+      const int width = c.swaps ? frames[0]->height : frames[0]->width;
+      const int height = c.swaps ? frames[0]->width : frames[0]->height;
+      const std::size_t pixels = std::size_t(width) * height;
+      const auto expected = FfmpegFrames(path, Filter(c.filter), deep ? "rgb48be" : "argb", pixels * (deep ? 6 : 4));
+      ASSERT_EQ(expected.size(), frames.size());
+      PictureConverter converter;
+      for (std::size_t i = 0; i < 2; ++i) {
+        auto world = MakeWorld(deep ? media::k64ARGBWorldFormat : media::k32ARGBPixelFormat, width, height);
+        ASSERT_EQ(DrawPicture(converter, *frames[i], {}, *world, RectOf(0, 0, height, width), OrientationOf(c.matrix)),
+                  media::err::kNone);
+        const auto want = deep ? Rgb48ToArgb64(expected[i]) : expected[i];
+        EXPECT_EQ(Psnr(Packed(*world), want, 4, 0xF, deep), INFINITY) << "frame " << i;
+      }
     }
   }
 }

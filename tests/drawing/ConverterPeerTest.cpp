@@ -128,10 +128,11 @@ TEST(ConverterPeer, EightBitSourcesIntoDeepWorlds) {
   const std::string path = Fixture("h264_bframes.mp4");
   int width = 0, height = 0;
   const auto deep = Drawn(path, media::k64ARGBWorldFormat, &width, &height);
-  const auto expected = FfmpegFrames(path, Filter("bt601", "tv"), "rgba64be", std::size_t(width) * height * 8);
+  const auto expected = FfmpegFrames(path, Filter("bt601", "tv"), "rgb48be", std::size_t(width) * height * 6);
+  ASSERT_FALSE(deep.empty());
   ASSERT_EQ(deep.size(), expected.size());
   for (std::size_t i = 0; i < deep.size(); ++i) {
-    EXPECT_GE(Psnr(deep[i], ToArgb64(expected[i]), 4, kAllFour, true), 50.0) << "frame " << i;
+    EXPECT_GE(Psnr(deep[i], Rgb48ToArgb64(expected[i]), 4, kAllFour, true), 60.0) << "frame " << i;
   }
 }
 

@@ -156,6 +156,16 @@ media::Result DrawPicture(media::video::PictureConverter& converter, const AVFra
   return converter.Draw(picture, world, drawnGamma);
 }
 
+std::vector<std::uint8_t> Rgb48ToArgb64(const std::vector<std::uint8_t>& rgb) {
+  std::vector<std::uint8_t> out;
+  out.reserve(rgb.size() / 6 * 8);
+  for (std::size_t at = 0; at + 6 <= rgb.size(); at += 6) {
+    out.insert(out.end(), {0xFF, 0xFF});
+    out.insert(out.end(), rgb.begin() + at, rgb.begin() + at + 6);
+  }
+  return out;
+}
+
 std::vector<std::uint8_t> FirstVideoDescription(const std::string& path) {
   std::unique_ptr<media::Movie> movie;
   if (media::OpenMovie(path, 0, movie) != media::err::kNone) return {};

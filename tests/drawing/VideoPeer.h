@@ -58,6 +58,10 @@ media::Result DrawPicture(media::video::PictureConverter& converter, const AVFra
                           const media::Rect& rect, media::video::Orientation orientation = {},
                           std::int32_t* drawnGamma = nullptr);
 
+// ffmpeg's 16-bit RGB (rgb48be) as a 'b64a' world holds it: big-endian
+// ARGB, opaque.
+std::vector<std::uint8_t> Rgb48ToArgb64(const std::vector<std::uint8_t>& rgb);
+
 // The stored image description of the first video track, read by the
 // engine.
 std::vector<std::uint8_t> FirstVideoDescription(const std::string& path);
