@@ -22,9 +22,7 @@ using media::video::DescribedColor;
 using media::video::OrientationOf;
 using media::video::PictureConverter;
 
-std::string Filter(const std::string& after) {
-  return "scale=in_color_matrix=bt601:in_range=tv:flags=bicubic" + (after.empty() ? "" : "," + after);
-}
+std::string Filter(const std::string& after) { return ScaleFilter("bt601", "tv", after); }
 
 Rect RectOf(int top, int left, int height, int width) {
   return Rect{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left), static_cast<std::int16_t>(top + height),

@@ -47,27 +47,10 @@ std::vector<std::vector<std::uint8_t>> Drawn(const std::string& path, std::uint3
   return out;
 }
 
-std::string Filter(const char* matrix, const char* range) {
-  return std::string("scale=in_color_matrix=") + matrix + ":in_range=" + range + ":flags=bicubic";
-}
-
-struct FixtureCase {
-  const char* file;
-  const char* matrix;  // what a file without 'colr' gets: BT.601 up to 576 lines
-  const char* range;
-};
-const FixtureCase kVideoFixtures[] = {
-    {"dv_ntsc.mov", "bt601", "tv"},           {"dv_pal.mov", "bt601", "tv"},
-    {"dv_pal_wide.mov", "bt601", "tv"},       {"dv_ntsc_recorded.mov", "bt601", "tv"},
-    {"uncompressed_2vuy_sd.mov", "bt601", "tv"}, {"uncompressed_2vuy_hd.mov", "bt709", "tv"},
-    {"v210_sd.mov", "bt601", "tv"},           {"prores_hq.mov", "bt601", "tv"},
-    {"h264_bframes.mp4", "bt601", "tv"},      {"mobile.3gp", "bt601", "tv"},
-    {"timecode_df.mov", "bt601", "tv"},       {"chapters.mov", "bt601", "tv"},
-    {"two_sound_tracks.mov", "bt601", "tv"},
-};
+std::string Filter(const char* matrix, const char* range) { return ScaleFilter(matrix, range); }
 
 TEST(ConverterPeer, EveryFixtureFrameMatchesFfmpegArgb) {
-  for (const FixtureCase& c : kVideoFixtures) {
+  for (const VideoFixture& c : VideoFixtures()) {
     SCOPED_TRACE(c.file);
     const std::string path = Fixture(c.file);
     int width = 0, height = 0;

@@ -38,6 +38,30 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::string Fixture(const char* name) { return std::string(REELWICK_FIXTURES) + "/" + name; }
 
+const std::vector<VideoFixture>& VideoFixtures() {
+  static const std::vector<VideoFixture> fixtures = {
+      {"dv_ntsc.mov", "bt601", "tv"},
+      {"dv_pal.mov", "bt601", "tv"},
+      {"dv_pal_wide.mov", "bt601", "tv"},
+      {"dv_ntsc_recorded.mov", "bt601", "tv"},
+      {"uncompressed_2vuy_sd.mov", "bt601", "tv"},
+      {"uncompressed_2vuy_hd.mov", "bt709", "tv"},
+      {"v210_sd.mov", "bt601", "tv"},
+      {"prores_hq.mov", "bt601", "tv"},
+      {"h264_bframes.mp4", "bt601", "tv"},
+      {"mobile.3gp", "bt601", "tv"},
+      {"timecode_df.mov", "bt601", "tv"},
+      {"chapters.mov", "bt601", "tv"},
+      {"two_sound_tracks.mov", "bt601", "tv"},
+  };
+  return fixtures;
+}
+
+std::string ScaleFilter(const std::string& matrix, const std::string& range, const std::string& after) {
+  return "scale=in_color_matrix=" + matrix + ":in_range=" + range + ":flags=bicubic" +
+         (after.empty() ? "" : "," + after);
+}
+
 std::string ScratchDir() {
   static Scratch scratch;
   return scratch.path;

@@ -18,6 +18,19 @@ struct AVFrame;
 namespace reelwick::drawingtest {
 
 std::string Fixture(const char* name);
+
+// The video fixtures with the matrix and range ffmpeg must be told to
+// convert them as the engine does (none has a 'colr': BT.601 up to 576
+// lines, BT.709 above, video range).
+struct VideoFixture {
+  const char* file;
+  const char* matrix;
+  const char* range;
+};
+const std::vector<VideoFixture>& VideoFixtures();
+// ffmpeg's scale filter told a matrix and range, bicubic as the engine
+// scales, followed by `after` when given.
+std::string ScaleFilter(const std::string& matrix, const std::string& range, const std::string& after = "");
 // A scratch folder for files the tests make, removed with the process.
 std::string ScratchDir();
 // Runs a shell command; true when it exits with 0.
