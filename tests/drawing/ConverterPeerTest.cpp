@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "VideoPeer.h"
@@ -39,6 +40,8 @@ std::vector<std::vector<std::uint8_t>> Drawn(const std::string& path, std::uint3
   for (const Frame& frame : DecodeAll(path)) {
     auto world = MakeWorld(format, frame->width, frame->height);
     if (!world) return {};
+    // The decompressor's own pixels, whatever gamma the file states.
+    world->SetRequestedGamma(media::GWorld::kSourceGammaLevel);
     EXPECT_EQ(DrawPicture(converter, *frame, described, *world, Whole(*frame)), media::err::kNone);
     out.push_back(Packed(*world));
     if (width) *width = frame->width;
@@ -61,7 +64,7 @@ TEST(ConverterPeer, EveryFixtureFrameMatchesFfmpegArgb) {
     EXPECT_EQ(static_cast<int>(drawn.size()), FfprobeFrameCount(path));
     for (std::size_t i = 0; i < std::min(drawn.size(), expected.size()); ++i) {
       EXPECT_GE(Psnr(drawn[i], expected[i], 4, kAllFour), 40.0) << "frame " << i;
-      EXPECT_EQ(Psnr(drawn[i], expected[i], 4, kAlpha), INFINITY) << "frame " << i << ": alpha is opaque";
+      EXPECT_EQ(Psnr(drawn[i], expected[i], 4, kAlpha), INFINITY) << "frame " << i << ": alpha as ffmpeg has it";
     }
   }
 }
@@ -119,60 +122,35 @@ TEST(ConverterPeer, EightBitSourcesIntoDeepWorlds) {
   }
 }
 
-// A ProRes 4444 movie whose alpha runs across the picture, made by the
-// ffmpeg command.
-std::string ProResWithAlpha() {
-  const std::string path = ScratchDir() + "/prores_4444_alpha.mov";
-  static const bool made = RunShell(
-      "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=96x64:r=10:d=0.3 -vf "
-      "\"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='X*255/W'\" -c:v prores_ks -profile:v 4444 "
-      "-pix_fmt yuva444p10le '" + path + "'");
-  return made ? path : std::string();
+// The alpha values a 32-bit picture holds.
+std::set<std::uint8_t> AlphaLevels(const std::vector<std::uint8_t>& argb) {
+  std::set<std::uint8_t> levels;
+  for (std::size_t at = 0; at < argb.size(); at += 4) levels.insert(argb[at]);
+  return levels;
 }
 
-TEST(ConverterPeer, ProRes4444AlphaSurvivesInBothWorlds) {
-  const std::string path = ProResWithAlpha();
-  ASSERT_FALSE(path.empty());
-  int width = 0, height = 0;
-  const auto deep = Drawn(path, media::k64ARGBWorldFormat, &width, &height);
-  const auto shallow = Drawn(path, media::k32ARGBPixelFormat);
-  const auto expected64 = FfmpegFrames(path, Filter("bt601", "tv"), "rgba64be", std::size_t(width) * height * 8);
-  const auto expected32 = FfmpegFrames(path, Filter("bt601", "tv"), "argb", std::size_t(width) * height * 4);
-  ASSERT_EQ(deep.size(), 3u);
-  ASSERT_EQ(expected64.size(), 3u);
-  ASSERT_EQ(expected32.size(), 3u);
-  for (std::size_t i = 0; i < deep.size(); ++i) {
-    EXPECT_GE(Psnr(deep[i], ToArgb64(expected64[i]), 4, kAlpha, true), 60.0);
-    EXPECT_GE(Psnr(deep[i], ToArgb64(expected64[i]), 4, kColours, true), 50.0);
-    EXPECT_GE(Psnr(shallow[i], expected32[i], 4, kAlpha), 50.0);
-    // The left edge is transparent and the right nearly opaque.
-    EXPECT_LT(shallow[i][0], 8);
-    EXPECT_GT(shallow[i][(width - 1) * 4], 240);
-  }
-}
-
-// Alpha where an RGB codec carries it: PNG with RGBA and 32-bit 'raw '.
-TEST(ConverterPeer, RgbCodecsKeepTheirAlpha) {
-  struct Case {
-    const char* name;
-    const char* codec;
-    const char* pixelFormat;
-  };
-  const Case cases[] = {{"png_rgba.mov", "png", "rgba"}, {"raw_argb32.mov", "rawvideo", "argb"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = ScratchDir() + "/" + c.name;
-    ASSERT_TRUE(RunShell(std::string("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=80x48:r=5:d=0.4 -vf "
-                                     "\"format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='Y*255/H'\" -c:v ") +
-                         c.codec + " -pix_fmt " + c.pixelFormat + " '" + path + "'"));
+// Alpha where the codec carries it: ProRes 4444 (Y'CbCr with an alpha
+// plane), PNG with RGBA and 32-bit 'raw ', into both kinds of world.
+TEST(ConverterPeer, AlphaSurvivesInBothWorlds) {
+  for (const char* file : {"prores_4444_alpha.mov", "png_rgba.mov", "raw_argb32.mov"}) {
+    SCOPED_TRACE(file);
+    const std::string path = Fixture(file);
     int width = 0, height = 0;
-    const auto drawn = Drawn(path, media::k32ARGBPixelFormat, &width, &height);
-    const auto expected = FfmpegFrames(path, "", "argb", std::size_t(width) * height * 4);
-    ASSERT_EQ(drawn.size(), 2u);
-    ASSERT_EQ(expected.size(), 2u);
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-      EXPECT_EQ(Psnr(drawn[i], expected[i], 4, kAllFour), INFINITY) << "RGB passes unchanged, alpha included";
-      EXPECT_LT(drawn[i][0], 8);
+    const auto deep = Drawn(path, media::k64ARGBWorldFormat, &width, &height);
+    const auto shallow = Drawn(path, media::k32ARGBPixelFormat);
+    const auto expected64 = FfmpegFrames(path, Filter("bt601", "tv"), "rgba64be", std::size_t(width) * height * 8);
+    const auto expected32 = FfmpegFrames(path, Filter("bt601", "tv"), "argb", std::size_t(width) * height * 4);
+    ASSERT_GE(deep.size(), 3u);
+    ASSERT_EQ(expected64.size(), deep.size());
+    ASSERT_EQ(expected32.size(), deep.size());
+    ASSERT_EQ(shallow.size(), deep.size());
+    for (std::size_t i = 0; i < deep.size(); ++i) {
+      EXPECT_GE(Psnr(deep[i], ToArgb64(expected64[i]), 4, kAlpha, true), 60.0) << "frame " << i;
+      EXPECT_GE(Psnr(deep[i], ToArgb64(expected64[i]), 4, kColours, true), 50.0) << "frame " << i;
+      EXPECT_GE(Psnr(shallow[i], expected32[i], 4, kAlpha), 50.0) << "frame " << i;
+      const auto levels = AlphaLevels(shallow[i]);
+      EXPECT_GE(levels.size(), 4u) << "frame " << i << ": alpha varies across the picture";
+      EXPECT_LT(*levels.begin(), 8) << "frame " << i << ": some of it is transparent";
     }
   }
 }

@@ -41,18 +41,42 @@ std::string Fixture(const char* name) { return std::string(REELWICK_FIXTURES) + 
 const std::vector<VideoFixture>& VideoFixtures() {
   static const std::vector<VideoFixture> fixtures = {
       {"dv_ntsc.mov", "bt601", "tv"},
+      {"dv_ntsc_wide.mov", "bt601", "tv"},
       {"dv_pal.mov", "bt601", "tv"},
       {"dv_pal_wide.mov", "bt601", "tv"},
       {"dv_ntsc_recorded.mov", "bt601", "tv"},
+      {"dv50_ntsc.mov", "bt601", "tv"},
+      {"dvcprohd_1080i50.mov", "bt709", "tv"},
+      {"dvcprohd_1080i60.mov", "bt709", "tv"},
+      {"dvcprohd_720p60.mov", "bt709", "tv"},
       {"uncompressed_2vuy_sd.mov", "bt601", "tv"},
       {"uncompressed_2vuy_hd.mov", "bt709", "tv"},
       {"v210_sd.mov", "bt601", "tv"},
       {"prores_hq.mov", "bt601", "tv"},
+      {"prores_4444_alpha.mov", "bt601", "tv"},
       {"h264_bframes.mp4", "bt601", "tv"},
+      {"h264_open_gop.mp4", "bt601", "tv"},
+      {"h264_10bit.mov", "bt601", "tv"},
+      {"h264_bt709_full.mp4", "bt709", "pc"},  // 'colr' nclx with the full-range bit
+      {"mpeg4_bt709.mov", "bt709", "tv"},      // 'colr' nclc BT.709 on an SD picture
+      {"mpeg4_gama28.mov", "bt601", "tv"},
       {"mobile.3gp", "bt601", "tv"},
       {"timecode_df.mov", "bt601", "tv"},
       {"chapters.mov", "bt601", "tv"},
       {"two_sound_tracks.mov", "bt601", "tv"},
+      // RGB codecs: no matrix, alpha where they carry it.
+      {"png_rgba.mov", "bt601", "tv"},
+      {"png_gama18.mov", "bt601", "tv"},
+      {"raw_rgb24.mov", "bt601", "tv"},
+      {"raw_argb32.mov", "bt601", "tv"},
+      // Written by GStreamer: 'colr' BT.601 on most, JPEG's full range.
+      {"gstreamer/h264_qtmux.mov", "bt601", "tv"},
+      {"gstreamer/h264_mp4mux.mp4", "bt601", "tv"},
+      {"gstreamer/h264_3gppmux.3gp", "bt601", "tv"},
+      {"gstreamer/jpeg_qtmux.mov", "bt601", "pc"},
+      {"gstreamer/uyvy_qtmux.mov", "bt601", "tv"},
+      {"gstreamer/v210_qtmux.mov", "bt601", "tv"},
+      {"gstreamer/dv_qtmux.mov", "bt601", "tv"},
   };
   return fixtures;
 }
