@@ -107,6 +107,13 @@ std::vector<std::vector<std::uint8_t>> FfmpegFrames(const std::string& path, con
   return frames;
 }
 
+bool FfprobeSize(const std::string& path, int& width, int& height) {
+  const std::string command = "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
+                              Quoted(path);
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  return pipe && std::fscanf(pipe.get(), "%d,%d", &width, &height) == 2;
+}
+
 int FfprobeFrameCount(const std::string& path) {
   const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                               "stream=nb_read_frames -of csv=p=0 " + Quoted(path);

@@ -41,6 +41,8 @@ bool RunShell(const std::string& command);
 // `frameBytes` bytes. Empty when ffmpeg fails.
 std::vector<std::vector<std::uint8_t>> FfmpegFrames(const std::string& path, const std::string& filter,
                                                     const std::string& pixelFormat, std::size_t frameBytes);
+// ffprobe's picture size of the first video stream; false when it has none.
+bool FfprobeSize(const std::string& path, int& width, int& height);
 // ffprobe's count of the decoded frames of the first video stream.
 int FfprobeFrameCount(const std::string& path);
 
