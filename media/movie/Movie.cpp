@@ -4,11 +4,14 @@
 #include <limits>
 
 #include "media/graphics/MovieDrawing.h"
+#include "media/video/MoviePlayback.h"
 
 namespace media {
 
 __extension__ typedef __int128 Wide;
 
+// Out of line, as what they make and free is only known here.
+Movie::Movie() = default;
 Movie::~Movie() { ForgetMovieDrawingTarget(this); }
 
 std::int64_t Movie::ConvertTime(std::int64_t value, std::int64_t fromScale, std::int64_t toScale) {

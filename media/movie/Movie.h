@@ -13,6 +13,10 @@
 
 namespace media {
 
+namespace video {
+class MoviePlayback;
+}  // namespace video
+
 // Creation flags of an open, as the toolbox numbers them.
 constexpr std::int32_t kNewMovieActive = 1;
 constexpr std::int32_t kNewMovieDontResolveDataRefs = 4;
@@ -48,9 +52,9 @@ struct MovieFileInfo {
 // media's scale.
 class Movie {
  public:
-  Movie() = default;
+  Movie();
   // Also forgets where the movie drew, so a later movie at the same address
-  // starts without a drawing target.
+  // starts without a drawing target, and frees what drawing kept.
   ~Movie();
   Movie(const Movie&) = delete;
   Movie& operator=(const Movie&) = delete;
@@ -74,6 +78,9 @@ class Movie {
   std::int32_t rate = 0;
   bool active = true;
   std::int32_t playHints = 0;
+  // What drawing keeps between frames (the tracks' decoders); made by the
+  // first draw. Declared after the tracks, so it is freed before them.
+  std::unique_ptr<video::MoviePlayback> playback;
 
   std::int32_t TimeScale() const { return timeScale_; }
   // Changes the movie time scale; edit lists, the poster time, the preview

@@ -8,6 +8,7 @@
 #include "media/movie/DataFile.h"
 #include "media/movie/Movie.h"
 #include "media/movie/MovieSource.h"
+#include "media/video/MoviePlayback.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/quicktime/TimeValues.h"
 
@@ -160,6 +161,15 @@ void StopMovie(Movie movie) {
   if (!movie) return void(Answer(invalidMovie));
   movie->rate = 0;
   Answer(noErr);
+}
+
+void MoviesTask(Movie movie, std::int32_t /*maxMilliSecToUse*/) {
+  // Without a movie the toolbox serves every active movie; the engine only
+  // draws when asked for one, so there is nothing to do.
+  if (!movie) return void(Answer(noErr));
+  // A picture is drawn whole each time, however long it takes: a frame
+  // request has nothing else to do meanwhile.
+  Answer(media::video::DrawMovie(*movie));
 }
 
 void GoToBeginningOfMovie(Movie movie) { SetMovieTimeValue(movie, 0); }
