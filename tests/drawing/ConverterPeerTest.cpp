@@ -69,17 +69,6 @@ TEST(ConverterPeer, EveryFixtureFrameMatchesFfmpegArgb) {
   }
 }
 
-// ffmpeg's 16-bit RGBA as the world's ARGB order.
-std::vector<std::uint8_t> ToArgb64(std::vector<std::uint8_t> rgba) {
-  for (std::size_t at = 0; at + 8 <= rgba.size(); at += 8) {
-    std::uint8_t pixel[8];
-    std::copy(rgba.begin() + at, rgba.begin() + at + 8, pixel);
-    const int order[8] = {6, 7, 0, 1, 2, 3, 4, 5};
-    for (int k = 0; k < 8; ++k) rgba[at + k] = pixel[order[k]];
-  }
-  return rgba;
-}
-
 // 8-bit ARGB widened to 16 bits as a 'b64a' reader would take it (v * 257).
 std::vector<std::uint8_t> Widened(const std::vector<std::uint8_t>& argb) {
   std::vector<std::uint8_t> out;
@@ -100,7 +89,7 @@ TEST(ConverterPeer, DeepWorldsKeepTenBitsThatEightBitWorldsLose) {
     ASSERT_EQ(deep.size(), expected.size());
     ASSERT_EQ(shallow.size(), expected.size());
     for (std::size_t i = 0; i < deep.size(); ++i) {
-      const auto reference = ToArgb64(expected[i]);
+      const auto reference = Rgba64ToArgb64(expected[i]);
       const double deepPsnr = Psnr(deep[i], reference, 4, kColours, true);
       const double shallowPsnr = Psnr(Widened(shallow[i]), reference, 4, kColours, true);
       EXPECT_GE(deepPsnr, 60.0) << "frame " << i;
@@ -145,8 +134,8 @@ TEST(ConverterPeer, AlphaSurvivesInBothWorlds) {
     ASSERT_EQ(expected32.size(), deep.size());
     ASSERT_EQ(shallow.size(), deep.size());
     for (std::size_t i = 0; i < deep.size(); ++i) {
-      EXPECT_GE(Psnr(deep[i], ToArgb64(expected64[i]), 4, kAlpha, true), 60.0) << "frame " << i;
-      EXPECT_GE(Psnr(deep[i], ToArgb64(expected64[i]), 4, kColours, true), 50.0) << "frame " << i;
+      EXPECT_GE(Psnr(deep[i], Rgba64ToArgb64(expected64[i]), 4, kAlpha, true), 60.0) << "frame " << i;
+      EXPECT_GE(Psnr(deep[i], Rgba64ToArgb64(expected64[i]), 4, kColours, true), 50.0) << "frame " << i;
       EXPECT_GE(Psnr(shallow[i], expected32[i], 4, kAlpha), 50.0) << "frame " << i;
       const auto levels = AlphaLevels(shallow[i]);
       EXPECT_GE(levels.size(), 4u) << "frame " << i << ": alpha varies across the picture";

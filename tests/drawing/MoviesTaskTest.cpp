@@ -113,12 +113,6 @@ TEST(MoviesTask, EveryFixtureFrameMatchesFfmpeg) {
   }
 }
 
-// ffmpeg's 16-bit RGBA as the world's ARGB order.
-std::vector<std::uint8_t> RgbaToArgb64(std::vector<std::uint8_t> rgba) {
-  for (std::size_t at = 0; at + 8 <= rgba.size(); at += 8) std::rotate(rgba.begin() + at, rgba.begin() + at + 6, rgba.begin() + at + 8);
-  return rgba;
-}
-
 TEST(MoviesTask, DeepWorldsOfATenBitMovie) {
   const std::string path = Fixture("prores_hq.mov");
   int width = 0, height = 0;
@@ -131,7 +125,7 @@ TEST(MoviesTask, DeepWorldsOfATenBitMovie) {
   ASSERT_EQ(times.size(), expected.size());
   for (std::size_t i = 0; i < times.size(); i += 3) {
     ASSERT_EQ(DrawAt(movie.get(), times[i]), noErr);
-    EXPECT_GE(Psnr(Packed(*world), RgbaToArgb64(expected[i]), 4, kAllFour, true), 60.0) << "frame " << i;
+    EXPECT_GE(Psnr(Packed(*world), Rgba64ToArgb64(expected[i]), 4, kAllFour, true), 60.0) << "frame " << i;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "VideoPeer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +210,14 @@ media::Result DrawPicture(media::video::PictureConverter& converter, const AVFra
   const media::Result prepared = converter.Prepare(picture, described, {rect, orientation}, world);
   if (prepared != media::err::kNone) return prepared;
   return converter.Draw(picture, world, drawnGamma);
+}
+
+std::vector<std::uint8_t> Rgba64ToArgb64(std::vector<std::uint8_t> rgba) {
+  // Each pixel's last component (alpha, two bytes) moves to its front.
+  for (std::size_t at = 0; at + 8 <= rgba.size(); at += 8) {
+    std::rotate(rgba.begin() + at, rgba.begin() + at + 6, rgba.begin() + at + 8);
+  }
+  return rgba;
 }
 
 std::vector<std::uint8_t> Rgb48ToArgb64(const std::vector<std::uint8_t>& rgb) {

@@ -73,6 +73,9 @@ media::Result DrawPicture(media::video::PictureConverter& converter, const AVFra
                           const media::Rect& rect, media::video::Orientation orientation = {},
                           std::int32_t* drawnGamma = nullptr);
 
+// ffmpeg's 16-bit RGBA (rgba64be) as a 'b64a' world holds it: big-endian
+// ARGB.
+std::vector<std::uint8_t> Rgba64ToArgb64(std::vector<std::uint8_t> rgba);
 // ffmpeg's 16-bit RGB (rgb48be) as a 'b64a' world holds it: big-endian
 // ARGB, opaque.
 std::vector<std::uint8_t> Rgb48ToArgb64(const std::vector<std::uint8_t>& rgb);
