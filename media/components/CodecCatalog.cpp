@@ -20,6 +20,8 @@ const std::vector<CodecCatalogEntry>& CodecCatalog() {
       {FourCC("dvh6"), "DVCPRO HD 1080i60", AV_CODEC_ID_DVVIDEO, false, true},
       {FourCC("dvhp"), "DVCPRO HD 720p60", AV_CODEC_ID_DVVIDEO, false, true},
       {FourCC("dvhq"), "DVCPRO HD 720p50", AV_CODEC_ID_DVVIDEO, false, true},
+      {FourCC("dv1n"), "DV100 - NTSC", AV_CODEC_ID_DVVIDEO, false, true},
+      {FourCC("dv1p"), "DV100 - PAL", AV_CODEC_ID_DVVIDEO, false, true},
       // Uncompressed.
       {FourCC("2vuy"), "Component Y'CbCr 8-bit 4:2:2", AV_CODEC_ID_RAWVIDEO, false, true},
       {FourCC("v210"), "Component Y'CbCr 10-bit 4:2:2", AV_CODEC_ID_V210, true, true},

@@ -20,5 +20,10 @@ inline constexpr std::uint32_t kSystemCodePage = 0;
 // empty text, which every caller treats as a failed conversion.
 std::string Unicode16ToCodePageMultiByte(std::u16string_view text, std::uint32_t codePage = kSystemCodePage);
 
+// The other way: multibyte text of a code page (the system's, or UTF-8) to
+// UTF-16. Bytes that are not valid UTF-8 become U+FFFD; an unknown code
+// page gives an empty text.
+std::u16string CodePageMultiByteToUnicode16(std::string_view text, std::uint32_t codePage = kSystemCodePage);
+
 }  // namespace StringUtils
 }  // namespace Tessel

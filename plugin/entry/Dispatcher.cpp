@@ -26,6 +26,9 @@
 #include "plugin/movie/TrimFile.h"
 #include "plugin/movie/UserDataReader.h"
 #include "plugin/movie/UserDataWriter.h"
+#include "plugin/video/CodecList.h"
+#include "plugin/video/FrameImport.h"
+#include "plugin/video/PixelFormats.h"
 
 namespace reelwick {
 
@@ -149,12 +152,29 @@ void Route(std::int32_t selector, host::HostContext* context, void* param1, void
     case sel::SelGetIndPixelFormat: {
       Reelwick* object = ObjectAt(param2, 0);
       reportPointer = object;
+      // Without an object there is nothing to offer, and the record is left
+      // as it was.
+      if (object == nullptr) {
+        result = rc::kNoObject;
+        return;
+      }
       testing::CheckHandlerFault(selector);
-      // Offering pixel formats needs a described file; without an object
-      // there is nothing to offer, and the record is left as it was.
-      result = object == nullptr ? rc::kNoObject : rc::kUnsupported;
+      // The index travels in the pointer argument itself.
+      result = SelGetIndPixelFormat(object, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(param1)), param2);
       return;
     }
+    case sel::SelGetFrame: {
+      Reelwick* object = ObjectAt(param2, 0);
+      reportPointer = object;
+      if (object == nullptr) return;
+      testing::CheckHandlerFault(selector);
+      result = SelGetFrame(object, static_cast<host::FrameRequestRecord*>(param2));
+      return;
+    }
+    case sel::SelGetCodecList:
+      testing::CheckHandlerFault(selector);
+      result = SelGetCodecList(context, param1, param2);
+      return;
     case sel::SelAnswer100:
       testing::CheckHandlerFault(selector);
       result = rc::kAnswer100;

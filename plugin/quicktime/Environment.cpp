@@ -1,5 +1,7 @@
 #include "plugin/quicktime/Environment.h"
 
+#include <atomic>
+
 #include "media/engine/Engine.h"
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/quicktime/Components.h"
@@ -15,6 +17,14 @@ void ExitMovies() { media::Engine::ExitMovies(); }
 }  // namespace reelwick::qt
 
 namespace reelwick {
+
+namespace {
+// What the latest successful start read, for the few calls that behave
+// differently on older toolboxes; 0 before any start.
+std::atomic<std::uint16_t> gQuickTimeVersion{0};
+}  // namespace
+
+std::uint16_t QuickTimeVersion() { return gQuickTimeVersion.load(); }
 
 bool StartQuickTime() {
   if (qt::InitializeQTML(qt::kInitializeQTMLFlags) != qt::noErr) return false;
@@ -38,6 +48,7 @@ bool StartQuickTime() {
     qt::TerminateQTML();
     return false;
   }
+  gQuickTimeVersion.store(static_cast<std::uint16_t>(static_cast<std::uint32_t>(response) >> 16));
   return true;
 }
 

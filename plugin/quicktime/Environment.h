@@ -26,6 +26,8 @@ namespace reelwick {
 // enter movies. Every failure after initialising terminates again.
 bool StartQuickTime();
 void StopQuickTime();
+// The toolbox version (0x0760 for 7.6) the latest successful start read.
+std::uint16_t QuickTimeVersion();
 
 // The plug-in's one critical section, recursive, living as long as the
 // library. Taken for the whole run of every selector that touches a movie.

@@ -58,6 +58,11 @@ Fixed QTGetPixMapHandleRequestedGammaLevel(PixMapHandle pixels) { return pixels 
 
 Fixed QTGetPixMapHandleGammaLevel(PixMapHandle pixels) { return pixels ? pixels->DrawnGamma() : 0; }
 
+void GetPixBounds(PixMapHandle pixels, Rect* bounds) {
+  if (bounds == nullptr) return;
+  *bounds = pixels ? pixels->Bounds() : Rect{};
+}
+
 void GetGWorld(CGrafPtr* port, GDHandle* device) { media::CurrentPort(port, device); }
 
 void SetGWorld(CGrafPtr port, GDHandle device) { media::SetCurrentPort(port, device); }

@@ -39,6 +39,8 @@ void UnlockPixels(PixMapHandle pixels);
 // The first pixel's address while locked; null otherwise.
 Ptr GetPixBaseAddr(PixMapHandle pixels);
 std::int32_t QTGetPixMapHandleRowBytes(PixMapHandle pixels);
+// The rectangle the world's pixels cover; an empty one for a null map.
+void GetPixBounds(PixMapHandle pixels, Rect* bounds);
 
 // Gamma of a world's pixels (16.16). A requested level asks the engine to
 // deliver pixels at that gamma when it draws into the world; 0 asks for the
