@@ -87,6 +87,10 @@ class Reelwick : public VtImportModule<Reelwick> {
   bool forceBGRA = false;
   bool legacyCodecsAndGamma = false;
   bool dv525 = true;
+
+  // The movie time scale the file itself states, before the description
+  // rescales the movie: the precision of the durations the file stores.
+  std::int32_t storedMovieTimeScale = 0;
 };
 
 // Plug-in-wide state: the two rule sets live from start-up to shutdown;

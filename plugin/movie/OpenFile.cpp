@@ -4,6 +4,7 @@
 #include "plugin/hostsdk/Records.h"
 #include "plugin/movie/OpenMovieAtPath.h"
 #include "plugin/quicktime/Environment.h"
+#include "plugin/quicktime/Movies.h"
 
 namespace reelwick {
 
@@ -15,6 +16,9 @@ qt::OSErr OpenIfNeeded(Reelwick& object, const char16_t* path) {
   if (err == qt::noErr) {
     object.path = path;
     object.movie = movie;
+    // Kept before the movie is rescaled: durations in the file were rounded
+    // to this scale.
+    if (movie != nullptr) object.storedMovieTimeScale = qt::GetMovieTimeScale(movie);
     if (object.movieTimeScale != 0 && movie != nullptr) qt::SetMovieTimeScale(movie, object.movieTimeScale);
   }
   return err;

@@ -62,8 +62,22 @@ bool NativeDecodeCheck(Reelwick& object, std::u16string_view path, qt::Movie mov
   qt::TimeRecord duration;
   duration.value = qt::GetTrackDuration(videoTrack);
   duration.scale = rateScale;
-  qt::ConvertTimeScale(&duration, qt::GetMediaTimeScale(media));
-  if (duration.value <= qt::GetMediaDuration(media)) return true;
+  const std::int64_t trackDuration = duration.value;
+  const qt::TimeScale mediaScale = qt::GetMediaTimeScale(media);
+  const std::int64_t mediaDuration = qt::GetMediaDuration(media);
+  qt::ConvertTimeScale(&duration, mediaScale);
+  if (duration.value <= mediaDuration) return true;
+  // Writers round a track's duration up to the movie's time scale (the
+  // ffmpeg command stores a 1500/2997 s media as a track of 501/1000 s), and
+  // rescaling the movie rounds it again, by up to half a unit of the new
+  // scale. A track that outlasts its media by less than that is missing no
+  // frame: its every frame is stored.
+  const qt::TimeScale movieScale = qt::GetMovieTimeScale(movie);
+  const std::int32_t storedScale = object.storedMovieTimeScale > 0 ? object.storedMovieTimeScale : movieScale;
+  if (mediaScale > 0 && movieScale > 0 && storedScale > 0) {
+    const double excess = static_cast<double>(trackDuration) / rateScale - static_cast<double>(mediaDuration) / mediaScale;
+    if (excess < 1.0 / storedScale + 0.5 / movieScale) return true;
+  }
   object.forceBGRA = true;
   object.preferBGRA = true;
   return false;

@@ -573,21 +573,43 @@ TEST(SelGetInfo, NativeDecodeCheckAndExternalData) {
     const char* fixture;
     const char* name;
     bool external;
+    std::uint32_t longerBy;  // added to the video track's edit, in the file's movie time scale
     bool prefer, force;
     bool frameTableWritten;
   };
   const Case cases[] = {
-      {"dv_pal.mov", "dv_self.mov", false, false, false, true},
-      {"dv_pal.mov", "dv_external.mov", true, true, true, false},
+      {"dv_pal.mov", "dv_self.mov", false, 0, false, false, true},
+      {"dv_pal.mov", "dv_external.mov", true, 0, true, true, false},
       // Not a .mov: a native codec passes at once, whatever its data.
-      {"dv_pal.mov", "dv_external.avi", true, false, false, true},
-      // The muxer made the track one unit longer than its media (1501 of
-      // 1500 at 2997): the last frame would be missing from the file.
-      {"dv_ntsc.mov", "dv_long_track.mov", false, true, true, false},
+      {"dv_pal.mov", "dv_external.avi", true, 0, false, false, true},
+      // The muxer rounded the track's 0.5005 s up to 501 ms, one unit of
+      // the movie's time scale more than the media (1501 of 1500 at 2997
+      // once rescaled): rounding, not a missing frame.
+      {"dv_ntsc.mov", "dv_rounded_track.mov", false, 0, false, false, true},
+      // A track that plays a whole frame (34 ms) past its samples: the
+      // last frame is not in the file.
+      {"dv_ntsc.mov", "dv_long_track.mov", false, 34, true, true, false},
+      // Two units of the movie's scale are more than rounding.
+      {"dv_pal.mov", "dv_two_units_longer.mov", false, 2, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes file = ReadBytes(Fixture(c.fixture));
+    if (c.longerBy != 0) {
+      // The first track's edit (the video's), its header and the movie's
+      // header all grow, as a writer that made the track longer would.
+      const std::vector<Box> elst =
+          FindBoxes(file, {Code("moov"), Code("trak"), Code("edts"), Code("elst")});
+      const std::vector<Box> tkhd = FindBoxes(file, {Code("moov"), Code("trak"), Code("tkhd")});
+      const std::vector<Box> mvhd = FindBoxes(file, {Code("moov"), Code("mvhd")});
+      ASSERT_FALSE(elst.empty());
+      ASSERT_FALSE(tkhd.empty());
+      ASSERT_EQ(file[elst[0].Payload()], 0);
+      ASSERT_EQ(file[tkhd[0].Payload()], 0);
+      PutU32(file, elst[0].Payload() + 8, GetU32(file, elst[0].Payload() + 8) + c.longerBy);
+      PutU32(file, tkhd[0].Payload() + 20, GetU32(file, tkhd[0].Payload() + 20) + c.longerBy);
+      PutU32(file, mvhd[0].Payload() + 16, GetU32(file, mvhd[0].Payload() + 16) + c.longerBy);
+    }
     if (c.external) {
       const std::vector<Box> dref =
           FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia"), Code("minf"), Code("dinf"), Code("dref")});

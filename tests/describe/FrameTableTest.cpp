@@ -40,11 +40,8 @@ TEST(BuildFrameTable, EveryFrameAtTheBytesFfprobeFinds) {
       EXPECT_EQ(table[i].offset, probed[i].offset) << "frame " << i;
       EXPECT_EQ(table[i].size, probed[i].size) << "frame " << i;
     }
-    // The NTSC fixture's track outlasts its media, so the description
-    // offers its frames rendered and skips the table there.
-    if (std::string(name) != "dv_ntsc.mov") {
-      EXPECT_EQ(+d.info.frameTable, 1);
-    }
+    // Every frame is stored, so the description says a table can be made.
+    EXPECT_EQ(+d.info.frameTable, 1);
   }
 }
 
