@@ -82,14 +82,6 @@ bool ParseCount(const std::string& text, std::int64_t& out) {
   return true;
 }
 
-void Progress(std::int64_t done, std::int64_t total) {
-  const int width = 40;
-  const int filled = total > 0 ? static_cast<int>(done * width / total) : width;
-  std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-               std::string(static_cast<std::size_t>(width - filled), ' ').c_str(),
-               total > 0 ? static_cast<int>(done * 100 / total) : 100);
-}
-
 int Audio(const Arguments& args) {
   HostOptions options;
   bool sequencesGiven = false;

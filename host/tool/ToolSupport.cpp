@@ -1,5 +1,6 @@
 #include "host/tool/ToolSupport.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -96,9 +97,8 @@ DescribedFile::DescribedFile(refhost::HostSession& session, const std::u16string
   }
   host::PathRecord pathRecord{};
   pathRecord.path = path_.c_str();
-  host::FileInfoRecord info{};
-  info.object = object_;
-  describeResult_ = session_.Call(sel::SelGetInfo, &pathRecord, &info);
+  info_.object = object_;
+  describeResult_ = session_.Call(sel::SelGetInfo, &pathRecord, &info_);
 }
 
 DescribedFile::~DescribedFile() {
@@ -146,6 +146,14 @@ std::string DescribeCode(std::int32_t code) {
     default: break;
   }
   return "(code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : std::string()) + ")";
+}
+
+void Progress(std::int64_t done, std::int64_t total) {
+  const int width = 40;
+  const int filled = total > 0 ? static_cast<int>(done * width / total) : width;
+  std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(width - filled), ' ').c_str(),
+               total > 0 ? static_cast<int>(done * 100 / total) : 100);
 }
 
 int Fail(const char* command, const std::string& message, int code) {

@@ -72,6 +72,8 @@ class DescribedFile {
   std::int32_t OpenResult() const { return openResult_; }
   std::int32_t DescribeResult() const { return describeResult_; }
   const std::u16string& Path() const { return path_; }
+  // What the description told the host (zero when it did not run).
+  const host::FileInfoRecord& Info() const { return info_; }
 
  private:
   refhost::HostSession& session_;
@@ -79,7 +81,11 @@ class DescribedFile {
   void* object_ = nullptr;
   std::int32_t openResult_ = 0;
   std::int32_t describeResult_ = 0;
+  host::FileInfoRecord info_{};
 };
+
+// A progress bar on standard error: `done` of `total` units.
+void Progress(std::int64_t done, std::int64_t total);
 
 // "(code N: what it means)" for a code the plug-in or the movie engine
 // answers, or "(code N)" for one without a known meaning.

@@ -1,0 +1,388 @@
+// The frame commands: what formats the plug-in offers for a file, which
+// compressors it lists, and the frames themselves as a host receives them.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "host/FrameBuffers.h"
+#include "host/TicksPerFrame.h"
+#include "host/tool/FrameOutput.h"
+#include "host/tool/ToolSupport.h"
+#include "platform/quillon/Utf.h"
+#include "plugin/hostsdk/FourCC.h"
+#include "plugin/hostsdk/FrameRecords.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/Selectors.h"
+
+namespace reelwick::tool {
+namespace {
+
+namespace sel = reelwick::sel;
+
+constexpr std::int32_t kEndOfList = 301;
+
+std::string FormatName(std::uint32_t format) {
+  std::string text(4, ' ');
+  for (int i = 0; i < 4; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>((format >> (8 * i)) & 0xFF);
+  return text;
+}
+
+bool ParseCount(const std::string& text, std::int64_t& out) {
+  if (text.empty() || text.size() > 18) return false;
+  std::size_t start = text[0] == '-' ? 1 : 0;
+  if (start == text.size()) return false;
+  for (std::size_t i = start; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  out = std::stoll(text);
+  return true;
+}
+
+// The formats the plug-in offers for the described file, in order.
+std::vector<std::uint32_t> OfferedFormats(refhost::HostSession& session, void* object) {
+  std::vector<std::uint32_t> formats;
+  for (std::intptr_t index = 0; index < 16; ++index) {
+    host::PixelFormatRecord record{};
+    record.object = object;
+    if (session.Call(sel::SelGetIndPixelFormat, reinterpret_cast<void*>(index), &record) != 0) break;
+    formats.push_back(record.pixelFormat);
+  }
+  return formats;
+}
+
+// Options every command that describes a file shares, plus the file.
+struct FileArguments {
+  HostOptions host;
+  std::string file;
+  std::string format = "auto";
+};
+
+// Opens and describes the file; prints why and answers false when the host
+// could not.
+bool Describe(const char* command, refhost::HostSession& session, const FileArguments& args,
+              std::unique_ptr<DescribedFile>& described) {
+  ApplyHostOptions(args.host);
+  if (!StartPlugin(session, command)) return false;
+  described = std::make_unique<DescribedFile>(session, AbsolutePath(args.file));
+  if (described->Object() == nullptr) {
+    Fail(command, "cannot open " + args.file + " " + DescribeCode(described->OpenResult()));
+    return false;
+  }
+  if (described->DescribeResult() != 0 && described->DescribeResult() != 18 && described->DescribeResult() != 19) {
+    Fail(command, "cannot describe " + args.file + " " + DescribeCode(described->DescribeResult()));
+    return false;
+  }
+  if (!described->Info().hasPicture) {
+    Fail(command, args.file + " has no picture");
+    return false;
+  }
+  return true;
+}
+
+// The format asked for: a host format's four characters, or "auto" for the
+// first one the plug-in offers. 0 with a message when neither.
+std::uint32_t ResolveFormat(const char* command, refhost::HostSession& session, const DescribedFile& described,
+                            const std::string& name) {
+  if (name == "auto") {
+    const std::vector<std::uint32_t> offered = OfferedFormats(session, described.Object());
+    if (offered.empty()) Fail(command, "the plug-in offers no pixel format for this file");
+    return offered.empty() ? 0 : offered.front();
+  }
+  if (name.size() != 4) {
+    Fail(command, "a pixel format has four characters (bgra, Bgra, uyvy, dvn2, ...), not \"" + name + "\"",
+         kExitUsage);
+    return 0;
+  }
+  char text[5] = {name[0], name[1], name[2], name[3], 0};
+  return HostFourCC(text);
+}
+
+// One frame request as a host makes it. Answers the plug-in's code; on 0
+// `frame` holds the new host frame, which the caller releases.
+std::int32_t RequestFrame(refhost::HostSession& session, void* object, std::int64_t ticks, std::uint32_t format,
+                          host::VPixHandle& frame) {
+  host::FrameFormatEntry entry{};
+  entry.pixelFormat = format;
+  host::FrameRequestRecord request{};
+  request.object = object;
+  request.time = ticks;
+  request.formats = &entry;
+  request.formatCount = 1;
+  frame = nullptr;
+  request.frame = &frame;
+  return session.Call(sel::SelGetFrame, nullptr, &request);
+}
+
+std::string FrameFailure(std::int32_t code) {
+  if (code == 3) return "(code 3: the stored frame could not be handed over)";
+  if (code == 4) return "(code 4: the picture could not be drawn)";
+  return DescribeCode(code);
+}
+
+// Frames of the described file and the host time of each.
+struct Timing {
+  std::int64_t frames = 0;
+  std::int64_t ticksPerFrame = 0;
+};
+
+bool FrameTiming(const char* command, const DescribedFile& described, Timing& timing) {
+  const host::FileInfoRecord& info = described.Info();
+  if (info.noFrameRate) {
+    timing.frames = 1;
+    timing.ticksPerFrame = 0;
+    return true;
+  }
+  if (refhost::TicksPerFrame(info.rateScale, info.frameDuration, &timing.ticksPerFrame) != 0) {
+    Fail(command, "the file's frame rate (" + std::to_string(info.rateScale) + "/" +
+                      std::to_string(info.frameDuration) + ") has no host frame time");
+    return false;
+  }
+  timing.frames = info.duration / info.frameDuration;
+  return true;
+}
+
+// Parses FILE and the shared options; `extra` takes the command's own
+// options (and their values), answering false for one it does not know.
+template <typename Extra>
+bool ParseFileArguments(const char* command, const Arguments& args, FileArguments& out, Extra extra) {
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--format") {
+      if (i + 1 >= args.size()) {
+        Fail(command, "--format needs a value", kExitUsage);
+        return false;
+      }
+      out.format = args[++i];
+    } else if (arg == "--app-type" || arg == "--multiple-sequences") {
+      std::string message;
+      if (!ParseHostOption(args, i, out.host, message)) {
+        Fail(command, message, kExitUsage);
+        return false;
+      }
+    } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
+      std::string message;
+      if (!extra(args, i, message)) {
+        Fail(command, message.empty() ? "unknown option " + arg : message, kExitUsage);
+        return false;
+      }
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 1) {
+    Fail(command, "needs one file", kExitUsage);
+    return false;
+  }
+  out.file = positional[0];
+  return true;
+}
+
+bool TakeValue(const Arguments& args, std::size_t& i, std::string& value, std::string& message) {
+  if (i + 1 >= args.size()) {
+    message = args[i] + " needs a value";
+    return false;
+  }
+  value = args[++i];
+  return true;
+}
+
+int PixelFormats(const Arguments& args) {
+  constexpr const char* kCommand = "pixelformats";
+  FileArguments parsed;
+  if (!ParseFileArguments(kCommand, args, parsed,
+                          [](const Arguments&, std::size_t&, std::string&) { return false; })) {
+    return kExitUsage;
+  }
+  refhost::HostSession session;
+  std::unique_ptr<DescribedFile> described;
+  if (!Describe(kCommand, session, parsed, described)) return kExitFailed;
+  const std::vector<std::uint32_t> offered = OfferedFormats(session, described->Object());
+  for (std::size_t i = 0; i < offered.size(); ++i) std::cout << i << ": " << FormatName(offered[i]) << "\n";
+  return 0;
+}
+
+int Codecs(const Arguments& args) {
+  constexpr const char* kCommand = "codecs";
+  HostOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string message;
+    if (!ParseHostOption(args, i, options, message)) return Fail(kCommand, message, kExitUsage);
+  }
+  ApplyHostOptions(options);
+  refhost::HostSession session;
+  if (!StartPlugin(session, kCommand)) return kExitFailed;
+  host::CodecListRecord record{nullptr};
+  const std::int32_t result = session.Call(sel::SelGetCodecList, nullptr, &record);
+  if (result != 0 || record.entries == nullptr) {
+    return Fail(kCommand, "the plug-in listed no codecs " + DescribeCode(result));
+  }
+  // The table is one plain block; its size tells how many entries it holds.
+  const std::int32_t bytes = session.Host().PointerSize(record.entries);
+  const std::size_t count = bytes > 0 ? static_cast<std::size_t>(bytes) / sizeof(host::CodecListEntry) : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const host::CodecListEntry& entry = record.entries[i];
+    std::size_t length = 0;
+    while (length < 256 && entry.name[length] != 0) ++length;
+    std::cout << "'" << CodeText(entry.codec) << "'  "
+              << quillon::utility::UTF16to8(std::u16string_view(entry.name, length)) << "\n";
+  }
+  refhost::ReferenceHost::DisposePtr(record.entries);
+  return 0;
+}
+
+int Frame(const Arguments& args) {
+  constexpr const char* kCommand = "frame";
+  FileArguments parsed;
+  std::string output, frameText, ticksText;
+  if (!ParseFileArguments(kCommand, args, parsed, [&](const Arguments& a, std::size_t& i, std::string& message) {
+        if (a[i] == "-o") return TakeValue(a, i, output, message);
+        if (a[i] == "--frame") return TakeValue(a, i, frameText, message);
+        if (a[i] == "--ticks") return TakeValue(a, i, ticksText, message);
+        return false;
+      })) {
+    return kExitUsage;
+  }
+  if (output.empty()) return Fail(kCommand, "needs -o OUT", kExitUsage);
+  if (frameText.empty() == ticksText.empty()) return Fail(kCommand, "needs one of --frame N or --ticks T", kExitUsage);
+  std::int64_t number = 0;
+  if (!ParseCount(frameText.empty() ? ticksText : frameText, number)) {
+    return Fail(kCommand, "not a whole number: " + (frameText.empty() ? ticksText : frameText), kExitUsage);
+  }
+
+  refhost::HostSession session;
+  std::unique_ptr<DescribedFile> described;
+  if (!Describe(kCommand, session, parsed, described)) return kExitFailed;
+  const std::uint32_t format = ResolveFormat(kCommand, session, *described, parsed.format);
+  if (format == 0) return parsed.format.size() == 4 || parsed.format == "auto" ? kExitFailed : kExitUsage;
+  Timing timing;
+  if (!FrameTiming(kCommand, *described, timing)) return kExitFailed;
+  const std::int64_t ticks = frameText.empty() ? number : number * timing.ticksPerFrame;
+
+  host::VPixHandle frame = nullptr;
+  const std::int32_t result = RequestFrame(session, described->Object(), ticks, format, frame);
+  if (result != 0) return Fail(kCommand, "no frame at " + std::to_string(ticks) + " ticks " + FrameFailure(result));
+  refhost::FrameBuffers& buffers = refhost::FrameBuffers::Instance();
+  const std::shared_ptr<refhost::FrameBuffer> picture = buffers.Find(frame);
+  buffers.Release(frame);
+  if (!picture) return Fail(kCommand, "the plug-in stored no frame");
+
+  std::string message;
+  if (IsBGRAFormat(picture->PixelFormat())) {
+    if (!WritePng(*picture, output, message)) return Fail(kCommand, message);
+  } else {
+    const std::vector<std::uint8_t> bytes = PictureBytes(*picture);
+    std::ofstream file(output, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) return Fail(kCommand, "cannot write " + output);
+  }
+  std::cout << output << ": " << FormatName(picture->PixelFormat()) << " " << picture->Width() << "x"
+            << picture->Height() << " at " << ticks << " ticks\n";
+  return 0;
+}
+
+int Frames(const Arguments& args) {
+  constexpr const char* kCommand = "frames";
+  FileArguments parsed;
+  std::string order = "sequential", seedText = "1", raw;
+  if (!ParseFileArguments(kCommand, args, parsed, [&](const Arguments& a, std::size_t& i, std::string& message) {
+        if (a[i] == "--order") return TakeValue(a, i, order, message);
+        if (a[i] == "--seed") return TakeValue(a, i, seedText, message);
+        if (a[i] == "--raw") return TakeValue(a, i, raw, message);
+        return false;
+      })) {
+    return kExitUsage;
+  }
+  if (order != "sequential" && order != "random" && order != "reverse") {
+    return Fail(kCommand, "--order is sequential, random or reverse, not \"" + order + "\"", kExitUsage);
+  }
+  std::int64_t seed = 0;
+  if (!ParseCount(seedText, seed)) return Fail(kCommand, "not a whole number: " + seedText, kExitUsage);
+
+  refhost::HostSession session;
+  std::unique_ptr<DescribedFile> described;
+  if (!Describe(kCommand, session, parsed, described)) return kExitFailed;
+  const std::uint32_t format = ResolveFormat(kCommand, session, *described, parsed.format);
+  if (format == 0) return parsed.format.size() == 4 || parsed.format == "auto" ? kExitFailed : kExitUsage;
+  Timing timing;
+  if (!FrameTiming(kCommand, *described, timing)) return kExitFailed;
+
+  std::vector<std::int64_t> indices(static_cast<std::size_t>(std::max<std::int64_t>(timing.frames, 0)));
+  std::iota(indices.begin(), indices.end(), std::int64_t{0});
+  if (order == "reverse") std::reverse(indices.begin(), indices.end());
+  if (order == "random") {
+    std::mt19937_64 random(static_cast<std::uint64_t>(seed));
+    std::shuffle(indices.begin(), indices.end(), random);
+  }
+
+  std::ofstream rawFile;
+  if (!raw.empty()) {
+    rawFile.open(raw, std::ios::binary | std::ios::trunc);
+    if (!rawFile) return Fail(kCommand, "cannot write " + raw);
+  } else {
+    // The header of ffmpeg's framemd5, with the host's clock as time base.
+    std::cout << "#format: frame checksums\n#version: 2\n#hash: MD5\n#tb 0: 1/" << refhost::kTicksPerSecond
+              << "\n#media_type 0: video\n#dimensions 0: " << described->Info().width << "x"
+              << described->Info().height << "\n#pixel_format 0: " << FormatName(format)
+              << "\n#stream#, frame, ticks, duration, size, hash\n";
+  }
+  const bool progress = isatty(STDERR_FILENO) != 0;
+  refhost::FrameBuffers& buffers = refhost::FrameBuffers::Instance();
+  std::int64_t done = 0;
+  for (const std::int64_t index : indices) {
+    const std::int64_t ticks = index * timing.ticksPerFrame;
+    host::VPixHandle frame = nullptr;
+    const std::int32_t result = RequestFrame(session, described->Object(), ticks, format, frame);
+    if (result != 0) {
+      if (progress) std::fputc('\n', stderr);
+      return Fail(kCommand, "frame " + std::to_string(index) + " " + FrameFailure(result));
+    }
+    const std::shared_ptr<refhost::FrameBuffer> picture = buffers.Find(frame);
+    buffers.Release(frame);
+    if (!picture) return Fail(kCommand, "the plug-in stored no frame for frame " + std::to_string(index));
+    const std::vector<std::uint8_t> bytes = PictureBytes(*picture);
+    if (!raw.empty()) {
+      rawFile.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    } else {
+      std::cout << "0, " << std::setw(10) << index << ", " << std::setw(14) << ticks << ", " << std::setw(12)
+                << timing.ticksPerFrame << ", " << std::setw(8) << bytes.size() << ", " << Md5Hex(bytes) << "\n";
+    }
+    ++done;
+    if (progress) Progress(done, static_cast<std::int64_t>(indices.size()));
+  }
+  if (progress) std::fputc('\n', stderr);
+  if (!raw.empty()) {
+    rawFile.close();
+    if (!rawFile) return Fail(kCommand, "writing " + raw + " failed");
+  }
+  return 0;
+}
+
+const CommandRegistrar kPixelFormats({"pixelformats", "FILE [--app-type N]",
+                                      "the pixel formats the plug-in offers for the file, in order", &PixelFormats});
+const CommandRegistrar kCodecs({"codecs", "[--app-type N]", "the compressors the plug-in lists, with their names",
+                                &Codecs});
+const CommandRegistrar kFrame({"frame", "FILE (--frame N | --ticks T) [--format auto|bgra|Bgra|uyvy|...] -o OUT",
+                               "one frame as the host receives it: PNG for BGRA, the buffer's bytes otherwise",
+                               &Frame});
+const CommandRegistrar kFrames({"frames",
+                                "FILE [--format auto|bgra|...] [--order sequential|random|reverse] [--seed S] "
+                                "[--raw OUT]",
+                                "every frame's size and MD5 in the layout of ffmpeg's framemd5 (or the frames' "
+                                "bytes to OUT)",
+                                &Frames});
+
+}  // namespace
+}  // namespace reelwick::tool
