@@ -237,11 +237,10 @@ def check_file(path):
     check(name, "bgra PSNR >= 40 dB", worst >= 40, f"worst {worst:.2f} dB (matrix {matrix}, {rng}, gamma {exponent:.3f})")
     alpha_worst = min((a for _, _, a in frames), default=0)
     pix_fmt = stream.get("pix_fmt", "")
-    if "a" in pix_fmt.replace("yuva", "a").replace("rgba", "a").replace("argb", "a") and (
-            pix_fmt.startswith(("yuva", "rgba", "argb", "bgra", "abgr")) or codec == "raw " and described.get("depth") == 32):
+    if pix_fmt.startswith(("yuva", "rgba", "argb", "bgra", "abgr", "ya", "gbrap")):
         check(name, "alpha kept", alpha_worst >= 40, f"worst {alpha_worst:.2f} dB")
-    elif codec not in ("raw ",):
-        # Opaque everywhere else: ffmpeg's BGRA of an alpha-less source is 255.
+    else:
+        # Opaque everywhere else, as ffmpeg's BGRA of an alpha-less source is.
         check(name, "opaque", alpha_worst >= 99, f"alpha PSNR {alpha_worst:.2f}")
 
     # 16 bits of a deep source: closer to ffmpeg's 16-bit decode.
