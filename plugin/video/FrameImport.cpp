@@ -263,6 +263,14 @@ std::int32_t RenderFrame(Reelwick& object, const host::FrameRequestRecord& reque
     RequestWorldGamma(object, plan, object.offscreenWorld);
     qt::SetMovieGWorld(object.movie, object.offscreenWorld, qt::GetGWorldDevice(object.offscreenWorld));
     qt::DisposeGWorld(oldWorld);
+  } else {
+    // A kept world only helps while the movie still draws into it; one
+    // pointed elsewhere since would leave the last frame's pixels in it.
+    qt::CGrafPtr port = nullptr;
+    qt::GetMovieGWorld(object.movie, &port, nullptr);
+    if (port != object.offscreenWorld) {
+      qt::SetMovieGWorld(object.movie, object.offscreenWorld, qt::GetGWorldDevice(object.offscreenWorld));
+    }
   }
 
   HostFrame frame(object);
