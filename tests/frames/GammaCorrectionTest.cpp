@@ -51,7 +51,7 @@ TEST(CorrectGamma8, LeavesThePictureAloneWhenNothingIsToBeDone) {
   const Case cases[] = {{k22, k22, 1}, {k22, k25, 0}, {0, k25, 1}, {-1, k25, 1}, {k22, 0, 1}};
   for (const Case& c : cases) {
     std::uint8_t pixel[4] = {10, 20, 30, 40};
-    CorrectGamma8(pixel, 4, 1, 1, c.actual, c.movie);
+    CorrectGamma8(pixel, 4, 1, c.height, c.actual, c.movie);
     EXPECT_EQ(pixel[1], 20) << c.actual << " " << c.movie;
     EXPECT_EQ(pixel[3], 40);
   }

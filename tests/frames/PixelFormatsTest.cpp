@@ -52,8 +52,8 @@ TEST(PixelFormatTables, EveryHostFormatMapsToItsRendererCodeAndCodec) {
     }
     EXPECT_EQ(IsDV7Format(format), std::string(row.format) == "dvn7" || std::string(row.format) == "dvp7");
   }
-  // Unknown formats, and a QuickTime-order code mistaken for a host one.
-  for (std::uint32_t unknown : {0u, HostFourCC("xxxx"), QTFourCC("bgra"), QTFourCC("2vuy")}) {
+  // Unknown formats, and QuickTime-order codes mistaken for host ones.
+  for (std::uint32_t unknown : {0u, HostFourCC("xxxx"), QTFourCC("uyvy"), QTFourCC("2vuy"), QTFourCC("dvn2")}) {
     EXPECT_EQ(RendererFormatCode(unknown), 0);
     EXPECT_EQ(CodecForPixelFormat(unknown), kNoCodecForFormat);
   }
