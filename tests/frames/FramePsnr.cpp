@@ -4,8 +4,9 @@
 //
 //   frame_psnr OURS PEER WIDTH HEIGHT OURS_LAYOUT PEER_LAYOUT [EXPONENT]
 //
-// Layouts: bgra (8-bit B G R A), Bgra (the host's 16-bit B G R A, 0..32768),
-// bgra64 (16-bit little-endian B G R A, 0..65535, ffmpeg's bgra64le). The
+// Layouts: bgra (8-bit B G R A), argb (8-bit A R G B), Bgra (the host's
+// 16-bit B G R A, 0..32768), bgra64 (16-bit little-endian B G R A,
+// 0..65535, ffmpeg's bgra64le). The
 // peer's colour components are raised to EXPONENT first (default 1), which
 // is how a gamma conversion the plug-in made is applied to the peer. Prints
 // one line per frame: index, PSNR of the colour components, PSNR of alpha
@@ -25,13 +26,15 @@ namespace {
 
 struct Layout {
   int bytesPerComponent;
-  double full;  // the value of full intensity
+  double full;       // the value of full intensity
+  int order[4];      // where B, G, R and A sit in a pixel
 };
 
 bool ParseLayout(const std::string& name, Layout& out) {
-  if (name == "bgra") out = {1, 255.0};
-  else if (name == "Bgra") out = {2, 32768.0};
-  else if (name == "bgra64") out = {2, 65535.0};
+  if (name == "bgra") out = {1, 255.0, {0, 1, 2, 3}};
+  else if (name == "argb") out = {1, 255.0, {3, 2, 1, 0}};
+  else if (name == "Bgra") out = {2, 32768.0, {0, 1, 2, 3}};
+  else if (name == "bgra64") out = {2, 65535.0, {0, 1, 2, 3}};
   else return false;
   return true;
 }
@@ -71,8 +74,8 @@ int main(int argc, char** argv) {
     double colour = 0, alpha = 0;
     for (std::size_t i = 0; i < pixels; ++i) {
       for (int c = 0; c < 4; ++c) {
-        const double x = Component(ours.data() + f * frameA + (i * 4 + c) * a.bytesPerComponent, a);
-        double y = Component(peer.data() + f * frameB + (i * 4 + c) * b.bytesPerComponent, b);
+        const double x = Component(ours.data() + f * frameA + (i * 4 + a.order[c]) * a.bytesPerComponent, a);
+        double y = Component(peer.data() + f * frameB + (i * 4 + b.order[c]) * b.bytesPerComponent, b);
         if (c < 3 && exponent != 1.0) y = std::pow(y, exponent);
         (c < 3 ? colour : alpha) += (x - y) * (x - y);
       }

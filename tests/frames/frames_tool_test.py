@@ -229,9 +229,13 @@ def check_file(path):
     exponent = gamma_exponent(codec, extensions)
     ours8 = os.path.join(WORK.name, "ours8.raw")
     peer8 = os.path.join(WORK.name, "peer8.raw")
+    # (-fps_mode passthrough keeps ffmpeg from dropping or repeating frames.)
     tool("frames", path, "--format", "bgra", "--raw", ours8)
-    peer_decode(path, peer8, width, height, matrix, rng, "bgra")
-    frames, counts = psnr_lines(ours8, peer8, width, height, "bgra", "bgra", exponent)
+    # The engine's world is ARGB, and ffmpeg's own packers for BGRA and ARGB
+    # differ for 8-bit 4:2:2 (its BGRA one takes a shortcut with the chroma),
+    # so its ARGB conversion is the peer; reordering the bytes loses nothing.
+    peer_decode(path, peer8, width, height, matrix, rng, "argb")
+    frames, counts = psnr_lines(ours8, peer8, width, height, "bgra", "argb", exponent)
     check(name, "drawn frame count", counts and counts[0] == counts[1] and counts[0] > 0, counts)
     worst = min((p for _, p, _ in frames), default=0)
     check(name, "bgra PSNR >= 40 dB", worst >= 40, f"worst {worst:.2f} dB (matrix {matrix}, {rng}, gamma {exponent:.3f})")
