@@ -220,6 +220,7 @@ def check_file(path):
         ours = hashes(tool("frames", path).stdout)
         peer = peer_packet_hashes(path)
         check(name, "stored frame count", len(ours) == len(peer), f"{len(ours)} vs {len(peer)}")
+        print(f"{name}: {len(ours)} stored frames against {len(peer)} packets")
         for (index, size, md5), (psize, pmd5) in zip(ours, peer):
             if not check(name, f"stored frame {index}", (size, md5) == (psize, pmd5), f"{size} {md5} vs {psize} {pmd5}"):
                 break
@@ -238,6 +239,8 @@ def check_file(path):
     frames, counts = psnr_lines(ours8, peer8, width, height, "bgra", "argb", exponent)
     check(name, "drawn frame count", counts and counts[0] == counts[1] and counts[0] > 0, counts)
     worst = min((p for _, p, _ in frames), default=0)
+    print(f"{name}: {codec} {width}x{height} offers {' '.join(formats)}; {len(frames)} frames drawn, worst "
+          f"{worst:.1f} dB (matrix {matrix}, {rng}, gamma exponent {exponent:.3f})")
     check(name, "bgra PSNR >= 40 dB", worst >= 40, f"worst {worst:.2f} dB (matrix {matrix}, {rng}, gamma {exponent:.3f})")
     alpha_worst = min((a for _, _, a in frames), default=0)
     pix_fmt = stream.get("pix_fmt", "")
@@ -257,6 +260,7 @@ def check_file(path):
         shallow, _ = psnr_lines(ours8, peer16, width, height, "bgra", "bgra64", exponent)
         d = sum(p for _, p, _ in deep) / max(len(deep), 1)
         s = sum(p for _, p, _ in shallow) / max(len(shallow), 1)
+        print(f"{name}: 16-bit frames {d:.1f} dB from ffmpeg's 16-bit decode, 8-bit frames {s:.1f} dB")
         check(name, "Bgra closer to the 16-bit decode than bgra", d > s + 3, f"Bgra {d:.2f} dB, bgra {s:.2f} dB")
 
 
