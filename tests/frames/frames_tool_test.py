@@ -251,7 +251,9 @@ def check_file(path):
         check(name, "opaque", alpha_worst >= 99, f"alpha PSNR {alpha_worst:.2f}")
 
     # 16 bits of a deep source: closer to ffmpeg's 16-bit decode.
-    if "Bgra" in formats and (codec in DEEP_SOURCES or "10" in pix_fmt or "12" in pix_fmt):
+    # (asked for even where the stored format is offered first, as 'v210')
+    if codec in DEEP_SOURCES:
+        check(name, "deep-capable", "Bgra" in formats or codec in NATIVE, formats)
         ours16 = os.path.join(WORK.name, "ours16.raw")
         peer16 = os.path.join(WORK.name, "peer16.raw")
         tool("frames", path, "--format", "Bgra", "--raw", ours16)
