@@ -52,6 +52,9 @@ class CodecListTest : public ::testing::Test {
     EXPECT_EQ(SelGetCodecList(refhost::ReferenceHost::Instance().Context(), nullptr, &record), rc::kSuccess);
     std::vector<Entry> out;
     if (record.entries == nullptr) return out;
+    // The block holds exactly the entries, nothing appended beyond them.
+    EXPECT_EQ(refhost::ReferenceHost::Instance().PointerSize(record.entries),
+              static_cast<std::int32_t>(count * sizeof(host::CodecListEntry)));
     for (std::size_t i = 0; i < count; ++i) {
       const host::CodecListEntry& entry = record.entries[i];
       std::size_t length = 0;

@@ -78,13 +78,15 @@ struct Host {
   }
 
   // The frame's bytes (whole buffer), released.
-  Bytes Take(std::int64_t ticks, std::vector<std::uint32_t> formats, std::uint32_t* format = nullptr) {
+  Bytes Take(std::int64_t ticks, std::vector<std::uint32_t> formats, std::uint32_t* format = nullptr,
+             std::pair<std::uint32_t, std::uint32_t>* aspect = nullptr) {
     host::VPixHandle frame = nullptr;
     EXPECT_EQ(Request(ticks, formats, frame), 0);
     Bytes bytes;
     if (auto buffer = refhost::FrameBuffers::Instance().Find(frame)) {
       bytes.assign(buffer->Data(), buffer->Data() + buffer->Size());
       if (format) *format = buffer->PixelFormat();
+      if (aspect) *aspect = {buffer->AspectNum(), buffer->AspectDen()};
     }
     refhost::FrameBuffers::Instance().Release(frame);
     return bytes;
@@ -120,6 +122,11 @@ TEST(SelGetFrame, HostTimesRoundToTheNearestFrameAndStopAtTheLast) {
   for (const Case& c : cases) {
     EXPECT_EQ(h.Take(c.ticks, {dvp2}), h.Sample(c.sample)) << c.ticks << " ticks";
   }
+  // Drawn, a time at or past the end shows the last frame too, not black.
+  const Bytes last = h.Take(12 * t, {pixfmt::kBGRA});
+  EXPECT_EQ(h.Take(13 * t, {pixfmt::kBGRA}), last);
+  EXPECT_EQ(h.Take(40 * t, {pixfmt::kBGRA}), last);
+  EXPECT_NE(h.Take(11 * t, {pixfmt::kBGRA}), last);
 }
 
 TEST(SelGetFrame, WithoutFrameRateEveryTimeShowsTheFirstPicture) {
@@ -140,9 +147,19 @@ TEST(SelGetFrame, AOneSampleMediaShowsItsSampleAtEveryTime) {
   }
 }
 
+// A copy of a DVCPRO HD movie whose description calls its frames 'dv1n',
+// a DV codec without a stored host format of its own.
+std::string DV100Movie() {
+  Bytes file = ReadBytes(Fixture("dvcprohd_1080i60.mov"));
+  const Box stsd = FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia"), Code("minf"), Code("stbl"),
+                                    Code("stsd")})[0];
+  PutU32(file, stsd.Payload() + 12, Code("dv1n"));
+  return TempCopy(file, "dv100.mov");
+}
+
 TEST(SelGetFrame, StoredSamplesGoOnlyToTheFormatsThatHoldThem) {
   struct Case {
-    const char* file;
+    std::string file;
     std::uint32_t asked;
     bool stored;              // the stored sample, byte for byte
     std::uint32_t delivered;  // the frame's format
@@ -160,16 +177,28 @@ TEST(SelGetFrame, StoredSamplesGoOnlyToTheFormatsThatHoldThem) {
       {"dvcprohd_720p60.mov", pixfmt::kDVHD720p60, true, pixfmt::kDVHD720p60},
       {"v210_sd.mov", pixfmt::kV210, true, pixfmt::kV210},
       {"uncompressed_2vuy_sd.mov", pixfmt::kUYVY, true, pixfmt::kUYVY},
+      // DV100 is offered as "bgra": drawn, not its compressed bytes shown as pixels.
+      {DV100Movie(), pixfmt::kBGRA, false, pixfmt::kBGRA},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " as " + FormatName(c.asked));
-    Host h(Fixture(c.file));
+    SCOPED_TRACE(c.file + " as " + FormatName(c.asked));
+    Host h(c.file.find('/') == std::string::npos ? Fixture(c.file) : c.file);
     std::uint32_t format = 0;
-    const Bytes frame = h.Take(h.ticksPerFrame, {c.asked}, &format);
+    std::pair<std::uint32_t, std::uint32_t> aspect;
+    const Bytes frame = h.Take(h.ticksPerFrame, {c.asked}, &format, &aspect);
     EXPECT_EQ(FormatName(format), FormatName(c.delivered));
+    // The frame carries the picture's pixel aspect.
+    EXPECT_EQ(aspect.first, h.d.object->pixelAspectNum != 0 ? h.d.object->pixelAspectNum : 1);
+    EXPECT_EQ(aspect.second, h.d.object->pixelAspectDen != 0 ? h.d.object->pixelAspectDen : 1);
     const Bytes sample = h.Sample(2);
     const bool same = frame.size() >= sample.size() && std::equal(sample.begin(), sample.end(), frame.begin());
     EXPECT_EQ(same, c.stored);
+    if (format == pixfmt::kBGRA) {
+      // A drawn picture of an opaque codec: every alpha byte full.
+      bool opaque = !frame.empty();
+      for (std::size_t i = 3; i < frame.size() && opaque; i += 4) opaque = frame[i] == 255;
+      EXPECT_TRUE(opaque);
+    }
   }
 }
 
@@ -224,6 +253,24 @@ TEST(SelGetFrame, DeepPixelsArriveInTheHostRangeAndOrder) {
   EXPECT_LE(most, 32768);
   EXPECT_GT(most, 16384) << "a test pattern has bright colours";
   EXPECT_EQ(alpha, 32768) << "opaque";
+
+  // Each 16-bit component is the 8-bit frame's, in the same order, at the
+  // host's scale (255 becomes 32768), to within the 8-bit frame's rounding.
+  const Bytes shallow = h.Take(0, {pixfmt::kBGRA});
+  ASSERT_EQ(shallow.size() * 2, frame.size());
+  int worst = 0;
+  double total = 0;
+  for (std::size_t i = 0; i < shallow.size(); ++i) {
+    std::uint16_t deep = 0;
+    std::memcpy(&deep, frame.data() + i * 2, 2);
+    const int difference = std::abs(static_cast<int>(deep) - shallow[i] * 32768 / 255);
+    worst = std::max(worst, difference);
+    total += difference;
+  }
+  // The two paths round a 10-bit source differently, by a few 8-bit steps
+  // at most and by less than one on average.
+  EXPECT_LE(worst, 4 * 129);
+  EXPECT_LT(total / static_cast<double>(shallow.size()), 129.0);
 
   // The same picture read as if its components were in native order: the
   // engine's big-endian pixels come out scrambled.
