@@ -1,8 +1,6 @@
 // Opens arbitrary bytes as a movie and reads everything a caller could:
 // every sample (up to a bound), descriptions and their properties, timecode,
 // user data and a walk of interesting times.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,26 +10,14 @@
 
 #include "media/inspect/Inspect.h"
 #include "media/movie/Descriptions.h"
+#include "fuzz/ScratchFile.h"
 #include "media/movie/MovieSource.h"
 #include "media/movie/TimeCode.h"
 
-namespace {
-
-std::string ScratchPath() {
-  static const std::string path = "/tmp/reelwick-movie-fuzz-" + std::to_string(::getpid()) + ".mov";
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = ScratchPath();
-  {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
+  const std::string path = WriteScratchFile("movie", data, size);
+  if (path.empty()) return 0;
   {
     // The inspector walks the same bytes its own way.
     std::ostringstream ignored;

@@ -1,33 +1,23 @@
 // Opens arbitrary bytes as a movie and decodes pictures of each video track
 // through its track pictures: the first few in display order (a walk, so
-// the worker decodes ahead), then a jump back and one to the middle.
-#include <unistd.h>
-
+// the worker decodes ahead), then a jump back and one to the middle. Then
+// the movie is drawn at a few times into 32-bit and 64-bit worlds, as the
+// frame path draws it.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "fuzz/ScratchFile.h"
 #include "media/movie/MovieSource.h"
+#include "media/graphics/GWorld.h"
+#include "media/video/MoviePlayback.h"
 #include "media/video/TrackPictures.h"
 
-namespace {
-
-std::string ScratchPath() {
-  static const std::string path = "/tmp/reelwick-pictures-fuzz-" + std::to_string(::getpid()) + ".mov";
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = ScratchPath();
-  {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
+  const std::string path = WriteScratchFile("pictures", data, size);
+  if (path.empty()) return 0;
   std::unique_ptr<media::Movie> movie;
   if (media::OpenMovie(path, 0, movie) != media::err::kNone || !movie) return 0;
   media::video::PictureOptions options;
@@ -50,6 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pictures->PictureOfSample(1, picture);
     pictures->PictureOfSample(table.SampleCount() / 2 + 1, picture);
     pictures->PictureAt(INT64_MAX, picture);
+  }
+
+  // Small worlds keep each input quick; the picture is scaled into them.
+  const media::Rect bounds{0, 0, 48, 64};
+  media::video::MoviePlayback playback;
+  for (const std::uint32_t format : {media::k32ARGBPixelFormat, media::k64ARGBWorldFormat}) {
+    std::unique_ptr<media::GWorld> world;
+    if (media::GWorld::Make(format, bounds, world) != media::err::kNone) __builtin_trap();
+    movie->SetBox(bounds);
+    for (const std::int64_t time : {std::int64_t{0}, movie->Duration() / 2, movie->Duration()}) {
+      movie->currentTime = time;
+      playback.Draw(*movie, *world);
+    }
   }
   return 0;
 }

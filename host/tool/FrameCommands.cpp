@@ -152,6 +152,35 @@ bool FrameTiming(const char* command, const DescribedFile& described, Timing& ti
   return true;
 }
 
+// A described file ready for frame requests: the session, the format asked
+// for and the file's frame timing.
+struct FrameSource {
+  refhost::HostSession session;
+  std::unique_ptr<DescribedFile> described;
+  std::uint32_t format = 0;
+  Timing timing;
+
+  // Answers 0, or the exit code after printing why.
+  int Open(const char* command, const FileArguments& args) {
+    if (!Describe(command, session, args, described)) return kExitFailed;
+    format = ResolveFormat(command, session, *described, args.format);
+    if (format == 0) return args.format.size() == 4 || args.format == "auto" ? kExitFailed : kExitUsage;
+    return FrameTiming(command, *described, timing) ? 0 : kExitFailed;
+  }
+
+  // The frame at `ticks` as the host keeps it after releasing its own
+  // reference; null with `result` set when the plug-in stored none.
+  std::shared_ptr<refhost::FrameBuffer> Take(std::int64_t ticks, std::int32_t& result) {
+    host::VPixHandle frame = nullptr;
+    result = RequestFrame(session, described->Object(), ticks, format, frame);
+    if (result != 0) return nullptr;
+    refhost::FrameBuffers& buffers = refhost::FrameBuffers::Instance();
+    std::shared_ptr<refhost::FrameBuffer> picture = buffers.Find(frame);
+    buffers.Release(frame);
+    return picture;
+  }
+};
+
 // Parses FILE and the shared options; `extra` takes the command's own
 // options (and their values), answering false for one it does not know.
 template <typename Extra>
@@ -261,21 +290,12 @@ int Frame(const Arguments& args) {
     return Fail(kCommand, "not a whole number: " + (frameText.empty() ? ticksText : frameText), kExitUsage);
   }
 
-  refhost::HostSession session;
-  std::unique_ptr<DescribedFile> described;
-  if (!Describe(kCommand, session, parsed, described)) return kExitFailed;
-  const std::uint32_t format = ResolveFormat(kCommand, session, *described, parsed.format);
-  if (format == 0) return parsed.format.size() == 4 || parsed.format == "auto" ? kExitFailed : kExitUsage;
-  Timing timing;
-  if (!FrameTiming(kCommand, *described, timing)) return kExitFailed;
-  const std::int64_t ticks = frameText.empty() ? number : number * timing.ticksPerFrame;
-
-  host::VPixHandle frame = nullptr;
-  const std::int32_t result = RequestFrame(session, described->Object(), ticks, format, frame);
+  FrameSource source;
+  if (const int failed = source.Open(kCommand, parsed); failed != 0) return failed;
+  const std::int64_t ticks = frameText.empty() ? number : number * source.timing.ticksPerFrame;
+  std::int32_t result = 0;
+  const std::shared_ptr<refhost::FrameBuffer> picture = source.Take(ticks, result);
   if (result != 0) return Fail(kCommand, "no frame at " + std::to_string(ticks) + " ticks " + FrameFailure(result));
-  refhost::FrameBuffers& buffers = refhost::FrameBuffers::Instance();
-  const std::shared_ptr<refhost::FrameBuffer> picture = buffers.Find(frame);
-  buffers.Release(frame);
   if (!picture) return Fail(kCommand, "the plug-in stored no frame");
 
   std::string message;
@@ -311,13 +331,9 @@ int Frames(const Arguments& args) {
   std::int64_t seed = 0;
   if (!ParseCount(seedText, seed)) return Fail(kCommand, "not a whole number: " + seedText, kExitUsage);
 
-  refhost::HostSession session;
-  std::unique_ptr<DescribedFile> described;
-  if (!Describe(kCommand, session, parsed, described)) return kExitFailed;
-  const std::uint32_t format = ResolveFormat(kCommand, session, *described, parsed.format);
-  if (format == 0) return parsed.format.size() == 4 || parsed.format == "auto" ? kExitFailed : kExitUsage;
-  Timing timing;
-  if (!FrameTiming(kCommand, *described, timing)) return kExitFailed;
+  FrameSource source;
+  if (const int failed = source.Open(kCommand, parsed); failed != 0) return failed;
+  const Timing& timing = source.timing;
 
   std::vector<std::int64_t> indices(static_cast<std::size_t>(std::max<std::int64_t>(timing.frames, 0)));
   std::iota(indices.begin(), indices.end(), std::int64_t{0});
@@ -334,23 +350,20 @@ int Frames(const Arguments& args) {
   } else {
     // The header of ffmpeg's framemd5, with the host's clock as time base.
     std::cout << "#format: frame checksums\n#version: 2\n#hash: MD5\n#tb 0: 1/" << refhost::kTicksPerSecond
-              << "\n#media_type 0: video\n#dimensions 0: " << described->Info().width << "x"
-              << described->Info().height << "\n#pixel_format 0: " << FormatName(format)
+              << "\n#media_type 0: video\n#dimensions 0: " << source.described->Info().width << "x"
+              << source.described->Info().height << "\n#pixel_format 0: " << FormatName(source.format)
               << "\n#stream#, frame, ticks, duration, size, hash\n";
   }
   const bool progress = isatty(STDERR_FILENO) != 0;
-  refhost::FrameBuffers& buffers = refhost::FrameBuffers::Instance();
   std::int64_t done = 0;
   for (const std::int64_t index : indices) {
     const std::int64_t ticks = index * timing.ticksPerFrame;
-    host::VPixHandle frame = nullptr;
-    const std::int32_t result = RequestFrame(session, described->Object(), ticks, format, frame);
+    std::int32_t result = 0;
+    const std::shared_ptr<refhost::FrameBuffer> picture = source.Take(ticks, result);
     if (result != 0) {
       if (progress) std::fputc('\n', stderr);
       return Fail(kCommand, "frame " + std::to_string(index) + " " + FrameFailure(result));
     }
-    const std::shared_ptr<refhost::FrameBuffer> picture = buffers.Find(frame);
-    buffers.Release(frame);
     if (!picture) return Fail(kCommand, "the plug-in stored no frame for frame " + std::to_string(index));
     const std::vector<std::uint8_t> bytes = PictureBytes(*picture);
     if (!raw.empty()) {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/vlt/Application.h"
+#include "tests/describe/DescribeSupport.h"
 
 namespace reelwick::frametest {
 
@@ -14,17 +14,6 @@ inline std::string FormatName(std::uint32_t format) {
   return text;
 }
 
-class AppTypeScope {
- public:
-  explicit AppTypeScope(VLT::ApplicationType type) : saved_(VLT::GetApplicationType()) {
-    VLT::SetApplicationType(type);
-  }
-  ~AppTypeScope() { VLT::SetApplicationType(saved_); }
-  AppTypeScope(const AppTypeScope&) = delete;
-  AppTypeScope& operator=(const AppTypeScope&) = delete;
-
- private:
-  VLT::ApplicationType saved_;
-};
+using describetest::AppTypeScope;
 
 }  // namespace reelwick::frametest
