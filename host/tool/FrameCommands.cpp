@@ -65,7 +65,7 @@ std::vector<std::uint32_t> OfferedFormats(refhost::HostSession& session, void* o
 struct FileArguments {
   HostOptions host;
   std::string file;
-  std::string format = "auto";
+  std::string format;  // empty: "auto"
 };
 
 // Opens and describes the file; prints why and answers false when the host
@@ -94,7 +94,7 @@ bool Describe(const char* command, refhost::HostSession& session, const FileArgu
 // first one the plug-in offers. 0 with a message when neither.
 std::uint32_t ResolveFormat(const char* command, refhost::HostSession& session, const DescribedFile& described,
                             const std::string& name) {
-  if (name == "auto") {
+  if (name.empty() || name == "auto") {
     const std::vector<std::uint32_t> offered = OfferedFormats(session, described.Object());
     if (offered.empty()) Fail(command, "the plug-in offers no pixel format for this file");
     return offered.empty() ? 0 : offered.front();
@@ -164,7 +164,7 @@ struct FrameSource {
   int Open(const char* command, const FileArguments& args) {
     if (!Describe(command, session, args, described)) return kExitFailed;
     format = ResolveFormat(command, session, *described, args.format);
-    if (format == 0) return args.format.size() == 4 || args.format == "auto" ? kExitFailed : kExitUsage;
+    if (format == 0) return args.format.size() == 4 || args.format.empty() || args.format == "auto" ? kExitFailed : kExitUsage;
     return FrameTiming(command, *described, timing) ? 0 : kExitFailed;
   }
 
@@ -185,7 +185,7 @@ struct FrameSource {
 // options (and their values), answering false for one it does not know.
 template <typename Extra>
 bool ParseFileArguments(const char* command, const Arguments& args, FileArguments& out, Extra extra) {
-  std::vector<std::string> positional;
+  std::size_t files = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--format") {
@@ -206,15 +206,14 @@ bool ParseFileArguments(const char* command, const Arguments& args, FileArgument
         Fail(command, message.empty() ? "unknown option " + arg : message, kExitUsage);
         return false;
       }
-    } else {
-      positional.push_back(arg);
+    } else if (files++ == 0) {
+      out.file = arg;
     }
   }
-  if (positional.size() != 1) {
+  if (files != 1) {
     Fail(command, "needs one file", kExitUsage);
     return false;
   }
-  out.file = positional[0];
   return true;
 }
 
