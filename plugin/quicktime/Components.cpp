@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/components/CompressionName.h"
+
 namespace reelwick::qt {
 namespace {
 
@@ -98,6 +100,17 @@ OSErr GetCodecInfo(CodecInfo* info, CodecType cType, CodecComponent codec) {
   info->decompressFlags = details.decompressFlags;
   info->compressFlags = details.compressFlags;
   info->formatFlags = details.formatFlags;
+  return noErr;
+}
+
+OSErr GetCompressionName(CodecType compressorType, Str255 compressorName) {
+  if (compressorName == nullptr) return paramErr;
+  compressorName[0] = 0;
+  const char* name = media::CompressionName(compressorType);
+  if (name == nullptr) return noCodecErr;
+  const std::size_t length = std::min<std::size_t>(std::strlen(name), 255);
+  compressorName[0] = static_cast<unsigned char>(length);
+  std::memcpy(compressorName + 1, name, length);
   return noErr;
 }
 

@@ -84,4 +84,10 @@ struct CodecInfo {
 // one of the type. noCodecErr when there is none.
 OSErr GetCodecInfo(CodecInfo* info, CodecType cType, CodecComponent codec);
 
+// The name of a compression type as a length-prefixed string (at most 255
+// characters): the image codecs and the sound formats the engine knows.
+// noCodecErr, with an empty name, for any other type; paramErr without a
+// buffer.
+OSErr GetCompressionName(CodecType compressorType, Str255 compressorName);
+
 }  // namespace reelwick::qt
