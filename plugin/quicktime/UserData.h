@@ -42,3 +42,15 @@ namespace reelwick::qt {
 // null when memory runs out.
 UserData NewUserDataFrom(media::UserData list);
 }  // namespace reelwick::qt
+
+namespace reelwick::qt {
+// Owns a caller-owned list (from NewUserData, TCGetSourceRef or
+// TCGetTimeCodeAtTime) to the end of a scope.
+struct UserDataHolder {
+  UserData list = nullptr;
+  UserDataHolder() = default;
+  UserDataHolder(const UserDataHolder&) = delete;
+  UserDataHolder& operator=(const UserDataHolder&) = delete;
+  ~UserDataHolder() { DisposeUserData(list); }
+};
+}  // namespace reelwick::qt
