@@ -85,22 +85,6 @@ bool Written(const std::uint8_t* record, const Field& field) {
   return false;
 }
 
-std::string JsonText(const std::string& text) {
-  std::ostringstream out;
-  out << '"';
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out << '\\' << c;
-    } else if (c < 0x20 || c >= 0x7F) {
-      out << "\\u" << std::hex << std::setw(4) << std::setfill('0') << int{c} << std::dec;
-    } else {
-      out << c;
-    }
-  }
-  out << '"';
-  return out.str();
-}
-
 // The field's value as JSON (also the plain listing's text).
 std::string Value(const std::uint8_t* record, const Field& field, bool json) {
   const std::uint8_t* at = record + field.offset;

@@ -1,9 +1,12 @@
 #include "host/tool/ToolSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 
 #include "host/PluginModule.h"
 #include "platform/quillon/Utf.h"
@@ -146,6 +149,85 @@ std::string DescribeCode(std::int32_t code) {
     default: break;
   }
   return "(code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : std::string()) + ")";
+}
+
+std::string JsonText(const std::string& text) {
+  std::ostringstream out;
+  out << '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out << '\\' << c;
+    } else if (c < 0x20 || c >= 0x7F) {
+      out << "\\u" << std::hex << std::setw(4) << std::setfill('0') << int{c} << std::dec;
+    } else {
+      out << c;
+    }
+  }
+  out << '"';
+  return out.str();
+}
+
+const std::string* FileCommandLine::Value(const std::string& option) const {
+  for (const auto& [key, value] : values) {
+    if (key == option) return &value;
+  }
+  return nullptr;
+}
+
+bool FileCommandLine::Has(const std::string& option) const {
+  return std::find(switches.begin(), switches.end(), option) != switches.end();
+}
+
+bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>& valued,
+                          const std::vector<std::string>& switches, FileCommandLine& out, std::string& message) {
+  out = FileCommandLine{};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) {
+      if (!out.file.empty()) {
+        message = "takes one file, not also \"" + arg + "\"";
+        return false;
+      }
+      out.file = arg;
+    } else if (std::find(switches.begin(), switches.end(), arg) != switches.end()) {
+      out.switches.push_back(arg);
+    } else if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
+      if (i + 1 >= args.size()) {
+        message = arg + " needs a value";
+        return false;
+      }
+      if (out.Value(arg) != nullptr) {
+        message = arg + " is given twice";
+        return false;
+      }
+      out.values.emplace_back(arg, args[++i]);
+    } else if (!ParseHostOption(args, i, out.host, message)) {
+      return false;
+    }
+  }
+  if (out.file.empty()) {
+    message = "needs a file";
+    return false;
+  }
+  return true;
+}
+
+int RunOnDescribedFile(const char* command, const FileCommandLine& line,
+                       const std::function<int(refhost::HostSession&, DescribedFile&)>& use) {
+  ApplyHostOptions(line.host);
+  refhost::HostSession session;
+  if (!StartPlugin(session, command)) return kExitFailed;
+  int code = 0;
+  {
+    DescribedFile file(session, AbsolutePath(line.file));
+    if (file.Object() == nullptr) {
+      code = Fail(command, "cannot open " + line.file + " " + DescribeCode(file.OpenResult()));
+    } else {
+      code = use(session, file);
+    }
+  }
+  session.Shutdown();
+  return code;
 }
 
 void Progress(std::int64_t done, std::int64_t total) {

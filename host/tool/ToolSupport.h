@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/HostSession.h"
@@ -83,6 +85,36 @@ class DescribedFile {
   std::int32_t describeResult_ = 0;
   host::FileInfoRecord info_{};
 };
+
+// A text as a JSON string, with quotes; bytes outside printable ASCII as
+// \u escapes of the byte.
+std::string JsonText(const std::string& text);
+
+// The command line of a command on one file: the file, the values of the
+// options it takes (`valued`, each once), its switches, and the host options.
+struct FileCommandLine {
+  std::string file;
+  std::vector<std::pair<std::string, std::string>> values;
+  std::vector<std::string> switches;
+  HostOptions host;
+
+  // The option's value, or null when it was not given.
+  const std::string* Value(const std::string& option) const;
+  bool Has(const std::string& option) const;
+};
+
+// Reads args into `out`; false, with a message, for an unknown option, a
+// missing value, no file or more than one.
+bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>& valued,
+                          const std::vector<std::string>& switches, FileCommandLine& out, std::string& message);
+
+// Starts the plug-in with the command line's host options, opens and
+// describes its file as a host does, hands the file to `use` and shuts the
+// plug-in down. Returns what `use` returns, or kExitFailed after saying why
+// (prefixed with the command's name) when the plug-in does not start or the
+// file does not open.
+int RunOnDescribedFile(const char* command, const FileCommandLine& line,
+                       const std::function<int(refhost::HostSession&, DescribedFile&)>& use);
 
 // A progress bar on standard error: `done` of `total` units.
 void Progress(std::int64_t done, std::int64_t total);

@@ -10,6 +10,8 @@
 #include <typeinfo>
 
 #include "platform/tessel/Alert.h"
+#include "plugin/analysis/AnalysisReport.h"
+#include "plugin/analysis/SampleTable.h"
 #include "plugin/audio/AudioImport.h"
 #include "plugin/dv/DVInfo.h"
 #include "plugin/entry/FileTypes.h"
@@ -29,6 +31,7 @@
 #include "plugin/video/CodecList.h"
 #include "plugin/video/FrameImport.h"
 #include "plugin/video/PixelFormats.h"
+#include "plugin/video/TimecodeReading.h"
 
 namespace reelwick {
 
@@ -253,6 +256,22 @@ void Route(std::int32_t selector, host::HostContext* context, void* param1, void
         result = SelTrimFile(object, param1, param2);
       } else {
         result = SelSetTimecode(object, param1, param2);
+      }
+      return;
+    }
+    case sel::SelGetAnalysis:
+    case sel::SelGetSampleTable:
+    case sel::SelGetTimecode: {
+      Reelwick* object = ObjectAt(param2, 0);
+      reportPointer = object;
+      if (object == nullptr) return;
+      testing::CheckHandlerFault(selector);
+      if (selector == sel::SelGetAnalysis) {
+        result = SelGetAnalysis(object, context, param1, param2);
+      } else if (selector == sel::SelGetSampleTable) {
+        result = SelGetSampleTable(object, param1, param2);
+      } else {
+        result = SelGetTimecode(object, param1, param2);
       }
       return;
     }

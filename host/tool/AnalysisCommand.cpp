@@ -1,0 +1,128 @@
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/tool/ToolSupport.h"
+#include "plugin/analysis/TimeFormat.h"
+#include "plugin/hostsdk/AnalysisRecord.h"
+#include "plugin/hostsdk/Selectors.h"
+
+namespace reelwick::tool {
+namespace {
+
+struct Word {
+  const char* name;
+  std::uint32_t bits;
+};
+
+constexpr Word kKinds[] = {{"frames", TimeFormatFrames},
+                           {"clock", TimeFormatClock},
+                           {"dropframe", TimeFormatDropFrame},
+                           {"rateplus", TimeFormatRatePlus}};
+constexpr Word kModifiers[] = {
+    {"hours", ShowHoursUnits}, {"hourtens", ShowHoursTens}, {"nohours", NoHoursMinutes}, {"trim", TrimLeading}};
+
+// A time format as the host's display flags: a kind, optionally "@RATE"
+// (frames per second; the file's rate by default), then "+"-separated
+// modifiers, e.g. "clock@25+trim"; or the flags word itself as a number.
+bool ParseTimeFormat(const std::string& text, std::uint32_t fileRate, std::uint32_t& flags, std::string& message) {
+  message = "--time-format takes frames, clock, dropframe or rateplus, with @RATE and +hours, +hourtens, "
+            "+nohours, +trim, or a flags number, not \"" + text + "\"";
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+    try {
+      std::size_t used = 0;
+      const unsigned long value = std::stoul(text, &used, 0);
+      if (used != text.size() || value > 0xFFFFFFFFul) return false;
+      flags = static_cast<std::uint32_t>(value);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+  std::vector<std::string> parts;
+  std::stringstream split(text);
+  for (std::string part; std::getline(split, part, '+');) parts.push_back(part);
+  if (parts.empty()) return false;
+  std::string kind = parts[0];
+  std::uint32_t rate = fileRate;
+  if (const std::size_t at = kind.find('@'); at != std::string::npos) {
+    const std::string rateText = kind.substr(at + 1);
+    kind.resize(at);
+    try {
+      std::size_t used = 0;
+      const unsigned long value = std::stoul(rateText, &used);
+      if (used != rateText.size() || value == 0 || value > TimeFormatRateMask) return false;
+      rate = static_cast<std::uint32_t>(value);
+    } catch (...) {
+      return false;
+    }
+  }
+  flags = 0;
+  for (const Word& word : kKinds) {
+    if (kind == word.name) flags = word.bits;
+  }
+  if (flags == 0) return false;
+  flags |= rate & TimeFormatRateMask;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    bool known = false;
+    for (const Word& word : kModifiers) {
+      if (parts[i] == word.name) {
+        flags |= word.bits;
+        known = true;
+      }
+    }
+    if (!known) return false;
+  }
+  return true;
+}
+
+// The file's frame rate in whole frames per second, as a host would show
+// its clock (29.97 as 30); 30 when the file states none.
+std::uint32_t FileRate(const host::FileInfoRecord& info) {
+  if (info.frameDuration <= 0 || info.rateScale <= 0) return 30;
+  return static_cast<std::uint32_t>((std::int64_t{info.rateScale} + info.frameDuration / 2) / info.frameDuration);
+}
+
+// The report's CR LF pairs as the terminal's line ends.
+std::string TerminalText(const std::string& report) {
+  std::string out;
+  out.reserve(report.size());
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
+    out += report[i];
+  }
+  return out;
+}
+
+int Analysis(const Arguments& args) {
+  FileCommandLine line;
+  std::string message;
+  if (!ParseFileCommandLine(args, {"--time-format"}, {}, line, message)) return Fail("analysis", message, kExitUsage);
+  // Checked before the plug-in starts, with the rate filled in later.
+  std::uint32_t flags = 0;
+  const std::string* format = line.Value("--time-format");
+  if (format != nullptr && !ParseTimeFormat(*format, 30, flags, message)) return Fail("analysis", message, kExitUsage);
+  return RunOnDescribedFile("analysis", line, [&](refhost::HostSession& session, DescribedFile& file) {
+    if (!ParseTimeFormat(format != nullptr ? *format : "clock", FileRate(file.Info()), flags, message)) {
+      return Fail("analysis", message, kExitUsage);
+    }
+    std::vector<char> text(host::kAnalysisTextCapacity, '\0');
+    host::AnalysisRecord record{};
+    record.object = file.Object();
+    record.text = text.data();
+    record.timeFormat = flags;
+    const std::int32_t result = session.Call(sel::SelGetAnalysis, nullptr, &record);
+    if (result != 0) return Fail("analysis", "the analysis could not be made " + DescribeCode(result));
+    std::cout << TerminalText(BoundedText(text.data(), text.size())) << "\n";
+    return 0;
+  });
+}
+
+const CommandRegistrar kRegistrar({"analysis", "FILE [--time-format KIND[@RATE][+MODIFIER...] | N] [--app-type N]",
+                                   "print the analysis report the plug-in gives the host for a file",
+                                   &Analysis});
+
+}  // namespace
+}  // namespace reelwick::tool
