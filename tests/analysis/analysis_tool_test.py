@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""The analysis, sample table and timecode a host gets, against ffprobe.
+
+For every fixture (the ffmpeg-made ones, the GStreamer ones and the timecode
+fixtures), through the reelwick tool:
+
+- analysis: the track counts equal ffprobe's stream counts by type (video,
+  audio, 'tmcd' data); each video track's average frame rate equals ffprobe's
+  avg_frame_rate to two decimals; the frame-duration lines equal the
+  histogram of ffprobe's packet durations (in the movie's time scale) after
+  the report's two merges, printed as the report prints fractions; each
+  description's frame size, and each sound description's sample size (for
+  PCM), channels and rate, equal ffprobe's;
+- sampletable: one entry per packet of the first video stream, with its size
+  and key flag, and the duration in frames the description's frame rate
+  gives;
+- timecode: the start and reel name of the timecode track equal ffprobe's
+  timecode and reel_name tags; files without one answer 12;
+- settimecode, then timecode: what was written reads back.
+"""
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TOOL = os.environ["REELWICK_TOOL"]
+FIXTURES = os.environ["REELWICK_FIXTURES"]
+TIMECODE_FIXTURES = os.environ["REELWICK_TIMECODE_FIXTURES"]
+WORK = tempfile.TemporaryDirectory(prefix="analysis-tool-")
+ENV = dict(os.environ, REELWICK_PREF_DIR=os.path.join(WORK.name, "prefs"))
+os.makedirs(ENV["REELWICK_PREF_DIR"])
+failures = []
+skipped = []
+
+# The plug-in sets a movie's time scale to its finest video media scale,
+# doubled until it reaches this.
+MINIMUM_MOVIE_SCALE = 600
+
+
+def check(name, what, ok, detail=""):
+    if not ok:
+        failures.append(f"{name}: {what}: {detail}")
+    return ok
+
+
+def tool(*args, check_exit=True):
+    run = subprocess.run([TOOL, *args], capture_output=True, text=True, env=ENV)
+    if check_exit and run.returncode != 0:
+        raise RuntimeError(f"reelwick {' '.join(args)}: exit {run.returncode}: {run.stderr.strip()}")
+    return run.stdout
+
+
+def probe(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_packets", "-of", "json", path],
+                         capture_output=True, text=True, check=True).stdout
+    return json.loads(out)
+
+
+def fixture_files():
+    found = []
+    # The description's variable-rate movies show durations the merges act on.
+    described = os.path.join(FIXTURES, "..", "describe", "fixtures")
+    for folder in (FIXTURES, os.path.join(FIXTURES, "gstreamer"), TIMECODE_FIXTURES, described):
+        for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv"):
+            found += glob.glob(os.path.join(folder, pattern))
+    return sorted(found)
+
+
+def reduce_rate(m, f):
+    if f == 2997:
+        return m, f
+    for d in range(2, 30):
+        while m != 0 and f != 0 and m % d == 0 and f % d == 0:
+            m //= d
+            f //= d
+    return m, f
+
+
+def duration_text(m, f):
+    """A duration of m units at scale f as the report's four pieces read."""
+    if f != 2997:
+        if m % 20 == 0:
+            m, f = m // 20, f // 20
+        elif m % 24 == 0:
+            m, f = m // 24, f // 24
+    m, f = reduce_rate(m, f)
+    plural = "s" if m >= 2 else ""
+    if f == 30000 and m % 1001 == 0:
+        return f"{m // 1001}/29.97th"
+    if f == 1:
+        return f"{m}/second{plural}"
+    if f == 2997 and m % 100 == 0:
+        return f"{m // 100}/29.97th"
+    return f"{m}/{f}th{plural}"
+
+
+def merged(histogram):
+    """The report's merges over [duration, count] pairs in first-met order."""
+    entries = [list(e) for e in histogram]
+    if not entries:
+        return []
+    dominant = max(range(len(entries)), key=lambda i: (entries[i][1], -i))
+    value = entries[dominant][0]
+    near = value * 15 // 100
+    for i in reversed(range(len(entries))):
+        if i != dominant and abs(entries[i][0] - value) <= near:
+            entries[dominant][1] += entries[i][1]
+            del entries[i]
+            if i < dominant:
+                dominant -= 1
+    rare = entries[dominant][1] // 1000
+    i = 0
+    while i < len(entries):
+        if i != dominant and entries[i][0] // 2 == value and entries[i][1] <= rare:
+            entries[dominant][1] += entries[i][1]
+            del entries[i]
+            if i < dominant:
+                dominant -= 1
+            continue
+        i += 1
+    return sorted(entries, key=lambda e: e[0])
+
+
+def video_media_scales(path):
+    """The time scales of the engine's video media, in track order: ffprobe
+    states durations in its own time base where a container has no scale
+    (raw DV), so the movie's scale is taken from the engine."""
+    scales, kind = [], None
+    for line in tool("tracks", path).splitlines():
+        found = re.match(r"track \d+: id \d+, '(....)'", line)
+        if found:
+            kind = found.group(1)
+        found = re.match(r"\s+media: time scale (\d+)", line)
+        if found and kind == "vide":
+            scales.append(int(found.group(1)))
+    return scales
+
+
+def movie_scale_of(scales):
+    scale = max(scales)
+    while scale < MINIMUM_MOVIE_SCALE:
+        scale *= 2
+    return scale
+
+
+def units(duration, time_base, scale):
+    """A duration in ffprobe's time base as units of `scale`, rounded."""
+    num, den = (int(x) for x in time_base.split("/"))
+    return (int(duration) * num * scale * 2 + den) // (2 * den)
+
+
+def fraction(text):
+    n, d = text.split("/")
+    return int(n) / int(d)
+
+
+def check_analysis(name, path, info, streams, packets):
+    report = tool("analysis", path, "--time-format", "frames")
+    video = [s for s in streams if s["codec_type"] == "video"]
+    audio = [s for s in streams if s["codec_type"] == "audio"]
+    timecode = [s for s in streams if s.get("codec_tag_string") == "tmcd"]
+    counts = re.search(r"Movie contains (\d+) video track\(s\), (\d+) audio track\(s\) and (\d+) timecode", report)
+    if not check(name, "track counts", counts is not None, report[:200]):
+        return
+    check(name, "track counts by type", tuple(int(c) for c in counts.groups()) == (len(video), len(audio), len(timecode)),
+          f"{counts.groups()} against ffprobe's {len(video)}, {len(audio)}, {len(timecode)}")
+
+    rates = re.findall(r"Average frame rate is (\S+) fps", report)
+    check(name, "a rate per video track", len(rates) == len(video), rates)
+    for ours, stream in zip(rates, video):
+        peer = fraction(stream["avg_frame_rate"])
+        check(name, "average frame rate", abs(float(ours) - peer) < 0.0051, f"{ours} against {peer:.4f}")
+
+    if video:
+        scales = video_media_scales(path)
+        movie_scale = movie_scale_of(scales)
+        first = video[0]
+        histogram = []
+        for packet in packets:
+            if packet["stream_index"] != first["index"] or "duration" not in packet:
+                continue
+            d = units(packet["duration"], first["time_base"], movie_scale)
+            if movie_scale == 600 and d in (19, 21):
+                d = 20
+            if d < 1:
+                continue
+            for entry in histogram:
+                if entry[0] == d:
+                    entry[1] += 1
+                    break
+            else:
+                histogram.append([d, 1])
+        expected = [f"There {'are' if c > 1 else 'is'} {c} frame{'s' if c > 1 else ''} with a duration of "
+                    f"{duration_text(d, movie_scale)}." for d, c in merged(histogram)]
+        lines = re.findall(r"There (?:are|is) \d+ frames? with a duration of \S+?\.(?=\r|\n|$)", report)
+        check(name, "frame-duration lines", lines == expected, f"{lines} against {expected}")
+
+    sizes = re.findall(r"Frame Size = (-?\d+) x (-?\d+)", report)
+    check(name, "a frame size per video description", len(sizes) == len(video), sizes)
+    for (w, h), stream in zip(sizes, video):
+        check(name, "frame size", (int(w), int(h)) == (stream["width"], stream["height"]),
+              f"{w}x{h} against {stream['width']}x{stream['height']}")
+
+    blocks = re.findall(r"Format = (\d+) bit - (Mono|Stereo)\nRate = (\S+) Hz\nCompressor = ([^\n]*)\n", report)
+    check(name, "a block per sound description", len(blocks) == len(audio), blocks)
+    for (bits, layout, rate, compressor), stream in zip(blocks, audio):
+        check(name, "channels", (layout == "Mono") == (stream["channels"] == 1), f"{layout}, {stream['channels']}")
+        check(name, "sample rate", float(rate) == float(stream["sample_rate"]), f"{rate} against {stream['sample_rate']}")
+        if stream["codec_name"].startswith("pcm_"):
+            check(name, "sample size", int(bits) == stream["bits_per_sample"],
+                  f"{bits} against {stream['bits_per_sample']}")
+        check(name, "a compressor name", compressor.strip() != "", compressor)
+
+
+def check_sample_table(name, path, info, streams, packets):
+    table = json.loads(tool("sampletable", path, "--json"))
+    video = [s for s in streams if s["codec_type"] == "video"]
+    if not video:
+        check(name, "no video: answer 1", table["result"] == 1 and not table["entries"], table)
+        return
+    first = video[0]
+    ours = table["entries"]
+    theirs = [p for p in packets if p["stream_index"] == first["index"]]
+    if not check(name, "one entry per packet", len(ours) == len(theirs), f"{len(ours)} against {len(theirs)}"):
+        return
+    scales = video_media_scales(path)
+    media_scale, movie_scale = scales[0], movie_scale_of(scales)
+    # The frame duration counts in the movie's scale (1 when the file states
+    # no rate), converted to the media's.
+    frame = info.get("frameDuration", 1)
+    step = (frame * media_scale * 2 + movie_scale) // (2 * movie_scale)
+    for i, (entry, packet) in enumerate(zip(ours, theirs)):
+        check(name, f"sample {i + 1} size", entry["size"] == int(packet["size"]), f"{entry} against {packet['size']}")
+        check(name, f"sample {i + 1} sync", entry["sync"] == ("K" in packet["flags"]), f"{entry} against {packet['flags']}")
+        if "duration" in packet and step > 0:
+            frames = (units(packet["duration"], first["time_base"], media_scale) + step // 2) // step
+            check(name, f"sample {i + 1} frames", entry["frames"] == frames, f"{entry} against {frames}")
+
+
+def colons(text):
+    return text.replace(";", ":")
+
+
+def check_timecode(name, path, streams):
+    answer = json.loads(tool("timecode", path, "--json"))
+    tracks = [s for s in streams if s.get("codec_tag_string") == "tmcd"]
+    if not tracks:
+        check(name, "no timecode track: answer 12", answer["result"] == 12, answer)
+        check(name, "no track start", answer["trackStartText"] == "", answer)
+        return
+    tags = tracks[0].get("tags", {})
+    start = answer["trackStartText"]
+    check(name, "timecode result", answer["result"] == 0, answer)
+    check(name, "start timecode", colons(start) == colons(tags.get("timecode", "")), f"{start} against {tags}")
+    check(name, "drop-frame numbering", (";" in start) == (";" in tags.get("timecode", "")), start)
+    check(name, "reel name", answer["trackReelName"] == tags.get("reel_name", ""), f"{answer} against {tags}")
+    check(name, "start fields from the track", answer["startText"] == start and
+          answer["startTimeScale"] == answer["trackTimeScale"] and answer["reelName"] == answer["trackReelName"],
+          answer)
+
+
+def check_written_timecode():
+    cases = [("dv_pal.mov", "10:00:00:00", "25", "10:00:00:00", 25, 1),
+             ("dv_ntsc.mov", "01;00;00;00", "30", "01;00;00;00", 2997, 100),
+             ("h264_bframes.mp4", "00:00:51:10", "24", "00:00:51:10", 24, 1)]
+    for fixture, start, rate, read, scale, duration in cases:
+        name = f"settimecode {fixture} {start}"
+        path = os.path.join(WORK.name, "written-" + fixture)
+        shutil.copyfile(os.path.join(FIXTURES, fixture), path)
+        tool("settimecode", path, "--start", start, "--rate", rate, "--reel", "TAPE7", "--comment", "second take",
+             "--app-type", "2")
+        answer = json.loads(tool("timecode", path, "--json"))
+        expected = {"result": 0, "startText": read, "startTimeScale": scale, "startFrameDuration": duration,
+                    "trackStartText": read, "trackTimeScale": scale, "trackFrameDuration": duration,
+                    "reelName": "TAPE7", "trackReelName": "TAPE7", "comment": "second take"}
+        check(name, "read back", answer == expected, f"{answer} against {expected}")
+        streams = probe(path)["streams"]
+        tags = next((s.get("tags", {}) for s in streams if s.get("codec_tag_string") == "tmcd"), {})
+        check(name, "ffprobe reads the same", colons(tags.get("timecode", "")) == colons(read), tags)
+
+
+def main():
+    files = fixture_files()
+    for path in files:
+        name = os.path.relpath(path, os.path.dirname(FIXTURES))
+        try:
+            # A file the plug-in will not offer (sound too slow to play) is
+            # closed again by its description: a host asks nothing more of it.
+            info = json.loads(tool("info", path, "--json", check_exit=False))
+            if info["result"] not in (0, 18, 19):
+                skipped.append(name)
+                continue
+            peer = probe(path)
+            check_analysis(name, path, info, peer["streams"], peer.get("packets", []))
+            check_sample_table(name, path, info, peer["streams"], peer.get("packets", []))
+            check_timecode(name, path, peer["streams"])
+        except Exception as error:  # a tool that fails is a failure of this file, not of the run
+            failures.append(f"{name}: {error}")
+    check_written_timecode()
+    for failure in failures:
+        print(failure)
+    print(f"{len(files)} files ({len(skipped)} not offered by the plug-in: {', '.join(skipped)}), "
+          f"{len(failures)} failures")
+    return 1 if failures or not files else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
