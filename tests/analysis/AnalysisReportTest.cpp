@@ -87,6 +87,25 @@ TEST(AnalysisReport, TimecodeOnlyMovie) {
             "\r\n");
 }
 
+// A timecode block names the reel up to its first CR, in at most 31 bytes,
+// never ending in half a character.
+TEST(AnalysisReport, TimecodeBlocksCutTheReelName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(40, 'r'), std::string(31, 'r')},
+      {std::string(30, 'r') + "\xC3\xA9" + "rr", std::string(30, 'r')},
+      {"TAPE\r\nSECOND", "TAPE"},
+      {std::string(31, 'r'), std::string(31, 'r')},
+  };
+  for (const auto& [reel, shown] : cases) {
+    TestMemoryServices memory;
+    Importer importer(BuildSyntheticMovie(ScratchPath("reel.bin"), 600,
+                                          {TimecodeTrack(0, 25, 1, 25, 0, reel, 25)}),
+                      25, 1);
+    EXPECT_NE(Analyse(importer, kClockAt30, memory).find("\nReel name = " + shown + "\n"), std::string::npos)
+        << reel;
+  }
+}
+
 // Every section in its order with its line breaks: the video summary and
 // blocks, the sound blocks, the timecode blocks (the second timecode track's
 // definition has no frame duration, so it is left out and the ordinal does
@@ -143,6 +162,21 @@ TEST(AnalysisReport, VideoThenTimecode) {
   EXPECT_NE(report.find("Quality = Normal (3)\r\n\r\n\r\nTimecode:\r\nTimecode track 1 contains"), std::string::npos) << report;
   EXPECT_NE(report.find("Start Time = 00:00:10:00\nReel name = \n"), std::string::npos) << report;
   EXPECT_EQ(report.find("Audio:"), std::string::npos);
+}
+
+// A track whose edit shows half its media is as long as the edit, where
+// movie and media count in one scale: its rate is the frames shown over the
+// time they are shown.
+TEST(AnalysisReport, AnEditShorterThanItsMedia) {
+  TestMemoryServices memory;
+  auto movie = BuildSyntheticMovie(ScratchPath("edit.bin"), 600, {VideoTrack(600, std::vector<std::uint32_t>(10, 20))});
+  movie->tracks[0]->edits = {media::Edit{100, 0, 0x10000}};
+  movie->tracks[0]->storedEdits = movie->tracks[0]->edits;
+  movie->tracks[0]->hasEditList = true;
+  Importer importer(std::move(movie), 600, 20);
+  const std::string report = Analyse(importer, kClockAt30, memory);
+  EXPECT_NE(report.find("There are 5 frames with a duration of 1/30th."), std::string::npos) << report;
+  EXPECT_NE(report.find("Duration is 0:00:00:05\nAverage frame rate is 30 fps\n"), std::string::npos) << report;
 }
 
 TEST(AnalysisReport, QualityClasses) {

@@ -63,6 +63,8 @@ TEST(FrameDurations, WorkedExamples) {
   const Case cases[] = {
       {"29.97 in 600 alternating 20 and 19", 600, {{4, 20}, {1, 19}, {4, 20}, {1, 21}}, nullptr,
        "There are 10 frames with a duration of 1/30th.", 10},
+      {"29.97 in 600 as 19 and 21 alone", 600, {{1, 19}, {1, 21}, {1, 19}, {1, 21}}, nullptr,
+       "There are 4 frames with a duration of 1/30th.", 4},
       {"29.97 in 30000", 30000, {{10, 1001}}, nullptr, "There are 10 frames with a duration of 1/29.97th.", 10},
       {"29.97 in 2997", 2997, {{5, 100}}, nullptr, "There are 5 frames with a duration of 1/29.97th.", 5},
       {"one-second stills", 1, {{3, 1}}, nullptr, "There are 3 frames with a duration of 1/second.", 3},
