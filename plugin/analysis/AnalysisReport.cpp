@@ -65,19 +65,24 @@ void AppendDescriptions(qt::Media media, host::HostHandle report, const host::Me
   }
 }
 
+// Each track of the media type, in track order, with its ordinal among them.
+template <typename Visit>
+void ForEachTrackOfType(qt::Movie movie, qt::OSType type, Visit visit) {
+  const std::int32_t total = qt::GetMovieTrackCount(movie);
+  std::int32_t ordinal = 0;
+  for (std::int32_t i = 1; i <= total; ++i) {
+    qt::Track track = qt::GetMovieIndTrack(movie, i);
+    if (MediaTypeOf(track) == type) visit(qt::GetTrackMedia(track), ++ordinal);
+  }
+}
+
 void AppendVideo(qt::Movie movie, host::HostHandle report, const host::MemoryServices* memory,
                  const RateRecord& rate, std::uint32_t flags) {
   AppendLocalizedLine(report, report::kVideoHeading, memory);
   std::int32_t samples = 0;
   AppendTextBlock(report, SummarizeFrameDurations(movie, memory, rate, &samples), memory);
   AppendLineBreak(report, memory);
-  const std::int32_t total = qt::GetMovieTrackCount(movie);
-  std::int32_t ordinal = 0;
-  for (std::int32_t i = 1; i <= total; ++i) {
-    qt::Track track = qt::GetMovieIndTrack(movie, i);
-    if (MediaTypeOf(track) != qt::VideoMediaType) continue;
-    qt::Media media = qt::GetTrackMedia(track);
-    ++ordinal;
+  ForEachTrackOfType(movie, qt::VideoMediaType, [&](qt::Media media, std::int32_t ordinal) {
     AppendTextBlock(report,
                     DescribeVideoTrack(media, movie, ordinal, qt::GetMediaSampleDescriptionCount(media), samples,
                                        flags, memory, rate),
@@ -85,19 +90,13 @@ void AppendVideo(qt::Movie movie, host::HostHandle report, const host::MemorySer
     AppendDescriptions(media, report, memory, [&](qt::Handle description, std::int32_t j) {
       return DescribeVideoData(description, j, memory, rate);
     });
-  }
+  });
 }
 
 void AppendAudio(qt::Movie movie, host::HostHandle report, const host::MemoryServices* memory,
                  const RateRecord& rate) {
   AppendLocalizedLine(report, report::kAudioHeading, memory);
-  const std::int32_t total = qt::GetMovieTrackCount(movie);
-  std::int32_t ordinal = 0;
-  for (std::int32_t i = 1; i <= total; ++i) {
-    qt::Track track = qt::GetMovieIndTrack(movie, i);
-    if (MediaTypeOf(track) != qt::SoundMediaType) continue;
-    qt::Media media = qt::GetTrackMedia(track);
-    ++ordinal;
+  ForEachTrackOfType(movie, qt::SoundMediaType, [&](qt::Media media, std::int32_t ordinal) {
     AppendTextBlock(report,
                     FormatReportMessage(memory, report::kAudioHeader, rate, 0,
                                         {ordinal, qt::GetMediaSampleDescriptionCount(media)}),
@@ -105,7 +104,7 @@ void AppendAudio(qt::Movie movie, host::HostHandle report, const host::MemorySer
     AppendDescriptions(media, report, memory, [&](qt::Handle description, std::int32_t j) {
       return DescribeAudioData(description, j, memory, rate);
     });
-  }
+  });
 }
 
 std::string ReportReelName(const std::string& reel) {
