@@ -49,6 +49,10 @@ Answer GetTimecode(Importer& importer) {
   return answer;
 }
 
+// A number field of the packed record, read by value (it may not be
+// aligned for a reference to it).
+std::int32_t Int(std::int32_t field) { return field; }
+
 template <std::size_t N>
 std::string Text(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
@@ -137,11 +141,11 @@ TEST(TimecodeReading, EveryTimecodeTrackAgreesWithFfprobe) {
     EXPECT_EQ(Text(r.trackStartText).find(';') != std::string::npos, probed.find(';') != std::string::npos);
     EXPECT_EQ(Text(r.trackReelName), Probe(path, "stream_tags=reel_name", "d:0"));
     const StoredDefinition stored = ReadDefinition(path);
-    EXPECT_EQ(r.trackTimeScale, static_cast<std::int32_t>(stored.scale));
-    EXPECT_EQ(r.trackFrameDuration, static_cast<std::int32_t>(stored.duration));
+    EXPECT_EQ(Int(r.trackTimeScale), static_cast<std::int32_t>(stored.scale));
+    EXPECT_EQ(Int(r.trackFrameDuration), static_cast<std::int32_t>(stored.duration));
     EXPECT_EQ(Text(r.startText), Text(r.trackStartText));
-    EXPECT_EQ(r.startTimeScale, r.trackTimeScale);
-    EXPECT_EQ(r.startFrameDuration, r.trackFrameDuration);
+    EXPECT_EQ(Int(r.startTimeScale), Int(r.trackTimeScale));
+    EXPECT_EQ(Int(r.startFrameDuration), Int(r.trackFrameDuration));
     EXPECT_EQ(Text(r.reelName), Text(r.trackReelName));
     EXPECT_EQ(Text(r.comment), "");
   }
@@ -178,13 +182,13 @@ TEST(TimecodeReading, TextItemsWinOverTheTrack) {
   ASSERT_EQ(answer.result, 0);
   const host::TimecodeRecord& r = answer.record;
   EXPECT_EQ(Text(r.startText), "01:00:00:00");
-  EXPECT_EQ(r.startTimeScale, 30000);
-  EXPECT_EQ(r.startFrameDuration, 1001);
+  EXPECT_EQ(Int(r.startTimeScale), 30000);
+  EXPECT_EQ(Int(r.startFrameDuration), 1001);
   EXPECT_EQ(Text(r.reelName), "ITEMREEL");
   EXPECT_EQ(Text(r.comment), "shot on the roof");
   EXPECT_EQ(Text(r.trackStartText), "10:00:00:00");
-  EXPECT_EQ(r.trackTimeScale, 12800);
-  EXPECT_EQ(r.trackFrameDuration, 512);
+  EXPECT_EQ(Int(r.trackTimeScale), 12800);
+  EXPECT_EQ(Int(r.trackFrameDuration), 512);
   EXPECT_EQ(Text(r.trackReelName), "TAPE25");
 }
 
@@ -200,10 +204,10 @@ TEST(TimecodeReading, NoTrackStillReadsTheItems) {
   EXPECT_EQ(answer.result, 12);
   const host::TimecodeRecord& r = answer.record;
   EXPECT_EQ(Text(r.startText), "00:59:58:00");
-  EXPECT_EQ(r.startTimeScale, 0);
-  EXPECT_EQ(r.startFrameDuration, 1);
+  EXPECT_EQ(Int(r.startTimeScale), 0);
+  EXPECT_EQ(Int(r.startFrameDuration), 1);
   EXPECT_EQ(Text(r.trackStartText), "");
-  EXPECT_EQ(r.trackTimeScale, 0);
+  EXPECT_EQ(Int(r.trackTimeScale), 0);
   EXPECT_EQ(Text(r.reelName), "");
 }
 
@@ -238,7 +242,7 @@ TEST(TimecodeReading, TextItemsAreCutToTheirFields) {
     // The neighbours keep what the track put there.
     EXPECT_EQ(Text(r.trackReelName), "REEL042");
     EXPECT_EQ(Text(r.trackStartText), "01;00;00;00");
-    EXPECT_EQ(r.startTimeScale, c.type == kStartText ? 0 : 30000);
+    EXPECT_EQ(Int(r.startTimeScale), c.type == kStartText ? 0 : 30000);
   }
 }
 
@@ -359,11 +363,11 @@ TEST(TimecodeReading, WrittenTimecodeReadsBack) {
     ASSERT_EQ(answer.result, 0);
     const host::TimecodeRecord& r = answer.record;
     EXPECT_EQ(Text(r.startText), "23:59:59:24");
-    EXPECT_EQ(r.startTimeScale, 2500);
-    EXPECT_EQ(r.startFrameDuration, 100);
+    EXPECT_EQ(Int(r.startTimeScale), 2500);
+    EXPECT_EQ(Int(r.startFrameDuration), 100);
     EXPECT_EQ(Text(r.trackStartText), c.readStart);
-    EXPECT_EQ(r.trackTimeScale, c.scale);
-    EXPECT_EQ(r.trackFrameDuration, c.duration);
+    EXPECT_EQ(Int(r.trackTimeScale), c.scale);
+    EXPECT_EQ(Int(r.trackFrameDuration), c.duration);
     EXPECT_EQ(Text(r.reelName), "A001_C002");
     EXPECT_EQ(Text(r.trackReelName), "A001");
     EXPECT_EQ(Text(r.comment), "take two");
