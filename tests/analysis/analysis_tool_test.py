@@ -283,6 +283,19 @@ def check_written_timecode():
         check(name, "ffprobe reads the same", colons(tags.get("timecode", "")) == colons(read), tags)
 
 
+def check_command_lines():
+    """Wrong command lines exit 2 and files that are not movies exit 1, each
+    with a message naming the command."""
+    readme = os.path.join(FIXTURES, "README.md")
+    cases = [(["timecode"], 2), (["analysis", "a.mov", "b.mov"], 2), (["sampletable", "--bogus", "a.mov"], 2),
+             (["analysis", readme, "--time-format", "clock@0"], 2), (["analysis", readme, "--time-format"], 2),
+             (["timecode", readme], 1), (["analysis", readme], 1), (["sampletable", readme], 1)]
+    for args, code in cases:
+        run = subprocess.run([TOOL, *args], capture_output=True, text=True, env=ENV)
+        check(" ".join(args), "exit code", run.returncode == code, f"{run.returncode}: {run.stderr.strip()}")
+        check(" ".join(args), "message", run.stderr.startswith(f"reelwick {args[0]}: "), run.stderr)
+
+
 def main():
     files = fixture_files()
     for path in files:
@@ -301,6 +314,7 @@ def main():
         except Exception as error:  # a tool that fails is a failure of this file, not of the run
             failures.append(f"{name}: {error}")
     check_written_timecode()
+    check_command_lines()
     for failure in failures:
         print(failure)
     print(f"{len(files)} files ({len(skipped)} not offered by the plug-in: {', '.join(skipped)}), "
