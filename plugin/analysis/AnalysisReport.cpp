@@ -184,6 +184,9 @@ std::int32_t SelGetAnalysis(Reelwick* object, host::HostContext* context, void* 
   auto* record = static_cast<host::AnalysisRecord*>(param2);
   if (object == nullptr || record == nullptr || record->text == nullptr) return 0;
   record->text[0] = '\0';
+  // A closed movie has nothing to describe; an empty text says so rather
+  // than a report of no tracks.
+  if (object->movie == nullptr) return 0;
   const host::MemoryServices* memory = host::Memory(context != nullptr ? context : object->context);
   if (memory == nullptr || memory->newHandle == nullptr || memory->disposeHandle == nullptr) return 0;
   const RateRecord rate{object->duration, object->rateScale, object->frameDuration};

@@ -29,7 +29,8 @@ std::size_t CopyReportText(const char* report, std::size_t length, char* buffer,
 // host::kAnalysisTextCapacity bytes with its terminator. Runs under the
 // plug-in's critical section, as it moves the movie's current time and reads
 // what the frame selectors use. Memory comes from the call's context, else
-// the one the object was made with. Always 0.
+// the one the object was made with. Always 0; the text is empty when the
+// object's movie is closed or the host has no memory to lend.
 std::int32_t SelGetAnalysis(Reelwick* object, host::HostContext* context, void* param1, void* param2);
 
 }  // namespace reelwick

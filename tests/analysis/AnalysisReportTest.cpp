@@ -341,6 +341,10 @@ TEST(AnalysisReport, MissingPiecesAnswerZero) {
   host::HostContext bare{};
   EXPECT_EQ(SelGetAnalysis(&importer.object, &bare, nullptr, &record), 0) << "no memory services";
   EXPECT_STREQ(text, "");
+  std::strcpy(text, "untouched");
+  importer.object.movie = nullptr;
+  EXPECT_EQ(SelGetAnalysis(&importer.object, context, nullptr, &record), 0) << "a closed movie";
+  EXPECT_STREQ(text, "");
 }
 
 }  // namespace
