@@ -21,12 +21,12 @@ namespace {
 
 using reelwick::analysistest::BuildSyntheticMovie;
 using reelwick::analysistest::ScratchPath;
-using reelwick::analysistest::TrackSpec;
+using reelwick::analysistest::TrackPlan;
 
 // 29.97 material in a time scale of 600: every fifth sample 19 units rather
 // than 20, as such movies are stored.
 std::unique_ptr<media::Movie> MakeMovie(std::uint32_t count) {
-  TrackSpec video = reelwick::analysistest::VideoTrack(600, {});
+  TrackPlan video = reelwick::analysistest::VideoTrack(600, {});
   video.samples.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) video.samples.push_back({i % 5 == 4 ? 19u : 20u});
   return BuildSyntheticMovie(ScratchPath("walk-" + std::to_string(count) + ".bin"), 600, {video});

@@ -21,7 +21,7 @@ namespace {
 TEST(AnalysisEntry, SelectorsFindTheirObjectInTheRecord) {
   TestMemoryServices memory;
   auto* context = const_cast<host::HostContext*>(memory.Context());
-  TrackSpec timecode;
+  TrackPlan timecode;
   timecode.mediaType = media::FourCC("tmcd");
   timecode.timeScale = 25;
   timecode.description = TimecodeDescription(0, 25, 1, 25, "ENTRY");

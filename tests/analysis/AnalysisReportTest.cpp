@@ -51,9 +51,9 @@ std::string Analyse(Importer& importer, std::uint32_t flags, TestMemoryServices&
   return end ? std::string(text.data(), static_cast<std::size_t>(static_cast<const char*>(end) - text.data())) : std::string();
 }
 
-TrackSpec TimecodeTrack(std::uint32_t flags, std::uint32_t scale, std::uint32_t frameDuration, std::uint8_t fps,
+TrackPlan TimecodeTrack(std::uint32_t flags, std::uint32_t scale, std::uint32_t frameDuration, std::uint8_t fps,
                         std::uint32_t start, const std::string& reel, std::uint32_t duration) {
-  TrackSpec track;
+  TrackPlan track;
   track.mediaType = FourCC("tmcd");
   track.timeScale = static_cast<std::int32_t>(scale);
   track.description = TimecodeDescription(flags, scale, frameDuration, fps, reel);
@@ -61,8 +61,8 @@ TrackSpec TimecodeTrack(std::uint32_t flags, std::uint32_t scale, std::uint32_t 
   return track;
 }
 
-TrackSpec SoundTrack(std::uint32_t format, std::uint16_t channels, std::uint16_t bits, std::uint32_t rate) {
-  TrackSpec track;
+TrackPlan SoundTrack(std::uint32_t format, std::uint16_t channels, std::uint16_t bits, std::uint32_t rate) {
+  TrackPlan track;
   track.mediaType = FourCC("soun");
   track.timeScale = static_cast<std::int32_t>(rate);
   track.description = SoundDescription(format, channels, bits, rate);
@@ -112,7 +112,7 @@ TEST(AnalysisReport, TimecodeBlocksCutTheReelName) {
 // not move; its index k still counts).
 TEST(AnalysisReport, SectionsInOrder) {
   TestMemoryServices memory;
-  TrackSpec video = VideoTrack(600, std::vector<std::uint32_t>(10, 20));
+  TrackPlan video = VideoTrack(600, std::vector<std::uint32_t>(10, 20));
   video.description = ImageDescription(FourCC("avc1"), 640, 360, "H.264 Synthetic", 700, 100);
   Importer importer(
       BuildSyntheticMovie(ScratchPath("sections.bin"), 600,
@@ -221,7 +221,7 @@ TEST(AnalysisReport, SoundFactsOfLaterDescriptionVersions) {
   Put32(v2, 60, 0x2 | 0x4 | 0x8);
   Put32(v2, 64, 18);
   Put32(v2, 68, 1);
-  TrackSpec sound;
+  TrackPlan sound;
   sound.mediaType = FourCC("soun");
   sound.timeScale = 96000;
   sound.description = v2;
@@ -273,7 +273,7 @@ TEST(AnalysisReport, ALongReportIsCutAtALine) {
   } restore;
   localizer.SetEntry("$$$/Stratavue/Importers/Reelwick/frNormal", std::u16string(150, u'n'));
   localizer.SetEntry("$$$/Stratavue/Importers/Reelwick/fsVidItem", u"#^0 &4&4&4&4&4");
-  std::vector<TrackSpec> tracks;
+  std::vector<TrackPlan> tracks;
   for (int i = 0; i < 100; ++i) tracks.push_back(VideoTrack(600, {20}));
   TestMemoryServices memory;
   Importer importer(BuildSyntheticMovie(ScratchPath("many.bin"), 600, tracks), 600, 20);

@@ -146,8 +146,8 @@ TEST(FrameDurations, TheFirstOfEqualCountsDominates) {
 // A sample shown for no time does not stop the walk and is not counted;
 // neither is anything of the tracks that are not video.
 TEST(FrameDurations, AZeroDurationSampleIsSteppedPast) {
-  TrackSpec video = VideoTrack(600, {20, 20, 0, 20, 20});
-  TrackSpec sound;
+  TrackPlan video = VideoTrack(600, {20, 20, 0, 20, 20});
+  TrackPlan sound;
   sound.mediaType = media::FourCC("soun");
   sound.timeScale = 600;
   sound.description = SoundDescription(media::FourCC("sowt"), 2, 16, 48000);
@@ -163,7 +163,7 @@ TEST(FrameDurations, AZeroDurationSampleIsSteppedPast) {
 }
 
 TEST(FrameDurations, AMovieWithoutVideoHasNothingToSay) {
-  TrackSpec sound;
+  TrackPlan sound;
   sound.mediaType = media::FourCC("soun");
   sound.timeScale = 48000;
   sound.description = SoundDescription(media::FourCC("sowt"), 2, 16, 48000);

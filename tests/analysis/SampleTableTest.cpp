@@ -44,7 +44,7 @@ struct Sample {
 
 std::unique_ptr<media::Movie> MovieOf(std::int32_t movieScale, std::int32_t mediaScale,
                                       const std::vector<Sample>& samples) {
-  TrackSpec video = VideoTrack(mediaScale, {});
+  TrackPlan video = VideoTrack(mediaScale, {});
   for (const Sample& s : samples) video.samples.push_back({s.duration, s.size, s.sync});
   return BuildSyntheticMovie(ScratchPath("table.bin"), movieScale, {video});
 }
@@ -109,7 +109,7 @@ TEST(SampleTable, SamplesOfNoFrames) {
 // Without a video track, or a movie, the answer is 1 and the record stays
 // as it was.
 TEST(SampleTable, NoVideoTrack) {
-  TrackSpec sound;
+  TrackPlan sound;
   sound.mediaType = FourCC("soun");
   sound.timeScale = 48000;
   sound.description = SoundDescription(FourCC("sowt"), 2, 16, 48000);

@@ -19,18 +19,18 @@
 // builds any movie it reads, from descriptions and sample tables.
 namespace reelwick::analysistest {
 
-struct SampleSpec {
+struct SamplePlan {
   std::uint32_t duration = 0;
   std::uint32_t size = 1;
   bool sync = true;
   std::vector<std::uint8_t> bytes;  // when set, the sample's bytes (and size)
 };
 
-struct TrackSpec {
+struct TrackPlan {
   std::uint32_t mediaType = media::FourCC("vide");
   std::int32_t timeScale = 600;
   std::vector<std::uint8_t> description;
-  std::vector<SampleSpec> samples;
+  std::vector<SamplePlan> samples;
   // Used when `samples` is empty: this many one-byte samples of one duration.
   std::uint32_t uniformCount = 0;
   std::uint32_t uniformDuration = 0;
@@ -118,26 +118,26 @@ inline std::vector<std::uint8_t> FrameNumber(std::uint32_t frame) {
 // back to back; aborts when the engine refuses the tables (a fault of the
 // test itself).
 inline std::unique_ptr<media::Movie> BuildSyntheticMovie(const std::string& path, std::int32_t movieTimeScale,
-                                                         std::vector<TrackSpec> tracks) {
+                                                         std::vector<TrackPlan> tracks) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   std::uint64_t offset = 0;
   std::vector<media::TrackSource> sources;
-  for (TrackSpec& spec : tracks) {
+  for (TrackPlan& plan : tracks) {
     media::TrackSource source;
-    source.mediaType = spec.mediaType;
-    source.timeScale = spec.timeScale;
-    source.description = spec.description;
-    source.width = spec.width;
-    source.height = spec.height;
-    if (spec.samples.empty()) {
-      source.uniformCount = spec.uniformCount;
+    source.mediaType = plan.mediaType;
+    source.timeScale = plan.timeScale;
+    source.description = plan.description;
+    source.width = plan.width;
+    source.height = plan.height;
+    if (plan.samples.empty()) {
+      source.uniformCount = plan.uniformCount;
       source.uniformOffset = offset;
       source.uniformSize = 1;
-      source.uniformDuration = spec.uniformDuration;
-      file << std::string(spec.uniformCount, '\0');
-      offset += spec.uniformCount;
+      source.uniformDuration = plan.uniformDuration;
+      file << std::string(plan.uniformCount, '\0');
+      offset += plan.uniformCount;
     }
-    for (const SampleSpec& sample : spec.samples) {
+    for (const SamplePlan& sample : plan.samples) {
       const std::uint32_t size = sample.bytes.empty() ? sample.size : static_cast<std::uint32_t>(sample.bytes.size());
       source.samples.push_back({offset, size, sample.duration, sample.sync});
       if (sample.bytes.empty()) {
@@ -170,8 +170,8 @@ inline std::string ScratchPath(const std::string& name) {
 }
 
 // A video track of the given durations at `scale`, one-byte samples.
-inline TrackSpec VideoTrack(std::int32_t scale, const std::vector<std::uint32_t>& durations) {
-  TrackSpec track;
+inline TrackPlan VideoTrack(std::int32_t scale, const std::vector<std::uint32_t>& durations) {
+  TrackPlan track;
   track.timeScale = scale;
   track.description = ImageDescription(media::FourCC("mp4v"), 320, 240);
   track.width = 320;
