@@ -11,9 +11,14 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "host/FrameBuffers.h"
 #include "host/TicksPerFrame.h"
@@ -31,6 +36,22 @@ namespace {
 namespace sel = reelwick::sel;
 
 constexpr std::int32_t kEndOfList = 301;
+
+// A run of frames makes and frees picture-sized blocks (the host's frame
+// buffers) frame after frame. glibc hands blocks that large back to the
+// system as soon as they are freed and faults fresh zeroed pages in for the
+// next one, which costs more than drawing the frame; a host that pulls
+// frames keeps that memory instead. The limits stay fixed, so the process
+// holds at most a few frames' worth more than it uses at once.
+void KeepFrameMemory() {
+#if defined(__GLIBC__)
+  // 32 MiB is the largest threshold glibc takes for blocks it maps alone;
+  // a 4K 16-bit frame still fits under it.
+  constexpr int kKeptBytes = 32 << 20;
+  mallopt(M_MMAP_THRESHOLD, kKeptBytes);
+  mallopt(M_TRIM_THRESHOLD, 8 * kKeptBytes);
+#endif
+}
 
 std::string FormatName(std::uint32_t format) {
   std::string text(4, ' ');
@@ -342,10 +363,17 @@ int Frames(const Arguments& args) {
     std::shuffle(indices.begin(), indices.end(), random);
   }
 
-  std::ofstream rawFile;
+  // Frames go straight from the host's buffers to the file, a row a piece,
+  // without being gathered into one block first.
+  struct RawFile {
+    int fd = -1;
+    ~RawFile() {
+      if (fd >= 0) close(fd);
+    }
+  } rawFile;
   if (!raw.empty()) {
-    rawFile.open(raw, std::ios::binary | std::ios::trunc);
-    if (!rawFile) return Fail(kCommand, "cannot write " + raw);
+    rawFile.fd = open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (rawFile.fd < 0) return Fail(kCommand, "cannot write " + raw);
   } else {
     // The header of ffmpeg's framemd5, with the host's clock as time base.
     std::cout << "#format: frame checksums\n#version: 2\n#hash: MD5\n#tb 0: 1/" << refhost::kTicksPerSecond
@@ -354,6 +382,8 @@ int Frames(const Arguments& args) {
               << "\n#stream#, frame, ticks, duration, size, hash\n";
   }
   const bool progress = isatty(STDERR_FILENO) != 0;
+  KeepFrameMemory();
+  PictureRows rows;
   std::int64_t done = 0;
   for (const std::int64_t index : indices) {
     const std::int64_t ticks = index * timing.ticksPerFrame;
@@ -364,20 +394,22 @@ int Frames(const Arguments& args) {
       return Fail(kCommand, "frame " + std::to_string(index) + " " + FrameFailure(result));
     }
     if (!picture) return Fail(kCommand, "the plug-in stored no frame for frame " + std::to_string(index));
-    const std::vector<std::uint8_t> bytes = PictureBytes(*picture);
+    RowsOf(*picture, rows);
     if (!raw.empty()) {
-      rawFile.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      if (!WriteRows(rawFile.fd, rows)) return Fail(kCommand, "writing " + raw + " failed");
     } else {
+      std::size_t size = 0;
+      for (const auto& row : rows) size += row.size();
       std::cout << "0, " << std::setw(10) << index << ", " << std::setw(14) << ticks << ", " << std::setw(12)
-                << timing.ticksPerFrame << ", " << std::setw(8) << bytes.size() << ", " << Md5Hex(bytes) << "\n";
+                << timing.ticksPerFrame << ", " << std::setw(8) << size << ", " << Md5Hex(rows) << "\n";
     }
     ++done;
     if (progress) Progress(done, static_cast<std::int64_t>(indices.size()));
   }
   if (progress) std::fputc('\n', stderr);
   if (!raw.empty()) {
-    rawFile.close();
-    if (!rawFile) return Fail(kCommand, "writing " + raw + " failed");
+    const int fd = std::exchange(rawFile.fd, -1);
+    if (close(fd) != 0) return Fail(kCommand, "writing " + raw + " failed");
   }
   return 0;
 }

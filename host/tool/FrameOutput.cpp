@@ -1,8 +1,13 @@
 #include "host/tool/FrameOutput.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include "host/FrameLayout.h"
 #include "plugin/hostsdk/FourCC.h"
@@ -26,6 +31,9 @@ struct FrameFree {
 struct PacketFree {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
+struct MemoryFree {
+  void operator()(void* memory) const { av_free(memory); }
+};
 
 // Host 16-bit components run from 0 to 32768; PNG's from 0 to 65535.
 std::uint16_t ToFullRange(std::uint16_t v) {
@@ -39,10 +47,12 @@ bool IsBGRAFormat(std::uint32_t hostFormat) {
   return hostFormat == HostFourCC("bgra") || hostFormat == HostFourCC("Bgra");
 }
 
-std::vector<std::uint8_t> PictureBytes(const refhost::FrameBuffer& frame) {
+void RowsOf(const refhost::FrameBuffer& frame, PictureRows& rows) {
+  rows.clear();
   const std::uint8_t* data = frame.Data();
   if (frame.RowBytes() == 0 || frame.Height() <= 0) {
-    return std::vector<std::uint8_t>(data, data + frame.Size());
+    rows.emplace_back(data, static_cast<std::size_t>(frame.Size()));
+    return;
   }
   const std::int64_t rowBytes = frame.RowBytes();
   std::int64_t pictureRow = rowBytes;
@@ -52,19 +62,29 @@ std::vector<std::uint8_t> PictureBytes(const refhost::FrameBuffer& frame) {
     pictureRow = (static_cast<std::int64_t>(frame.Width()) + 1) / 2 * 4;
   }
   if (pictureRow > rowBytes) pictureRow = rowBytes;
-  std::vector<std::uint8_t> out;
-  out.reserve(static_cast<std::size_t>(pictureRow * frame.Height()));
+  rows.reserve(static_cast<std::size_t>(frame.Height()));
   for (std::int32_t y = 0; y < frame.Height(); ++y) {
     const std::int32_t stored = frame.BottomUp() ? frame.Height() - 1 - y : y;
-    const std::uint8_t* row = data + static_cast<std::ptrdiff_t>(stored) * rowBytes;
-    out.insert(out.end(), row, row + pictureRow);
+    rows.emplace_back(data + static_cast<std::ptrdiff_t>(stored) * rowBytes, static_cast<std::size_t>(pictureRow));
   }
+}
+
+std::vector<std::uint8_t> PictureBytes(const refhost::FrameBuffer& frame) {
+  PictureRows rows;
+  RowsOf(frame, rows);
+  std::vector<std::uint8_t> out;
+  for (const auto& row : rows) out.insert(out.end(), row.begin(), row.end());
   return out;
 }
 
-std::string Md5Hex(const std::vector<std::uint8_t>& bytes) {
-  std::uint8_t digest[16];
-  av_md5_sum(digest, bytes.data(), static_cast<int>(bytes.size()));
+std::string Md5Hex(const PictureRows& rows) {
+  std::unique_ptr<AVMD5, MemoryFree> md5(av_md5_alloc());
+  std::uint8_t digest[16] = {};
+  if (md5) {
+    av_md5_init(md5.get());
+    for (const auto& row : rows) av_md5_update(md5.get(), row.data(), row.size());
+    av_md5_final(md5.get(), digest);
+  }
   static const char kHex[] = "0123456789abcdef";
   std::string text;
   for (std::uint8_t b : digest) {
@@ -72,6 +92,33 @@ std::string Md5Hex(const std::vector<std::uint8_t>& bytes) {
     text += kHex[b & 15];
   }
   return text;
+}
+
+bool WriteRows(int fd, const PictureRows& rows) {
+  // As many rows a call as the system takes; what a call leaves unwritten
+  // goes in the next one.
+  std::vector<iovec> pending;
+  pending.reserve(rows.size());
+  for (const auto& row : rows) {
+    if (!row.empty()) pending.push_back(iovec{const_cast<std::uint8_t*>(row.data()), row.size()});
+  }
+  const std::size_t batch = static_cast<std::size_t>(std::max<long>(1, std::min<long>(sysconf(_SC_IOV_MAX), 1024)));
+  std::size_t next = 0;
+  while (next < pending.size()) {
+    const int count = static_cast<int>(std::min(batch, pending.size() - next));
+    const ssize_t written = writev(fd, pending.data() + next, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    auto left = static_cast<std::size_t>(written);
+    while (next < pending.size() && left >= pending[next].iov_len) left -= pending[next++].iov_len;
+    if (left > 0) {
+      pending[next].iov_base = static_cast<std::uint8_t*>(pending[next].iov_base) + left;
+      pending[next].iov_len -= left;
+    }
+  }
+  return true;
 }
 
 bool WritePng(const refhost::FrameBuffer& frame, const std::string& path, std::string& message) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,14 +10,23 @@
 // host reads them (top row first, no row padding), their MD5, and PNG.
 namespace reelwick::tool {
 
-// The picture's bytes: for a BGRA picture (stored bottom row first) its rows
-// top first, width x 4 (8-bit) or width x 8 (16-bit) bytes each; for the
-// 4:2:2 layouts the bytes each row holds; for a buffer that is one block (a
-// stored DV frame) the whole block.
+// The picture's bytes as rows in the frame's own memory, in the order a
+// host reads them: for a BGRA picture (stored bottom row first) its rows top
+// first, width x 4 (8-bit) or width x 8 (16-bit) bytes each; for the 4:2:2
+// layouts the bytes each row holds; for a buffer that is one block (a
+// stored DV frame) the whole block as one row. Valid while the frame is.
+using PictureRows = std::vector<std::span<const std::uint8_t>>;
+void RowsOf(const refhost::FrameBuffer& frame, PictureRows& rows);
+
+// Those rows one after the other.
 std::vector<std::uint8_t> PictureBytes(const refhost::FrameBuffer& frame);
 
-// Lower-case hexadecimal MD5 of the bytes.
-std::string Md5Hex(const std::vector<std::uint8_t>& bytes);
+// Lower-case hexadecimal MD5 of the rows' bytes, one after the other.
+std::string Md5Hex(const PictureRows& rows);
+
+// Writes the rows' bytes one after the other to `fd`, straight from the
+// frame's memory. False when the system refuses a write.
+bool WriteRows(int fd, const PictureRows& rows);
 
 // Whether the tool writes the frame as a picture (the BGRA formats) rather
 // than as raw bytes.
