@@ -16,9 +16,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "host/FrameBuffers.h"
 #include "host/TicksPerFrame.h"
@@ -36,22 +33,6 @@ namespace {
 namespace sel = reelwick::sel;
 
 constexpr std::int32_t kEndOfList = 301;
-
-// A run of frames makes and frees picture-sized blocks (the host's frame
-// buffers) frame after frame. glibc hands blocks that large back to the
-// system as soon as they are freed and faults fresh zeroed pages in for the
-// next one, which costs more than drawing the frame; a host that pulls
-// frames keeps that memory instead. The limits stay fixed, so the process
-// holds at most a few frames' worth more than it uses at once.
-void KeepFrameMemory() {
-#if defined(__GLIBC__)
-  // 32 MiB is the largest threshold glibc takes for blocks it maps alone;
-  // a 4K 16-bit frame still fits under it.
-  constexpr int kKeptBytes = 32 << 20;
-  mallopt(M_MMAP_THRESHOLD, kKeptBytes);
-  mallopt(M_TRIM_THRESHOLD, 8 * kKeptBytes);
-#endif
-}
 
 std::string FormatName(std::uint32_t format) {
   std::string text(4, ' ');

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -119,6 +122,16 @@ bool WriteRows(int fd, const PictureRows& rows) {
     }
   }
   return true;
+}
+
+void KeepFrameMemory() {
+#if defined(__GLIBC__)
+  // 32 MiB is the largest threshold glibc takes for blocks it maps alone;
+  // a 1920x1080 frame of 16-bit BGRA fits well under it.
+  constexpr int kKeptBytes = 32 << 20;
+  mallopt(M_MMAP_THRESHOLD, kKeptBytes);
+  mallopt(M_TRIM_THRESHOLD, 8 * kKeptBytes);
+#endif
 }
 
 bool WritePng(const refhost::FrameBuffer& frame, const std::string& path, std::string& message) {

@@ -28,6 +28,15 @@ std::string Md5Hex(const PictureRows& rows);
 // frame's memory. False when the system refuses a write.
 bool WriteRows(int fd, const PictureRows& rows);
 
+// Keeps the memory of freed frame-sized blocks in the process for the next
+// frame, for a process about to pull a run of frames. A host makes a frame
+// buffer for each frame and frees it soon after; glibc hands blocks that
+// large back to the system as soon as they are freed and faults fresh
+// zeroed pages in for the next one, which costs more than drawing or
+// copying the frame. The limits stay fixed, so the process holds at most a
+// few frames' worth more than it uses at once.
+void KeepFrameMemory();
+
 // Whether the tool writes the frame as a picture (the BGRA formats) rather
 // than as raw bytes.
 bool IsBGRAFormat(std::uint32_t hostFormat);

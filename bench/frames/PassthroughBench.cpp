@@ -1,0 +1,202 @@
+// Stored DV frames through the plug-in against the least a host could do to
+// get the same bytes: pread of each sample and a memcpy of it into a buffer
+// of the frame's size. Both walk the same 600-frame DV NTSC movie, made
+// with the ffmpeg command at run time, in alternating passes; the figure is
+// the ratio of the plug-in's frames per second to the copy's (goal >= 0.9).
+//
+//     passthrough_bench [passes]
+//
+// The module is loaded as the tool loads it (beside the program, or
+// REELWICK_PLUGIN). Every frame the plug-in hands over is first checked to
+// hold exactly the sample's bytes, so the rate is that of real frames.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/FrameBuffers.h"
+#include "host/HostSession.h"
+#include "host/TicksPerFrame.h"
+#include "host/tool/FrameOutput.h"
+#include "host/tool/ToolSupport.h"
+#include "media/movie/DataFile.h"
+#include "media/movie/MovieReader.h"
+#include "plugin/hostsdk/FourCC.h"
+#include "plugin/hostsdk/FrameRecords.h"
+#include "plugin/hostsdk/Selectors.h"
+
+namespace {
+
+constexpr int kFrames = 600;
+constexpr double kGoal = 0.9;
+using Clock = std::chrono::steady_clock;
+
+// A scratch folder that goes with everything in it.
+struct ScratchFolder {
+  std::filesystem::path path;
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "passthrough-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+struct Sample {
+  std::uint64_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+// The video samples' places in the file, from the engine's own table.
+bool ReadSampleTable(const std::string& path, std::vector<Sample>& out) {
+  std::shared_ptr<media::DataFile> file;
+  if (media::DataFile::Open(path, file) != media::err::kNone) return false;
+  std::unique_ptr<media::Movie> movie;
+  if (media::ReadMovieFile(file, 0, movie) != media::err::kNone) return false;
+  for (const auto& track : movie->tracks) {
+    if (track->media.handlerType != reelwick::QTFourCC("vide")) continue;
+    const media::SampleTable& table = track->media.samples;
+    for (std::uint32_t n = 1; n <= table.SampleCount(); ++n) {
+      media::SampleEntry entry;
+      if (!table.SampleAt(n, entry)) return false;
+      out.push_back({entry.offset, entry.size});
+    }
+    return !out.empty();
+  }
+  return false;
+}
+
+std::int32_t RequestFrame(reelwick::refhost::HostSession& session, void* object, std::int64_t ticks,
+                          std::uint32_t format, reelwick::host::VPixHandle& frame) {
+  reelwick::host::FrameFormatEntry entry{};
+  entry.pixelFormat = format;
+  reelwick::host::FrameRequestRecord request{};
+  request.object = object;
+  request.time = ticks;
+  request.formats = &entry;
+  request.formatCount = 1;
+  frame = nullptr;
+  request.frame = &frame;
+  return session.Call(reelwick::sel::SelGetFrame, nullptr, &request);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace reelwick;
+  const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  ScratchFolder scratch;
+  if (scratch.path.empty()) {
+    std::cerr << "passthrough_bench: no scratch folder\n";
+    return 1;
+  }
+  const std::string movie = (scratch.path / "dv_ntsc_600.mov").string();
+  const std::string make = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -frames:v " +
+                           std::to_string(kFrames) + " -c:v dvvideo -pix_fmt yuv411p '" + movie + "'";
+  if (std::system(make.c_str()) != 0) {
+    std::cerr << "passthrough_bench: ffmpeg could not make the movie\n";
+    return 1;
+  }
+  const std::filesystem::path prefs = scratch.path / "prefs" / "host" / "app";
+  std::filesystem::create_directories(prefs);
+  setenv("REELWICK_PREF_DIR", prefs.c_str(), 1);
+
+  std::vector<Sample> samples;
+  if (!ReadSampleTable(movie, samples)) {
+    std::cerr << "passthrough_bench: the engine found no video samples\n";
+    return 1;
+  }
+  // Frame memory is kept as the tool keeps it for a run of frames.
+  tool::KeepFrameMemory();
+  refhost::HostSession session;
+  if (!tool::StartPlugin(session, "passthrough_bench")) return 1;
+  tool::DescribedFile described(session, tool::AbsolutePath(movie));
+  if (described.Object() == nullptr || described.DescribeResult() != 0) {
+    std::cerr << "passthrough_bench: the plug-in did not describe the movie\n";
+    return 1;
+  }
+  std::int64_t ticksPerFrame = 0;
+  if (refhost::TicksPerFrame(described.Info().rateScale, described.Info().frameDuration, &ticksPerFrame) != 0) {
+    std::cerr << "passthrough_bench: no frame time\n";
+    return 1;
+  }
+  const std::int64_t frames = described.Info().duration / described.Info().frameDuration;
+  if (frames != static_cast<std::int64_t>(samples.size())) {
+    std::cerr << "passthrough_bench: " << frames << " frames described, " << samples.size() << " samples\n";
+    return 1;
+  }
+  const std::uint32_t format = HostFourCC("dvn2");
+  refhost::FrameBuffers& buffers = refhost::FrameBuffers::Instance();
+  const int fd = open(movie.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  std::uint32_t largest = 0;
+  for (const Sample& s : samples) largest = std::max(largest, s.size);
+  std::vector<std::uint8_t> read(largest);
+  std::vector<std::uint8_t> frame(largest);
+
+  // Each frame the plug-in stores must be the sample itself; this pass also
+  // brings the file into the page cache for both sides.
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    host::VPixHandle handle = nullptr;
+    if (RequestFrame(session, described.Object(), static_cast<std::int64_t>(i) * ticksPerFrame, format, handle) != 0) {
+      std::cerr << "passthrough_bench: frame " << i << " was not handed over\n";
+      return 1;
+    }
+    const std::shared_ptr<refhost::FrameBuffer> stored = buffers.Find(handle);
+    buffers.Release(handle);
+    const Sample& s = samples[i];
+    if (!stored || stored->Size() != static_cast<std::int32_t>(s.size) ||
+        pread(fd, read.data(), s.size, static_cast<off_t>(s.offset)) != static_cast<ssize_t>(s.size) ||
+        std::memcmp(stored->Data(), read.data(), s.size) != 0) {
+      std::cerr << "passthrough_bench: frame " << i << " is not its stored sample\n";
+      return 1;
+    }
+  }
+
+  std::vector<double> ours, copies;
+  for (int pass = 0; pass < passes; ++pass) {
+    auto start = Clock::now();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      host::VPixHandle handle = nullptr;
+      RequestFrame(session, described.Object(), static_cast<std::int64_t>(i) * ticksPerFrame, format, handle);
+      buffers.Release(handle);
+    }
+    ours.push_back(static_cast<double>(samples.size()) / std::chrono::duration<double>(Clock::now() - start).count());
+
+    start = Clock::now();
+    for (const Sample& s : samples) {
+      if (pread(fd, read.data(), s.size, static_cast<off_t>(s.offset)) != static_cast<ssize_t>(s.size)) return 1;
+      std::memcpy(frame.data(), read.data(), s.size);
+      // Keeps the copy from being left out as a store nobody reads.
+      asm volatile("" : : "r"(frame.data()) : "memory");
+    }
+    copies.push_back(static_cast<double>(samples.size()) /
+                     std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  close(fd);
+  const double a = Median(ours);
+  const double b = Median(copies);
+  const double ratio = a / b;
+  std::printf("stored 'dvn2' frames of a %zu-frame DV NTSC movie, median of %d alternating passes\n", samples.size(),
+              passes);
+  std::printf("plug-in: %.0f frames/s   pread + memcpy: %.0f frames/s   ratio %.2f   goal >= %.1f: %s\n", a, b,
+              ratio, kGoal, ratio >= kGoal ? "met" : "MISSED");
+  return 0;
+}
