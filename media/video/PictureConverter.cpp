@@ -75,7 +75,7 @@ bool RgbOutput(int format) {
 // a quarter or less on eight; smaller pictures stay on the caller's thread.
 int ConversionThreads(std::int64_t pixels) {
   const int available = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int wanted = static_cast<int>(std::clamp<std::int64_t>(pixels / 100000, 1, 8));
+  const int wanted = static_cast<int>(std::clamp<std::int64_t>(pixels / 60000, 1, 8));
   return std::min(wanted, available);
 }
 
