@@ -21,8 +21,11 @@ if(REELWICK_TSAN)
   # runtime in every module of the process.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # As under the other sanitizers, GCC's flow analysis of the instrumented
+  # standard library reports what is not there (uninitialised reads, and
+  # frees of a local whose vector it cannot follow).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-maybe-uninitialized -Wno-tsan)
+    add_compile_options(-Wno-maybe-uninitialized -Wno-tsan -Wno-free-nonheap-object)
   endif()
   add_library(reelwick_tsan_suppressions OBJECT ${CMAKE_CURRENT_LIST_DIR}/TsanSuppressions.cpp)
   link_libraries(reelwick_tsan_suppressions)

@@ -170,7 +170,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<double> ours, copies;
+  // The host's own share of each frame: making a frame buffer of the
+  // format (which the reference host zero-fills) and releasing it.
+  const std::int32_t width = described.Info().width;
+  const std::int32_t height = described.Info().height;
+  std::vector<double> ours, copies, hostFrames;
   for (int pass = 0; pass < passes; ++pass) {
     auto start = Clock::now();
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -189,14 +193,30 @@ int main(int argc, char** argv) {
     }
     copies.push_back(static_cast<double>(samples.size()) /
                      std::chrono::duration<double>(Clock::now() - start).count());
+
+    start = Clock::now();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      host::VPixHandle handle = nullptr;
+      buffers.CreateFrame(&handle, host::kVPixAccessWrite, format, width, height, 1, 1);
+      buffers.Release(handle);
+    }
+    hostFrames.push_back(static_cast<double>(samples.size()) /
+                         std::chrono::duration<double>(Clock::now() - start).count());
   }
   close(fd);
   const double a = Median(ours);
   const double b = Median(copies);
   const double ratio = a / b;
+  const double host = Median(hostFrames);
+  // Per-frame times: the plug-in's own is what is left once the host's
+  // buffer is taken out.
+  const double ownRatio = (1.0 / b) / (1.0 / a - 1.0 / host);
   std::printf("stored 'dvn2' frames of a %zu-frame DV NTSC movie, median of %d alternating passes\n", samples.size(),
               passes);
   std::printf("plug-in: %.0f frames/s   pread + memcpy: %.0f frames/s   ratio %.2f   goal >= %.1f: %s\n", a, b,
               ratio, kGoal, ratio >= kGoal ? "met" : "MISSED");
+  std::printf("of which the host making and releasing each frame buffer: %.2f us a frame; the plug-in's own work "
+              "against pread + memcpy: ratio %.2f\n",
+              1e6 / host, ownRatio);
   return 0;
 }

@@ -35,17 +35,22 @@ Result Media::ReadSample(const SampleEntry& sample, std::span<std::uint8_t> out)
   return reference->file->Read(sample.offset, out.first(sample.size));
 }
 
-Result Media::ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& out) const {
+Result Media::SampleReadable(const SampleEntry& sample) const {
   const DataReference* reference = DataReferenceFor(sample.descriptionIndex);
   if (!reference) return err::kBadDataRefIndex;
-  // The size comes from the file: never allocate more than the data holds,
-  // nor anything for data that cannot be read at all.
   if (!reference->file) {
     return reference->resolveResult != err::kNone ? reference->resolveResult : err::kCouldNotResolveDataRef;
   }
   if (sample.offset > reference->file->Size() || sample.size > reference->file->Size() - sample.offset) {
     return err::kEndOfFile;
   }
+  return err::kNone;
+}
+
+Result Media::ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& out) const {
+  // The size comes from the file: never allocate more than the data holds,
+  // nor anything for data that cannot be read at all.
+  if (const Result readable = SampleReadable(sample); readable != err::kNone) return readable;
   try {
     out.resize(sample.size);
   } catch (const std::bad_alloc&) {

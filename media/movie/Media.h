@@ -60,6 +60,10 @@ class Media {
   // The data reference a description's samples come from; nullptr when the
   // description or its reference index is out of range.
   const DataReference* DataReferenceFor(std::uint32_t descriptionIndex) const;
+  // Whether the bytes of `sample` can be read: its data reference resolves
+  // and the file holds all of them. The size comes from the file's table,
+  // so callers check it here before they allocate anything for it.
+  Result SampleReadable(const SampleEntry& sample) const;
   // Reads the bytes of `sample` (sample.size bytes) into `out`.
   Result ReadSample(const SampleEntry& sample, std::span<std::uint8_t> out) const;
   Result ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& out) const;

@@ -126,12 +126,7 @@ Result TrackPictures::State::Decoder(std::uint32_t description, VideoDecoder*& o
 Result TrackPictures::State::ReadInto(const SampleEntry& entry, VideoDecoder& decoder) {
   // The size comes from the table: check it against the data before
   // allocating anything for it.
-  const DataReference* reference = media.DataReferenceFor(entry.descriptionIndex);
-  if (reference == nullptr) return media::err::kBadDataRefIndex;
-  if (!reference->file)
-    return reference->resolveResult != media::err::kNone ? reference->resolveResult : media::err::kCouldNotResolveDataRef;
-  if (entry.offset > reference->file->Size() || entry.size > reference->file->Size() - entry.offset)
-    return media::err::kEndOfFile;
+  if (const Result readable = media.SampleReadable(entry); readable != media::err::kNone) return readable;
   std::uint8_t* buffer = decoder.NewPacket(entry.size);
   if (buffer == nullptr) return media::err::kMemFull;
   return media.ReadSample(entry, std::span<std::uint8_t>(buffer, entry.size));

@@ -89,6 +89,25 @@ bool SetHandleBytes(Handle handle, const void* bytes, std::size_t count) {
   return true;
 }
 
+OSErr FillHandle(Handle handle, std::size_t count, const std::function<OSErr(std::uint8_t* bytes)>& fill) {
+  if (!handle) return memoryResult = paramErr;
+  if (count > 0x7FFFFFFF) return memoryResult = memFullErr;
+  // One byte more, as every block has, so that an empty handle is a real
+  // allocation too.
+  char* made = static_cast<char*>(std::malloc(count + 1));
+  if (!made) return memoryResult = memFullErr;
+  memoryResult = noErr;
+  if (const OSErr filled = fill(reinterpret_cast<std::uint8_t*>(made)); filled != noErr) {
+    std::free(made);
+    return filled;
+  }
+  HandleBlock* block = BlockOf(handle);
+  std::free(block->data);
+  block->data = made;
+  block->size = static_cast<Size>(count);
+  return noErr;
+}
+
 OSErr HandToHand(Handle* handle) {
   if (!handle || !*handle) return paramErr;
   Handle copy = NewHandle(GetHandleSize(*handle));

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "plugin/quicktime/Types.h"
 
@@ -55,5 +56,12 @@ void BlockMoveData(const void* source, void* destination, Size count);
 // Sets the handle's bytes to a copy of `bytes`; false (handle unchanged) when
 // memory runs out. For the adapters over the engine.
 bool SetHandleBytes(Handle handle, const void* bytes, std::size_t count);
+
+// Sets the handle's bytes to the `count` bytes `fill` writes into a new
+// block, for an adapter that reads them from a file: they land in the
+// handle without being staged, zeroed or copied. When memory runs out
+// (memFullErr) or `fill` answers an error, that is the answer and the
+// handle keeps its bytes.
+OSErr FillHandle(Handle handle, std::size_t count, const std::function<OSErr(std::uint8_t* bytes)>& fill);
 
 }  // namespace reelwick::qt

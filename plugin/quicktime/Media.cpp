@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "media/movie/Descriptions.h"
@@ -132,11 +133,14 @@ OSErr GetMediaSample(Media media, Handle dataOut, std::int32_t maxSizeToGrow, st
   if (maxSizeToGrow > 0 && sample.size > static_cast<std::uint32_t>(maxSizeToGrow)) return Answer(paramErr);
   if (size) *size = static_cast<std::int32_t>(sample.size);
   if (!dataOut) return Answer(noErr);
-  std::vector<std::uint8_t> bytes;
-  result = media->ReadSample(sample, bytes);
+  // Every stored frame comes through here: the bytes go from the file
+  // straight into the handle's block, once the file is known to hold them.
+  result = static_cast<OSErr>(media->SampleReadable(sample));
   if (result != noErr) return Answer(result);
-  if (!SetHandleBytes(dataOut, bytes.data(), bytes.size())) return Answer(memFullErr);
-  return Answer(noErr);
+  result = FillHandle(dataOut, sample.size, [&](std::uint8_t* bytes) {
+    return static_cast<OSErr>(media->ReadSample(sample, std::span<std::uint8_t>(bytes, sample.size)));
+  });
+  return Answer(result);
 }
 
 OSErr GetMediaSampleReference(Media media, std::int32_t* dataOffset, std::int32_t* size, TimeValue time,

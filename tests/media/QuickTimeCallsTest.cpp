@@ -78,6 +78,22 @@ TEST(QuickTimeCalls, HandlesGrowShrinkAndCopy) {
   Ptr p = NewPtrClear(17);
   EXPECT_EQ(GetPtrSize(p), 17);
   DisposePtr(p);
+
+  // Filled in place: the new bytes replace the old only when the fill works.
+  HandleHolder filled;
+  ASSERT_TRUE(SetHandleBytes(filled.handle, "abc", 3));
+  EXPECT_EQ(FillHandle(filled.handle, 5, [](std::uint8_t*) { return OSErr{ioErr}; }), ioErr);
+  EXPECT_EQ(GetHandleSize(filled.handle), 3);
+  EXPECT_EQ(std::memcmp(*filled.handle, "abc", 3), 0);
+  EXPECT_EQ(FillHandle(filled.handle, 5, [](std::uint8_t* bytes) {
+              std::memcpy(bytes, "vwxyz", 5);
+              return OSErr{noErr};
+            }),
+            noErr);
+  EXPECT_EQ(GetHandleSize(filled.handle), 5);
+  EXPECT_EQ(std::memcmp(*filled.handle, "vwxyz", 5), 0);
+  EXPECT_EQ(FillHandle(filled.handle, std::size_t{1} << 31, [](std::uint8_t*) { return OSErr{noErr}; }), memFullErr);
+  EXPECT_EQ(GetHandleSize(filled.handle), 5);
 }
 
 TEST(QuickTimeCalls, OpeningByDataReferenceAndItsErrors) {
@@ -444,9 +460,13 @@ TEST(QuickTimeCalls, ExternalDataReferencesResolveUnlessAskedNotTo) {
   MovieHolder held;
   ASSERT_EQ(OpenByDataRef(Wide(moviePath), &held.movie), noErr);
   HandleHolder sample;
+  ASSERT_TRUE(SetHandleBytes(sample.handle, "kept", 4));
   EXPECT_EQ(GetMediaSample(GetTrackMedia(GetMovieIndTrack(held.movie, 1)), sample.handle, 0, nullptr, 0, nullptr,
                            nullptr, nullptr, nullptr, 1, nullptr, nullptr),
             couldNotResolveDataRef);
+  // A read that fails leaves the caller's handle as it was.
+  EXPECT_EQ(GetHandleSize(sample.handle), 4);
+  EXPECT_EQ(std::memcmp(*sample.handle, "kept", 4), 0);
 }
 
 }  // namespace
