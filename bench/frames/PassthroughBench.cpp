@@ -17,41 +17,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/FrameBuffers.h"
-#include "host/HostSession.h"
-#include "host/TicksPerFrame.h"
-#include "host/tool/FrameOutput.h"
-#include "host/tool/ToolSupport.h"
+#include "bench/frames/BenchSupport.h"
 #include "media/movie/DataFile.h"
 #include "media/movie/MovieReader.h"
 #include "plugin/hostsdk/FourCC.h"
-#include "plugin/hostsdk/FrameRecords.h"
-#include "plugin/hostsdk/Selectors.h"
+#include "plugin/hostsdk/Suites.h"
 
 namespace {
 
 constexpr int kFrames = 600;
 constexpr double kGoal = 0.9;
 using Clock = std::chrono::steady_clock;
-
-// A scratch folder that goes with everything in it.
-struct ScratchFolder {
-  std::filesystem::path path;
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "passthrough-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
 
 struct Sample {
   std::uint64_t offset = 0;
@@ -77,69 +58,36 @@ bool ReadSampleTable(const std::string& path, std::vector<Sample>& out) {
   return false;
 }
 
-std::int32_t RequestFrame(reelwick::refhost::HostSession& session, void* object, std::int64_t ticks,
-                          std::uint32_t format, reelwick::host::VPixHandle& frame) {
-  reelwick::host::FrameFormatEntry entry{};
-  entry.pixelFormat = format;
-  reelwick::host::FrameRequestRecord request{};
-  request.object = object;
-  request.time = ticks;
-  request.formats = &entry;
-  request.formatCount = 1;
-  frame = nullptr;
-  request.frame = &frame;
-  return session.Call(reelwick::sel::SelGetFrame, nullptr, &request);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+double Rate(std::size_t frames, Clock::time_point start) {
+  return static_cast<double>(frames) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace reelwick;
+  using framebench::Median;
+  constexpr const char* kProgram = "passthrough_bench";
   const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  ScratchFolder scratch;
-  if (scratch.path.empty()) {
-    std::cerr << "passthrough_bench: no scratch folder\n";
-    return 1;
-  }
+  framebench::ScratchFolder scratch;
   const std::string movie = (scratch.path / "dv_ntsc_600.mov").string();
-  const std::string make = "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -frames:v " +
-                           std::to_string(kFrames) + " -c:v dvvideo -pix_fmt yuv411p '" + movie + "'";
-  if (std::system(make.c_str()) != 0) {
-    std::cerr << "passthrough_bench: ffmpeg could not make the movie\n";
+  if (scratch.path.empty() ||
+      !framebench::MakeWithFfmpeg("-f lavfi -i testsrc2=size=720x480:rate=30000/1001 -frames:v " +
+                                      std::to_string(kFrames) + " -c:v dvvideo -pix_fmt yuv411p",
+                                  movie)) {
+    std::cerr << kProgram << ": ffmpeg could not make the movie\n";
     return 1;
   }
-  const std::filesystem::path prefs = scratch.path / "prefs" / "host" / "app";
-  std::filesystem::create_directories(prefs);
-  setenv("REELWICK_PREF_DIR", prefs.c_str(), 1);
-
   std::vector<Sample> samples;
   if (!ReadSampleTable(movie, samples)) {
-    std::cerr << "passthrough_bench: the engine found no video samples\n";
+    std::cerr << kProgram << ": the engine found no video samples\n";
     return 1;
   }
-  // Frame memory is kept as the tool keeps it for a run of frames.
-  tool::KeepFrameMemory();
   refhost::HostSession session;
-  if (!tool::StartPlugin(session, "passthrough_bench")) return 1;
-  tool::DescribedFile described(session, tool::AbsolutePath(movie));
-  if (described.Object() == nullptr || described.DescribeResult() != 0) {
-    std::cerr << "passthrough_bench: the plug-in did not describe the movie\n";
-    return 1;
-  }
-  std::int64_t ticksPerFrame = 0;
-  if (refhost::TicksPerFrame(described.Info().rateScale, described.Info().frameDuration, &ticksPerFrame) != 0) {
-    std::cerr << "passthrough_bench: no frame time\n";
-    return 1;
-  }
-  const std::int64_t frames = described.Info().duration / described.Info().frameDuration;
-  if (frames != static_cast<std::int64_t>(samples.size())) {
-    std::cerr << "passthrough_bench: " << frames << " frames described, " << samples.size() << " samples\n";
+  if (!framebench::StartHost(session, scratch, kProgram)) return 1;
+  const framebench::DescribedMovie described(session, movie, kProgram);
+  if (described.frames != static_cast<std::int64_t>(samples.size())) {
+    std::cerr << kProgram << ": " << described.frames << " frames described, " << samples.size() << " samples\n";
     return 1;
   }
   const std::uint32_t format = HostFourCC("dvn2");
@@ -154,35 +102,29 @@ int main(int argc, char** argv) {
   // Each frame the plug-in stores must be the sample itself; this pass also
   // brings the file into the page cache for both sides.
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    host::VPixHandle handle = nullptr;
-    if (RequestFrame(session, described.Object(), static_cast<std::int64_t>(i) * ticksPerFrame, format, handle) != 0) {
-      std::cerr << "passthrough_bench: frame " << i << " was not handed over\n";
-      return 1;
-    }
-    const std::shared_ptr<refhost::FrameBuffer> stored = buffers.Find(handle);
-    buffers.Release(handle);
+    std::int32_t result = 0;
+    const auto stored = framebench::TakeFrame(session, described, static_cast<std::int64_t>(i), format, result);
     const Sample& s = samples[i];
     if (!stored || stored->Size() != static_cast<std::int32_t>(s.size) ||
         pread(fd, read.data(), s.size, static_cast<off_t>(s.offset)) != static_cast<ssize_t>(s.size) ||
         std::memcmp(stored->Data(), read.data(), s.size) != 0) {
-      std::cerr << "passthrough_bench: frame " << i << " is not its stored sample\n";
+      std::cerr << kProgram << ": frame " << i << " is not its stored sample (code " << result << ")\n";
       return 1;
     }
   }
 
   // The host's own share of each frame: making a frame buffer of the
   // format (which the reference host zero-fills) and releasing it.
-  const std::int32_t width = described.Info().width;
-  const std::int32_t height = described.Info().height;
+  const std::int32_t width = described.file->Info().width;
+  const std::int32_t height = described.file->Info().height;
   std::vector<double> ours, copies, hostFrames;
   for (int pass = 0; pass < passes; ++pass) {
     auto start = Clock::now();
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      host::VPixHandle handle = nullptr;
-      RequestFrame(session, described.Object(), static_cast<std::int64_t>(i) * ticksPerFrame, format, handle);
-      buffers.Release(handle);
+      std::int32_t result = 0;
+      framebench::TakeFrame(session, described, static_cast<std::int64_t>(i), format, result);
     }
-    ours.push_back(static_cast<double>(samples.size()) / std::chrono::duration<double>(Clock::now() - start).count());
+    ours.push_back(Rate(samples.size(), start));
 
     start = Clock::now();
     for (const Sample& s : samples) {
@@ -191,8 +133,7 @@ int main(int argc, char** argv) {
       // Keeps the copy from being left out as a store nobody reads.
       asm volatile("" : : "r"(frame.data()) : "memory");
     }
-    copies.push_back(static_cast<double>(samples.size()) /
-                     std::chrono::duration<double>(Clock::now() - start).count());
+    copies.push_back(Rate(samples.size(), start));
 
     start = Clock::now();
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -200,8 +141,7 @@ int main(int argc, char** argv) {
       buffers.CreateFrame(&handle, host::kVPixAccessWrite, format, width, height, 1, 1);
       buffers.Release(handle);
     }
-    hostFrames.push_back(static_cast<double>(samples.size()) /
-                         std::chrono::duration<double>(Clock::now() - start).count());
+    hostFrames.push_back(Rate(samples.size(), start));
   }
   close(fd);
   const double a = Median(ours);
