@@ -1,6 +1,7 @@
 #include "media/video/PictureConverter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -151,7 +152,11 @@ void FillOpaqueBlack(GWorld& world) {
 }
 
 struct PictureConverter::State {
-  std::unique_ptr<SwsContext, ContextFree> context;
+  // One single-threaded libswscale context per band of rows: each band's
+  // thread converts its rows and finishes them (the gamma table) while they
+  // are still in its cache, where libswscale's own slice threads would
+  // leave the finishing to one thread reading every row back.
+  std::vector<std::unique_ptr<SwsContext, ContextFree>> contexts;
   ContextKey key;
   std::unique_ptr<AVFrame, FrameFree> target;
   // The memory libswscale writes into (the world's pixels or the scratch),
@@ -179,13 +184,13 @@ struct PictureConverter::State {
   std::uint32_t worldFormat = 0;
   int bytesPerPixel = 0;
 
-  // The per-pixel passes after the conversion, in bands over as many
-  // threads as the conversion itself uses; made on the first draw that
-  // needs one, remade only when the picture's size asks for another count.
+  // The threads the bands run on; made on the first draw, remade only when
+  // the picture's size asks for another count.
   std::unique_ptr<RowBands> bands;
   int bandCount = 1;
   int bandsAsked = 0;
-  RowBands& Bands();
+  std::int32_t sliceAlign = 1;
+  Result MakeBands();
 
   Result MakeContext(const ContextKey& wanted);
   Result MakeTable(double exponent);
@@ -196,40 +201,50 @@ struct PictureConverter::State {
 };
 
 Result PictureConverter::State::MakeContext(const ContextKey& wanted) {
-  if (context && key == wanted) return err::kNone;
-  context.reset();
-  std::unique_ptr<SwsContext, ContextFree> made(sws_alloc_context());
-  if (!made) return err::kMemFull;
-  SwsContext* c = made.get();
-  av_opt_set_int(c, "srcw", wanted.sourceWidth, 0);
-  av_opt_set_int(c, "srch", wanted.sourceHeight, 0);
-  av_opt_set_int(c, "src_format", wanted.sourceFormat, 0);
-  av_opt_set_int(c, "dstw", wanted.width, 0);
-  av_opt_set_int(c, "dsth", wanted.height, 0);
-  av_opt_set_int(c, "dst_format", wanted.format, 0);
-  // Bicubic, as the ffmpeg command scales by default: a picture drawn at its
-  // own size or scaled to a box matches what that command makes of it.
-  av_opt_set_int(c, "sws_flags", SWS_BICUBIC, 0);
-  av_opt_set_int(c, "threads", ConversionThreads(std::int64_t{wanted.width} * wanted.height), 0);
-  bandCount = ConversionThreads(std::int64_t{wanted.width} * wanted.height);
-  if (sws_init_context(c, nullptr, nullptr) < 0) return err::kMemFull;
-  if (!RgbOutput(wanted.sourceFormat)) {
-    const int* coefficients = sws_getCoefficients(wanted.coding.matrix);
-    sws_setColorspaceDetails(c, coefficients, wanted.coding.fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT),
-                             1, 0, 1 << 16, 1 << 16);
+  if (!contexts.empty() && key == wanted) return err::kNone;
+  contexts.clear();
+  const int count = ConversionThreads(std::int64_t{wanted.width} * wanted.height);
+  std::vector<std::unique_ptr<SwsContext, ContextFree>> made;
+  for (int band = 0; band < count; ++band) {
+    std::unique_ptr<SwsContext, ContextFree> context(sws_alloc_context());
+    if (!context) return err::kMemFull;
+    SwsContext* c = context.get();
+    av_opt_set_int(c, "srcw", wanted.sourceWidth, 0);
+    av_opt_set_int(c, "srch", wanted.sourceHeight, 0);
+    av_opt_set_int(c, "src_format", wanted.sourceFormat, 0);
+    av_opt_set_int(c, "dstw", wanted.width, 0);
+    av_opt_set_int(c, "dsth", wanted.height, 0);
+    av_opt_set_int(c, "dst_format", wanted.format, 0);
+    // Bicubic, as the ffmpeg command scales by default: a picture drawn at
+    // its own size or scaled to a box matches what that command makes of it.
+    av_opt_set_int(c, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(c, "threads", 1, 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0) return err::kMemFull;
+    if (!RgbOutput(wanted.sourceFormat)) {
+      const int* coefficients = sws_getCoefficients(wanted.coding.matrix);
+      sws_setColorspaceDetails(c, coefficients, wanted.coding.fullRange ? 1 : 0,
+                               sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    }
+    made.push_back(std::move(context));
   }
-  context = std::move(made);
+  // Bands start on the rows libswscale can start an output slice on; a
+  // picture whose height is not a whole number of them is one band.
+  const auto align = static_cast<std::int32_t>(std::max(1u, sws_receive_slice_alignment(made.front().get())));
+  sliceAlign = align;
+  if (wanted.height % align != 0) made.resize(1);
+  contexts = std::move(made);
+  bandCount = static_cast<int>(contexts.size());
   key = wanted;
   return err::kNone;
 }
 
-RowBands& PictureConverter::State::Bands() {
-  if (!bands || bandsAsked != bandCount) {
-    bands.reset();
-    bands = std::make_unique<RowBands>(bandCount);
-    bandsAsked = bandCount;
-  }
-  return *bands;
+Result PictureConverter::State::MakeBands() {
+  if (bands && bandsAsked == bandCount) return err::kNone;
+  bands.reset();
+  bands.reset(new (std::nothrow) RowBands(bandCount));
+  if (!bands) return err::kMemFull;
+  bandsAsked = bandCount;
+  return err::kNone;
 }
 
 Result PictureConverter::State::MakeTable(double exponent) {
@@ -394,6 +409,7 @@ Result PictureConverter::Prepare(const AVFrame& picture, const DescribedColor& d
   ContextKey wanted{picture.width, picture.height, picture.format, convertedWidth, convertedHeight, format,
                     ChooseCoding(described, picture)};
   if (result == err::kNone) result = s.MakeContext(wanted);
+  if (result == err::kNone) result = s.MakeBands();
   if (result == err::kNone) result = s.MakeTable(s.gamma.exponent);
   s.prepared = result == err::kNone;
   return result;
@@ -425,26 +441,43 @@ Result PictureConverter::Draw(const AVFrame& picture, GWorld& world, std::int32_
     target->linesize[0] = static_cast<int>(s.scratchLine);
   }
   target->buf[0] = s.wrapped.get();
-  const int scaled = sws_scale_frame(s.context.get(), target, &picture);
-  // The frame only lends its fields; the reference stays with the state.
-  target->buf[0] = nullptr;
-  target->data[0] = nullptr;
-  if (scaled < 0) return err::kMemFull;
+  // Each band converts its rows of the whole picture with its own context;
+  // the frame only lends its fields to them, the reference stays with the
+  // state.
+  std::atomic<bool> failed{false};
+  const auto convert = [&](int band, std::int32_t first, std::int32_t end) {
+    SwsContext* c = s.contexts[static_cast<std::size_t>(band)].get();
+    const bool converted = sws_frame_start(c, target, &picture) >= 0 && sws_send_slice(c, 0, picture.height) >= 0 &&
+                           sws_receive_slice(c, static_cast<unsigned>(first), static_cast<unsigned>(end - first)) >= 0;
+    sws_frame_end(c);
+    if (!converted) failed.store(true, std::memory_order_relaxed);
+    return converted;
+  };
 
   const Rect& part = s.visiblePart;
   const std::int32_t count = part.right - part.left;
   const std::int32_t rows = part.bottom - part.top;
+  RowBands& bands = *s.bands;
   if (s.direct) {
-    if (s.gamma.exponent == 1.0) return err::kNone;
-    s.Bands().Run(rows, [&](std::int32_t first, std::int32_t end) {
+    // Wholly visible and upright: converted rows are the world's rows.
+    const bool curve = s.gamma.exponent != 1.0;
+    bands.Run(s.key.height, s.sliceAlign, [&](int band, std::int32_t first, std::int32_t end) {
+      if (!convert(band, first, end) || !curve) return;
       for (std::int32_t y = part.top + first; y < part.top + end; ++y) {
         std::uint8_t* row = worldPixels + static_cast<std::size_t>(y) * worldRowBytes +
                             static_cast<std::size_t>(part.left) * s.bytesPerPixel;
         s.FinishPacked(row, s.bytesPerPixel, row, count);
       }
     });
-    return err::kNone;
+    target->buf[0] = nullptr;
+    target->data[0] = nullptr;
+    return failed.load() ? err::kMemFull : err::kNone;
   }
+  bands.Run(s.key.height, s.sliceAlign, convert);
+  target->buf[0] = nullptr;
+  target->data[0] = nullptr;
+  if (failed.load()) return err::kMemFull;
+
   // Copy the visible part out of the scratch, walking the picture in the
   // direction the orientation gives for each row of the world: along its
   // rows, or down its columns after a quarter turn.
@@ -453,7 +486,7 @@ Result PictureConverter::Draw(const AVFrame& picture, GWorld& world, std::int32_
   const std::int32_t convertedHeight = s.key.height;
   const std::ptrdiff_t pixel = s.scratchPixelBytes;
   const std::ptrdiff_t line = static_cast<std::ptrdiff_t>(s.scratchLine);
-  s.Bands().Run(rows, [&](std::int32_t first, std::int32_t end) {
+  bands.Run(rows, 1, [&](int, std::int32_t first, std::int32_t end) {
     for (std::int32_t y = part.top + first; y < part.top + end; ++y) {
       const std::int32_t u = part.left - rect.left;
       const std::int32_t v = y - rect.top;

@@ -24,15 +24,21 @@ class RowBands {
 
   int Bands() const { return static_cast<int>(workers_.size()) + 1; }
 
-  using Work = std::function<void(std::int32_t firstRow, std::int32_t endRow)>;
+  using Work = std::function<void(int band, std::int32_t firstRow, std::int32_t endRow)>;
   // Calls `work` on consecutive bands that together cover [0, rows), each
-  // row in exactly one band, and waits for all of them. Not reentrant: one
-  // caller at a time.
-  void Run(std::int32_t rows, const Work& work);
+  // row in exactly one band, each band starting on a multiple of `align`
+  // rows, and waits for all of them. Band 0 runs on the caller; a band
+  // number is never on two threads at once. Fewer bands run when the rows
+  // do not fill them all. Not reentrant: one caller at a time.
+  void Run(std::int32_t rows, std::int32_t align, const Work& work);
 
-  // Rows of band `band` of `bands` over `rows`: the first `rows % bands`
-  // bands take one row more.
-  static void BandOf(std::int32_t rows, int bands, int band, std::int32_t& first, std::int32_t& end);
+  // The bands a pass of `rows` in steps of `align` runs in, at most `bands`.
+  static int BandsFor(std::int32_t rows, std::int32_t align, int bands);
+  // Rows of band `band` of `bands` over `rows`: whole steps of `align` rows
+  // (the last band ends at `rows`), the first bands taking one step more
+  // where the steps do not divide evenly.
+  static void BandOf(std::int32_t rows, std::int32_t align, int bands, int band, std::int32_t& first,
+                     std::int32_t& end);
 
  private:
   void Serve(int band);
@@ -42,6 +48,7 @@ class RowBands {
   std::condition_variable done_;
   const Work* work_ = nullptr;
   std::int32_t rows_ = 0;
+  std::int32_t align_ = 1;
   // Read by the workers under the lock: workers_ itself is still growing
   // while the first of them start.
   int bands_ = 1;
