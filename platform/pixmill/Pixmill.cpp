@@ -6,6 +6,7 @@
 
 #include "platform/pixmill/PixelFormat.h"
 #include "platform/pixmill/RowConversions.h"
+#include "platform/pixmill/RowThreads.h"
 
 namespace {
 
@@ -16,16 +17,48 @@ using RowConversion = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
 
 std::int64_t Magnitude(std::int32_t value) { return value < 0 ? -std::int64_t{value} : value; }
 
+// The bytes from the lowest to the highest address a walk of `height` rows
+// of `rowBytes` from `first` touches, `rowLength` bytes a row.
+struct Span {
+  std::uintptr_t low = 0;
+  std::uintptr_t high = 0;
+};
+Span SpanOf(const void* first, std::int32_t rowBytes, std::int32_t height, std::int64_t rowLength) {
+  const auto start = reinterpret_cast<std::uintptr_t>(first);
+  const std::int64_t last = static_cast<std::int64_t>(height - 1) * rowBytes;
+  const std::uintptr_t a = start + static_cast<std::uintptr_t>(std::min<std::int64_t>(last, 0));
+  const std::uintptr_t b = start + static_cast<std::uintptr_t>(std::max<std::int64_t>(last, 0)) +
+                           static_cast<std::uintptr_t>(rowLength);
+  return Span{a, b};
+}
+
 // Walks the rows of both pictures, each from its first row by its own row
 // bytes, so a negative stride walks a bottom-up buffer from its top row.
+// Rows are independent, so a large picture's rows go out in bands over the
+// renderer's threads; pictures that share memory (a conversion in place)
+// stay on one thread, in order.
 template <typename RowStep>
 void ForEachRow(const void* source, std::int32_t sourceRowBytes, void* destination, std::int32_t destinationRowBytes,
                 std::int32_t height, RowStep step) {
   const auto* s = static_cast<const std::uint8_t*>(source);
   auto* d = static_cast<std::uint8_t*>(destination);
-  for (std::int32_t y = 0; y < height; ++y) {
-    step(s + static_cast<std::ptrdiff_t>(y) * sourceRowBytes, d + static_cast<std::ptrdiff_t>(y) * destinationRowBytes);
+  const auto rows = [&](std::int32_t first, std::int32_t end) {
+    for (std::int32_t y = first; y < end; ++y) {
+      step(s + static_cast<std::ptrdiff_t>(y) * sourceRowBytes,
+           d + static_cast<std::ptrdiff_t>(y) * destinationRowBytes);
+    }
+  };
+  const std::int64_t rowLength = std::max(Magnitude(sourceRowBytes), Magnitude(destinationRowBytes));
+  const int bands = height > 0 ? pixmill::RowBandsFor(height, rowLength) : 1;
+  if (bands > 1) {
+    const Span from = SpanOf(source, sourceRowBytes, height, Magnitude(sourceRowBytes));
+    const Span to = SpanOf(destination, destinationRowBytes, height, Magnitude(destinationRowBytes));
+    if (from.high <= to.low || to.high <= from.low) {
+      pixmill::ForRowBands(height, bands, rows);
+      return;
+    }
   }
+  rows(0, height);
 }
 
 // The pixels of a row that fit both sides: a row bytes shorter than the

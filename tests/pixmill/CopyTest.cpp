@@ -3,6 +3,7 @@
 // over as one whole block, never more than either side holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,6 +182,25 @@ TEST(PixmillCopy, DVBlockCopyStopsAtTheSmallerSide) {
     EXPECT_EQ(small.Picture(), std::vector<std::uint8_t>(sample.begin(), sample.begin() + smallCopy));
     EXPECT_EQ(small.TouchedOutside(), 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A large picture's rows are copied on several threads, but only between
+// pictures that do not share memory: rows moved up by one within one
+// buffer must still read each row before it is overwritten, as a walk from
+// the top does.
+TEST(PixmillCopy, RowsMovedWithinOneBufferCopyInOrder) {
+  constexpr std::int32_t kWidth = 1920, kHeight = 1080, kRowBytes = kWidth * 4;
+  const auto original = RandomBytes(static_cast<std::size_t>(kRowBytes) * (kHeight + 1), 7);
+  std::vector<std::uint8_t> buffer = original;
+  ASSERT_EQ(PX_Convert(buffer.data() + kRowBytes, kRowBytes, kPX_BGRA_4444_8u, buffer.data(), kRowBytes,
+                       kPX_BGRA_4444_8u, kWidth, kHeight, 1),
+            kPX_Success);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end() - kRowBytes, original.begin() + kRowBytes));
+  EXPECT_TRUE(std::equal(buffer.end() - kRowBytes, buffer.end(), original.end() - kRowBytes));
 }
 
 }  // namespace
