@@ -71,9 +71,10 @@ bool RgbOutput(int format) {
   return descriptor != nullptr && (descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0;
 }
 
-// libswscale's slice threads pay from about a hundred thousand pixels on: a
-// 720x480 conversion takes half the time on three of them, a 1920x1080 one
-// a quarter or less on eight; smaller pictures stay on the caller's thread.
+// Bands of rows converted on their own threads pay from about 60,000 pixels
+// on, as the frames benchmark against ffmpeg showed: a 720x480 picture goes
+// in five, a 1920x1080 one in eight, never more than the machine's cores;
+// smaller pictures stay on the caller's thread.
 int ConversionThreads(std::int64_t pixels) {
   const int available = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int wanted = static_cast<int>(std::clamp<std::int64_t>(pixels / 60000, 1, 8));
