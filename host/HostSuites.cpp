@@ -1,6 +1,7 @@
 #include "host/HostSuites.h"
 
 #include "host/FrameBuffers.h"
+#include "host/FrameCache.h"
 #include "host/TicksPerFrame.h"
 
 namespace reelwick::refhost {
@@ -49,18 +50,30 @@ std::int32_t CreateRawBuffer(host::VPixHandle* buffer, std::int32_t access, std:
   return FrameBuffers::Instance().CreateRawBuffer(buffer, access, size, alignment);
 }
 
+std::int32_t AddCachedFrame(std::int32_t fileRef, std::int32_t streamIndex, host::VPixHandle frame,
+                            std::int32_t frameNumber) {
+  return FrameCache::Instance().AddFrame(fileRef, streamIndex, frame, frameNumber);
+}
+
+std::int32_t FindCachedFrame(std::int32_t fileRef, std::int32_t streamIndex, std::int32_t frameNumber,
+                             std::int32_t formatCount, const host::VPixFormat* formats, host::VPixHandle* frame) {
+  return FrameCache::Instance().FindFrame(fileRef, streamIndex, frameNumber, formatCount, formats, frame);
+}
+
 // Slot 2 of the VPix suite is the host's own business; nobody outside it
 // calls it, so it stays empty.
 const host::VPixSuite kVPixSuite{&ReleaseFrame, &GetPixels, nullptr, &GetRowBytes};
 const host::VPix2Suite kVPix2Suite{&GetSize};
 const host::VPixCreator2Suite kVPixCreator2Suite{&CreateFrame, &CreateRawBuffer};
 const host::LegacySuite kLegacySuite{&TicksPerFrame};
+const host::VPixCacheSuite kVPixCacheSuite{&AddCachedFrame, &FindCachedFrame};
 
 const HostSuite kHostSuites[] = {
     {host::kVPixSuiteName, host::kVPixSuiteVersion, &kVPixSuite},
     {host::kVPix2SuiteName, host::kVPix2SuiteVersion, &kVPix2Suite},
     {host::kVPixCreator2SuiteName, host::kVPixCreator2SuiteVersion, &kVPixCreator2Suite},
     {host::kLegacySuiteName, host::kLegacySuiteVersion, &kLegacySuite},
+    {host::kVPixCacheSuiteName, host::kVPixCacheSuiteVersion, &kVPixCacheSuite},
 };
 
 }  // namespace

@@ -7,8 +7,8 @@
 namespace reelwick::refhost {
 
 // A suite the host serves from the moment it starts: the frame-buffer
-// suites (VPix, VPix 2, VPix Creator 2) over FrameBuffers, and the legacy
-// suite's ticks per frame.
+// suites (VPix, VPix 2, VPix Creator 2) over FrameBuffers, the cache suite
+// over FrameCache, and the legacy suite's ticks per frame.
 struct HostSuite {
   const char* name;
   std::int32_t version;

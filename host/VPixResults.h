@@ -21,5 +21,7 @@ inline constexpr std::int32_t kVPixBadDimensions = -4;
 // The memory for the buffer could not be had, or a reference count would
 // pass its limit.
 inline constexpr std::int32_t kVPixOutOfMemory = -5;
+// The frame cache holds no frame of that number in a wanted format.
+inline constexpr std::int32_t kVPixNotCached = -6;
 
 }  // namespace reelwick::refhost

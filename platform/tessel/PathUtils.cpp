@@ -1,5 +1,6 @@
 #include "platform/tessel/PathUtils.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -63,6 +64,12 @@ std::u16string GetExtensionPart(std::u16string_view path) {
   const std::size_t dot = name.rfind(u'.');
   if (dot == std::u16string_view::npos) return {};
   return std::u16string(name.substr(dot + 1));
+}
+
+bool ExistsOnDisk(std::u16string_view path) {
+  if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return false;
+  struct stat info {};
+  return ::stat(quillon::utility::UTF16to8(path).c_str(), &info) == 0;
 }
 
 namespace Win {

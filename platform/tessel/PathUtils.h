@@ -18,6 +18,10 @@ std::u16string ToNormalizedPath(std::u16string_view path);
 // component has no dot (a leading dot of a hidden file's name counts as one).
 std::u16string GetExtensionPart(std::u16string_view path);
 
+// Whether something (a file, a folder) exists at the path as the file
+// calls take it. An empty path, or one that holds a NUL, names nothing.
+bool ExistsOnDisk(std::u16string_view path);
+
 namespace Win {
 // Turns a long-path form back into the form ordinary file calls take:
 // "\\?\UNC\server\share..." becomes "\\server\share...", any other

@@ -13,6 +13,7 @@
 #include "plugin/analysis/AnalysisReport.h"
 #include "plugin/analysis/SampleTable.h"
 #include "plugin/audio/AudioImport.h"
+#include "plugin/dv/AsyncImport.h"
 #include "plugin/dv/DVInfo.h"
 #include "plugin/entry/FileTypes.h"
 #include "plugin/entry/ImporterSelectors.h"
@@ -315,6 +316,14 @@ void Route(std::int32_t selector, host::HostContext* context, void* param1, void
       if (object == nullptr) return;
       testing::CheckHandlerFault(selector);
       result = SelGetDVInfo(object, param1);
+      return;
+    }
+    case sel::SelCreateAsyncImporter: {
+      Reelwick* object = ObjectAt(param1, 0);
+      reportPointer = object;
+      if (object == nullptr) return;
+      testing::CheckHandlerFault(selector);
+      result = SelCreateAsyncImporter(object, static_cast<host::AsyncImporterRecord*>(param1));
       return;
     }
     case sel::SelGetFrameSize: {

@@ -78,3 +78,42 @@ inline constexpr const char* kLegacySuiteName = "Veltrane Legacy Suite";
 inline constexpr std::int32_t kLegacySuiteVersion = 1;
 
 }  // namespace reelwick::host
+
+// The host's frame cache, where frames read ahead wait until the host takes
+// them.
+namespace reelwick::host {
+
+#pragma pack(push, 1)
+
+// One wanted format of a cache lookup. A frame matches when its size is
+// width x height, or the entry's size is 0 x 0 (any size), and its pixel
+// format is pixelFormat, or the entry's pixel format is 0 (any format).
+struct VPixFormat {
+  std::int32_t width;         // +0
+  std::int32_t height;        // +4
+  std::uint32_t pixelFormat;  // +8: a host pixel format
+};
+REELWICK_PIN_OFFSET(VPixFormat, pixelFormat, 8);
+REELWICK_PIN_SIZE(VPixFormat, 12);
+
+// "Veltrane VPix Cache Suite", version 1. Frames are filed by the host's
+// file reference, the stream of that file and the frame number.
+struct VPixCacheSuite {
+  // Files the frame; the cache takes a reference of its own, so the caller
+  // still releases its own.
+  std::int32_t (*addFrame)(std::int32_t fileRef, std::int32_t streamIndex, VPixHandle frame,
+                           std::int32_t frameNumber);  // slot 0
+  // The first cached frame of that number matching one of the formats (in
+  // the list's order; any frame when the count is 0). Non-negative when
+  // found: the frame is stored and the caller holds a reference to it.
+  std::int32_t (*findFrame)(std::int32_t fileRef, std::int32_t streamIndex, std::int32_t frameNumber,
+                            std::int32_t formatCount, const VPixFormat* formats, VPixHandle* frame);  // slot 1
+};
+REELWICK_PIN_OFFSET(VPixCacheSuite, findFrame, 4);
+
+#pragma pack(pop)
+
+inline constexpr const char* kVPixCacheSuiteName = "Veltrane VPix Cache Suite";
+inline constexpr std::int32_t kVPixCacheSuiteVersion = 1;
+
+}  // namespace reelwick::host

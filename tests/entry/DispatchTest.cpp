@@ -165,7 +165,7 @@ TEST(DescribeErrors, MapToHostCodes) {
 TEST_F(Dispatch, RowsNotYetWiredAnswerThree) {
   Reelwick* object = CreateImporter(nullptr);
   void* record[16] = {object, nullptr, nullptr, nullptr, object, object};
-  const std::int32_t pending[] = {sel::SelCreateAsyncImporter, sel::SelGetFrame, sel::SelGetCodecList};
+  const std::int32_t pending[] = {sel::SelGetFrame, sel::SelGetCodecList};
   for (std::int32_t selector : pending) {
     EXPECT_EQ(xImportEntry(selector, nullptr, record, record), rc::kUnsupported) << selector;
   }
