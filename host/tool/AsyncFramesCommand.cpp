@@ -1,0 +1,304 @@
+// asyncframes: the frames of a file through the plug-in's asynchronous
+// importer, driven as a host's playback engine drives it: host threads
+// queue reads ahead of the frame they show, take finished frames from the
+// host's cache, and the tool prints one framemd5-style line per frame.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iomanip>
+#include <iostream>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "host/FrameBuffers.h"
+#include "host/TicksPerFrame.h"
+#include "host/tool/FrameOutput.h"
+#include "host/tool/ToolSupport.h"
+#include "plugin/hostsdk/AsyncRecords.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/Selectors.h"
+
+namespace reelwick::tool {
+namespace {
+
+constexpr const char* kCommand = "asyncframes";
+// A frame that has not arrived this long after it was asked for is lost.
+constexpr auto kArrivalLimit = std::chrono::seconds(10);
+// How long a host thread waits before it looks in the cache again.
+constexpr auto kPollPause = std::chrono::microseconds(200);
+
+struct Options {
+  HostOptions host;
+  std::string file;
+  std::int64_t window = 8;
+  std::int64_t threads = 1;
+  std::string order = "sequential";
+  std::int64_t seed = 1;
+};
+
+bool ParseNumber(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t& out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = std::stoll(text);
+  return out >= low && out <= high;
+}
+
+// Answers 0, or the exit code after saying what is wrong.
+int Parse(const Arguments& args, Options& options) {
+  std::size_t files = 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--app-type" || arg == "--multiple-sequences") {
+      std::string message;
+      if (!ParseHostOption(args, i, options.host, message)) return Fail(kCommand, message, kExitUsage);
+      continue;
+    }
+    if (arg == "--window" || arg == "--threads" || arg == "--order" || arg == "--seed") {
+      if (i + 1 >= args.size()) return Fail(kCommand, arg + " needs a value", kExitUsage);
+      const std::string& value = args[++i];
+      bool good = true;
+      if (arg == "--window") good = ParseNumber(value, 1, 4096, options.window);
+      if (arg == "--threads") good = ParseNumber(value, 1, 64, options.threads);
+      if (arg == "--seed") good = ParseNumber(value, 0, 999999999, options.seed);
+      if (arg == "--order") {
+        options.order = value;
+        good = value == "sequential" || value == "random";
+      }
+      if (!good) {
+        const char* wanted = arg == "--window"    ? "a number from 1 to 4096"
+                             : arg == "--threads" ? "a number from 1 to 64"
+                             : arg == "--seed"    ? "a whole number"
+                                                  : "sequential or random";
+        return Fail(kCommand, arg + " takes " + wanted + ", not \"" + value + "\"", kExitUsage);
+      }
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') return Fail(kCommand, "unknown option " + arg, kExitUsage);
+    if (files++ == 0) options.file = arg;
+  }
+  if (files != 1) return Fail(kCommand, "needs one file", kExitUsage);
+  return 0;
+}
+
+// The asynchronous importer the plug-in made for a file, destroyed through
+// its entry point when it goes.
+class AsyncImporter {
+ public:
+  AsyncImporter(refhost::HostSession& session, void* object) {
+    host::AsyncImporterRecord record{};
+    record.object = object;
+    result_ = session.Call(sel::SelCreateAsyncImporter, &record, nullptr);
+    entry_ = record.entry;
+    importer_ = record.asyncImporter;
+  }
+  ~AsyncImporter() {
+    if (entry_ != nullptr && importer_ != nullptr) entry_(host::async::kDestroy, importer_);
+  }
+  AsyncImporter(const AsyncImporter&) = delete;
+  AsyncImporter& operator=(const AsyncImporter&) = delete;
+
+  std::int32_t Result() const { return result_; }
+  bool Made() const { return entry_ != nullptr && importer_ != nullptr; }
+
+  std::int32_t Queue(std::int64_t ticks) const {
+    host::AsyncReadRecord record{};
+    record.asyncImporter = importer_;
+    record.time = ticks;
+    return entry_(host::async::kQueueFrameRead, &record);
+  }
+  std::int32_t Take(std::int64_t ticks, const host::VPixFormat& format, host::VPixHandle& frame) const {
+    host::AsyncTakeRecord record{};
+    record.asyncImporter = importer_;
+    record.time = ticks;
+    record.formats = &format;
+    record.formatCount = 1;
+    frame = nullptr;
+    record.frame = &frame;
+    return entry_(host::async::kTakeCachedFrame, &record);
+  }
+  std::int32_t Drain() const { return entry_(host::async::kDrainReads, importer_); }
+
+ private:
+  std::int32_t result_ = 0;
+  host::AsyncImporterEntry entry_ = nullptr;
+  void* importer_ = nullptr;
+};
+
+// The frames as the playback engine shows them, shared by its threads.
+struct Playback {
+  const AsyncImporter& importer;
+  host::VPixFormat format;
+  std::int64_t ticksPerFrame = 0;
+  std::int64_t window = 0;
+  std::vector<std::int64_t> order;  // frame numbers in the order they are shown
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::int64_t> shown{0};
+  std::atomic<bool> failed{false};
+  std::mutex failureMutex;
+  std::string failure;
+  std::vector<std::string> lines;  // per position in `order`
+
+  void Fail(const std::string& message) {
+    std::lock_guard<std::mutex> lock(failureMutex);
+    if (!failed.exchange(true)) failure = message;
+  }
+
+  // Asks for the frame at a position in the order; false after a failure.
+  bool Queue(std::size_t position) {
+    if (position >= order.size()) return true;
+    const std::int64_t frame = order[position];
+    const std::int32_t code = importer.Queue(frame * ticksPerFrame);
+    if (code == 0) return true;
+    Fail("frame " + std::to_string(frame) + " cannot be read " + DescribeCode(code));
+    return false;
+  }
+
+  // One host thread: show the next frame not yet taken, keeping the reads
+  // `window` frames ahead of it.
+  void Run() {
+    for (;;) {
+      if (failed.load()) return;
+      const std::size_t position = next.fetch_add(1);
+      if (position >= order.size()) return;
+      if (!Queue(position + static_cast<std::size_t>(window))) return;
+      const std::int64_t frame = order[position];
+      const std::int64_t ticks = frame * ticksPerFrame;
+      const auto asked = std::chrono::steady_clock::now();
+      host::VPixHandle handle = nullptr;
+      // A frame the cache had to drop before it was taken is read again.
+      while (importer.Take(ticks, format, handle) != 0) {
+        if (!Queue(position)) return;
+        if (std::chrono::steady_clock::now() - asked > kArrivalLimit) {
+          Fail("frame " + std::to_string(frame) + " did not arrive in the cache");
+          return;
+        }
+        std::this_thread::sleep_for(kPollPause);
+      }
+      refhost::FrameBuffers& buffers = refhost::FrameBuffers::Instance();
+      const std::shared_ptr<refhost::FrameBuffer> picture = buffers.Find(handle);
+      buffers.Release(handle);
+      if (picture == nullptr) {
+        Fail("the cache handed over no frame for frame " + std::to_string(frame));
+        return;
+      }
+      const std::vector<std::uint8_t> bytes = PictureBytes(*picture);
+      std::ostringstream line;
+      line << "0, " << std::setw(10) << frame << ", " << std::setw(14) << ticks << ", " << std::setw(12)
+           << ticksPerFrame << ", " << std::setw(8) << bytes.size() << ", " << Md5Hex(bytes) << "\n";
+      lines[position] = line.str();
+      shown.fetch_add(1);
+    }
+  }
+};
+
+std::string FormatName(std::uint32_t format) {
+  std::string text(4, ' ');
+  for (int i = 0; i < 4; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>((format >> (8 * i)) & 0xFF);
+  return text;
+}
+
+int AsyncFrames(const Arguments& args) {
+  Options options;
+  if (const int bad = Parse(args, options); bad != 0) return bad;
+
+  ApplyHostOptions(options.host);
+  refhost::HostSession session;
+  if (!StartPlugin(session, kCommand)) return kExitFailed;
+  DescribedFile described(session, AbsolutePath(options.file));
+  if (described.Object() == nullptr) {
+    return Fail(kCommand, "cannot open " + options.file + " " + DescribeCode(described.OpenResult()));
+  }
+  const std::int32_t describedAs = described.DescribeResult();
+  if (describedAs != 0 && describedAs != 18 && describedAs != 19) {
+    return Fail(kCommand, "cannot describe " + options.file + " " + DescribeCode(describedAs));
+  }
+  const host::FileInfoRecord& info = described.Info();
+  if (!info.hasPicture) return Fail(kCommand, options.file + " has no picture");
+  if (info.frameTable == 0) {
+    return Fail(kCommand, options.file + " is not offered for asynchronous reads: its frames are drawn, not taken " +
+                              "as they are stored");
+  }
+
+  host::PixelFormatRecord offered{};
+  offered.object = described.Object();
+  if (session.Call(sel::SelGetIndPixelFormat, nullptr, &offered) != 0) {
+    return Fail(kCommand, "the plug-in offers no pixel format for " + options.file);
+  }
+
+  std::int64_t ticksPerFrame = 0;
+  std::int64_t frames = 1;
+  if (!info.noFrameRate) {
+    if (refhost::TicksPerFrame(info.rateScale, info.frameDuration, &ticksPerFrame) != 0) {
+      return Fail(kCommand, "the file's frame rate (" + std::to_string(info.rateScale) + "/" +
+                                std::to_string(info.frameDuration) + ") has no host frame time");
+    }
+    frames = info.duration / info.frameDuration;
+  }
+
+  AsyncImporter importer(session, described.Object());
+  if (!importer.Made() || importer.Result() != 0) {
+    return Fail(kCommand, "the asynchronous importer cannot read " + options.file + " " +
+                              DescribeCode(importer.Result()));
+  }
+
+  Playback playback{importer, host::VPixFormat{info.width, info.height, offered.pixelFormat}};
+  playback.ticksPerFrame = ticksPerFrame;
+  playback.window = options.window;
+  playback.order.resize(static_cast<std::size_t>(std::max<std::int64_t>(frames, 0)));
+  std::iota(playback.order.begin(), playback.order.end(), std::int64_t{0});
+  if (options.order == "random") {
+    std::mt19937_64 random(static_cast<std::uint64_t>(options.seed));
+    std::shuffle(playback.order.begin(), playback.order.end(), random);
+  }
+  playback.lines.resize(playback.order.size());
+
+  // Playback starts with the window already asked for.
+  for (std::size_t position = 0; position < playback.order.size() &&
+                                 position < static_cast<std::size_t>(options.window);
+       ++position) {
+    if (!playback.Queue(position)) break;
+  }
+  std::vector<std::thread> threads;
+  for (std::int64_t i = 0; i < options.threads && !playback.failed.load(); ++i) {
+    threads.emplace_back(&Playback::Run, &playback);
+  }
+  const bool progress = isatty(STDERR_FILENO) != 0;
+  const auto total = static_cast<std::int64_t>(playback.order.size());
+  while (progress && playback.shown.load() < total && !playback.failed.load()) {
+    Progress(playback.shown.load(), total);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (std::thread& thread : threads) thread.join();
+  importer.Drain();
+  if (progress) {
+    Progress(playback.shown.load(), total);
+    std::fputc('\n', stderr);
+  }
+  if (playback.failed.load()) return Fail(kCommand, playback.failure);
+
+  // The header of ffmpeg's framemd5, with the host's clock as time base.
+  std::cout << "#format: frame checksums\n#version: 2\n#hash: MD5\n#tb 0: 1/" << refhost::kTicksPerSecond
+            << "\n#media_type 0: video\n#dimensions 0: " << info.width << "x" << info.height
+            << "\n#pixel_format 0: " << FormatName(offered.pixelFormat)
+            << "\n#stream#, frame, ticks, duration, size, hash\n";
+  for (const std::string& line : playback.lines) std::cout << line;
+  return 0;
+}
+
+const CommandRegistrar kAsyncFrames({"asyncframes",
+                                     "FILE [--window N] [--threads N] [--order sequential|random] [--seed S]",
+                                     "every frame through the asynchronous importer, read ahead by host threads and "
+                                     "taken from the host's cache, as framemd5 lines",
+                                     &AsyncFrames});
+
+}  // namespace
+}  // namespace reelwick::tool
