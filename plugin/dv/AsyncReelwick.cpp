@@ -170,16 +170,21 @@ std::int32_t AsyncReelwick::QueueFrameRead(const host::AsyncReadRecord* request)
   // Already read: nothing to do. The cache is the host's and safe to ask
   // from any thread, so this runs without the lock.
   const host::VPixFormat own{width, height, pixelFormat};
-  host::VPixHandle cached = nullptr;
-  if (cacheSuite->findFrame(fileRef, streamIndex, f, 1, &own, &cached) >= 0) {
+  const auto inCache = [&] {
+    host::VPixHandle cached = nullptr;
+    if (cacheSuite->findFrame(fileRef, streamIndex, f, 1, &own, &cached) < 0) return false;
     if (cached != nullptr) vpixSuite->releaseFrame(cached);
-    return 0;
-  }
+    return true;
+  };
+  if (inCache()) return 0;
 
   Tessel::CriticalSectionLock lock(AsyncReadLock());
   for (const SharedReadRecord& pending : pendingReads) {
     if (pending->frameIndex == f) return 0;
   }
+  // Its read may have completed since the look above; completions file
+  // frames under this lock, so a second look now cannot miss one.
+  if (inCache()) return 0;
 
   // The record travels in a one-node list, so that joining pendingReads
   // later cannot fail after a read is queued.

@@ -156,7 +156,7 @@ TEST(AsyncFixtures, EveryFrameIsTheOneTheFrameSelectorPassesThrough) {
   std::int32_t fileRef = 100;
   for (const std::string& name : testfiles::FixtureMovieNames(REELWICK_FIXTURES)) {
     DescribedFile file(Fixture(name), ++fileRef);
-    if (file.describeResult != 0 || !file.d.info.hasPicture || file.d.info.frameTable != 1) continue;
+    if (file.describeResult != 0 || file.d.info.hasPicture == 0 || file.d.info.frameTable != 1) continue;
     SCOPED_TRACE(name);
     ASSERT_GT(file.frames, 0);
     std::vector<Bytes> expected;
@@ -249,7 +249,7 @@ TEST(AsyncFixtures, RowsStoredWiderThanThePictureMatchTheFrameSelector) {
     DescribedFile file(copy, ++fileRef);
     ASSERT_EQ(file.describeResult, 0);
     ASSERT_EQ(file.d.object->width, c.width);
-    ASSERT_EQ(file.d.info.frameTable, 1);
+    ASSERT_EQ(+file.d.info.frameTable, 1);
     AsyncSession session(file.d.object.get());
     ASSERT_EQ(session.result, 0);
     for (std::int32_t f = 0; f < file.frames; ++f) {
@@ -268,7 +268,7 @@ TEST(SelCreateAsyncImporter, HandsTheHostAnImporterMadeFromTheDescription) {
   object.streamIndex = 2;
   AsyncSession session(&object);
   ASSERT_EQ(session.result, 0);
-  EXPECT_EQ(session.record.entry, &AsyncReelwickEntry);
+  EXPECT_EQ(host::AsyncImporterEntry{session.record.entry}, &AsyncReelwickEntry);
   const AsyncReelwick& importer = session.Importer();
   EXPECT_EQ(importer.fileRef, 31);
   EXPECT_EQ(importer.streamIndex, 2);
@@ -301,7 +301,7 @@ TEST(SelCreateAsyncImporter, AnImporterThatCannotReadIsStillHandedOver) {
     file.d.object->forceBGRA = true;
     AsyncSession session(file.d.object.get());
     EXPECT_EQ(session.result, 22);
-    ASSERT_NE(session.record.asyncImporter, nullptr);
+    ASSERT_NE(static_cast<void*>(session.record.asyncImporter), nullptr);
     EXPECT_EQ(session.Importer().pixelFormat, pixfmt::kBGRA);
     EXPECT_EQ(QueueAt(session.Importer(), 0), 2);
     file.d.object->forceBGRA = false;
@@ -311,15 +311,15 @@ TEST(SelCreateAsyncImporter, AnImporterThatCannotReadIsStillHandedOver) {
     SelCloseFile(file.d.object.get());
     AsyncSession session(file.d.object.get());
     EXPECT_EQ(session.result, 22);
-    EXPECT_EQ(session.record.entry, &AsyncReelwickEntry);
-    ASSERT_NE(session.record.asyncImporter, nullptr);
+    EXPECT_EQ(host::AsyncImporterEntry{session.record.entry}, &AsyncReelwickEntry);
+    ASSERT_NE(static_cast<void*>(session.record.asyncImporter), nullptr);
     EXPECT_EQ(QueueAt(session.Importer(), 0), 2);
   }
   // A record without an importer object reaches no handler.
   host::AsyncImporterRecord empty{};
   EXPECT_EQ(xImportEntry(sel::SelCreateAsyncImporter, refhost::ReferenceHost::Instance().Context(), &empty, nullptr),
             3);
-  EXPECT_EQ(empty.asyncImporter, nullptr);
+  EXPECT_EQ(static_cast<void*>(empty.asyncImporter), nullptr);
 }
 
 }  // namespace
