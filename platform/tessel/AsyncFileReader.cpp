@@ -51,7 +51,7 @@ struct AsyncFileReader::Impl {
 
   AsyncFileReader* self;
   detail::ReadFile file;
-  std::unique_ptr<detail::AsyncReadBackend> backend;
+  detail::AsyncReadBackend* backend = nullptr;  // one of the process's carriers
 
   // Guards accepting and outstanding; Close waits on idle.
   std::mutex mutex;
@@ -66,7 +66,8 @@ struct AsyncFileReader::Impl {
 
 namespace detail {
 
-ReadStep NextStep(const ReadFile& file, const AsyncReadRequest& request) {
+ReadStep NextStep(const AsyncReadRequest& request) {
+  const ReadFile& file = *request.file;
   ReadStep step;
   step.offset = request.offset + request.done;
   step.length = request.count - request.done;
@@ -79,7 +80,8 @@ ReadStep NextStep(const ReadFile& file, const AsyncReadRequest& request) {
   return step;
 }
 
-bool TakeResult(ReadFile& file, AsyncReadRequest& request, const ReadStep& step, std::int64_t result) {
+bool TakeResult(AsyncReadRequest& request, const ReadStep& step, std::int64_t result) {
+  ReadFile& file = *request.file;
   if (result == -EINTR || result == -EAGAIN) {
     if (++request.retries < kMaxRetries) return false;
     request.status = AsyncFileReader::kReadFailed;
@@ -160,9 +162,9 @@ std::int32_t AsyncFileReader::Open(std::u16string_view path, AsyncFileReader& re
   file.bufferedReads = 0;
   file.bytesRead = 0;
 
-  if (!forceWorkers.load()) impl.backend = detail::MakeRingBackend(file);
+  impl.backend = forceWorkers.load() ? nullptr : detail::RingBackend();
   impl.systemQueue = impl.backend != nullptr;
-  if (impl.backend == nullptr) impl.backend = detail::MakeWorkerBackend(file);
+  if (impl.backend == nullptr) impl.backend = detail::WorkerBackend();
   if (impl.backend == nullptr) {
     CloseDescriptor(file.direct);
     CloseDescriptor(file.buffered);
@@ -188,6 +190,7 @@ std::int32_t AsyncFileReader::QueueReadRequest(std::int64_t offset, std::uint32_
   auto* request = new (std::nothrow) detail::AsyncReadRequest();
   if (request == nullptr) return kNoResources;
   request->owner = impl_.get();
+  request->file = &impl_->file;
   request->offset = offset;
   request->count = count;
   request->destination = static_cast<std::uint8_t*>(destination);
@@ -204,7 +207,8 @@ std::int32_t AsyncFileReader::QueueReadRequest(std::int64_t offset, std::uint32_
     ++impl_->outstanding;
   }
   impl_->requests.fetch_add(1, std::memory_order_relaxed);
-  // The carrier stays while this request is outstanding: Close waits for it.
+  // The descriptors stay open while this request is outstanding: Close
+  // waits for it.
   impl_->backend->Submit(request);
   return kSuccess;
 }
@@ -217,10 +221,7 @@ void AsyncFileReader::Close() {
     impl.accepting = false;
     impl.idle.wait(lock, [&] { return impl.outstanding == 0; });
   }
-  if (impl.backend != nullptr) {
-    impl.backend->Stop();
-    impl.backend.reset();
-  }
+  impl.backend = nullptr;
   CloseDescriptor(impl.file.direct);
   CloseDescriptor(impl.file.buffered);
   impl.file.directAlignment = 0;

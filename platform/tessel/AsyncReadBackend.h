@@ -1,13 +1,15 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 #include "platform/tessel/AsyncFileReader.h"
 
 // The inside of AsyncFileReader: one queued read as it moves through the
 // system, the open file it reads from, and the two carriers of reads
-// (io_uring, worker threads). Nothing outside platform/tessel includes this.
+// (io_uring, worker threads). Each carrier is one per process, made when
+// the first reader needs it and never taken down, so every reader's
+// completions arrive on the same few threads. Nothing outside
+// platform/tessel includes this.
 namespace Tessel::detail {
 
 // The file a reader reads: a descriptor through the system's cache, and
@@ -34,6 +36,7 @@ struct ReadStep {
 
 struct AsyncReadRequest {
   AsyncFileReader::Impl* owner = nullptr;
+  ReadFile* file = nullptr;  // the owner's
   // Carriers queue requests through this link, so that taking one never
   // allocates (and so never fails half way).
   AsyncReadRequest* next = nullptr;
@@ -99,12 +102,12 @@ struct RequestQueue {
 };
 
 // The next read a request needs.
-ReadStep NextStep(const ReadFile& file, const AsyncReadRequest& request);
+ReadStep NextStep(const AsyncReadRequest& request);
 
 // Takes the system's answer to a step (bytes, or a negative errno) into the
 // request. True when the request is finished (whole, at the end of the
 // file, or failed); false when it needs another step.
-bool TakeResult(ReadFile& file, AsyncReadRequest& request, const ReadStep& step, std::int64_t result);
+bool TakeResult(AsyncReadRequest& request, const ReadStep& step, std::int64_t result);
 
 // Hands a finished request back to its reader: runs the completion and
 // frees the request. Called on a carrier's thread, with no lock held.
@@ -116,15 +119,13 @@ class AsyncReadBackend {
   // Takes the request; it comes back through Finish on one of the
   // carrier's threads. Never blocks on reads in progress.
   virtual void Submit(AsyncReadRequest* request) = 0;
-  // Called once every submitted request has finished: stops and joins the
-  // threads.
-  virtual void Stop() = 0;
 };
 
-// Null when the system queue cannot be had (no io_uring in this build or
-// kernel, or it is refused to this process).
-std::unique_ptr<AsyncReadBackend> MakeRingBackend(ReadFile& file);
-// Null when no thread can be started.
-std::unique_ptr<AsyncReadBackend> MakeWorkerBackend(ReadFile& file);
+// The process's carriers. Null when the system queue cannot be had (no
+// io_uring in this build or kernel, or it is refused to this process), or
+// when no thread can be started; a carrier that could not be made is not
+// tried again.
+AsyncReadBackend* RingBackend();
+AsyncReadBackend* WorkerBackend();
 
 }  // namespace Tessel::detail

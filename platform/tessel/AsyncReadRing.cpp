@@ -1,8 +1,14 @@
 // The carrier of reads through the system's own asynchronous queue
-// (io_uring). One thread owns the ring: it moves queued requests into it,
-// waits for what the kernel finishes and runs the completions, so the ring
-// itself is never shared between threads. Other threads only hand requests
-// over under a lock and wake it through an eventfd that the ring also reads.
+// (io_uring): one ring and one thread for the process. The thread owns the
+// ring: it moves queued requests into it, waits for what the kernel
+// finishes and runs the completions, so the ring itself is never shared
+// between threads. Other threads only hand requests over under a lock and
+// wake it through an eventfd that the ring also reads.
+//
+// The ring is never taken down. Besides sparing every reader the set-up,
+// that keeps its memory, which the kernel maps and unmaps behind the C
+// library's back, from ever being mapped again for another ring where a
+// race detector would take the new ring's accesses for the old one's.
 #include "platform/tessel/AsyncReadBackend.h"
 
 #if REELWICK_HAVE_LIBURING
@@ -21,26 +27,26 @@ namespace Tessel::detail {
 
 namespace {
 
-// Reads in the kernel's hands at once; one entry more is the wake-up read.
-constexpr unsigned kEntries = 64;
+// Reads in the kernel's hands at once, for all readers together; one entry
+// more is the wake-up read.
+constexpr unsigned kEntries = 128;
 constexpr unsigned kMaxInFlight = kEntries - 1;
 
-class RingBackend final : public AsyncReadBackend {
+class Ring final : public AsyncReadBackend {
  public:
-  explicit RingBackend(ReadFile& file) : file_(file) {}
-  ~RingBackend() override {
-    Stop();
+  ~Ring() override {
     if (ringReady_) io_uring_queue_exit(&ring_);
     if (wake_ >= 0) ::close(wake_);
   }
 
+  // False, with nothing left running, when the kernel refuses a ring.
   bool Start() {
     if (io_uring_queue_init(kEntries, &ring_, 0) != 0) return false;
     ringReady_ = true;
     wake_ = ::eventfd(0, EFD_CLOEXEC);
     if (wake_ < 0) return false;
     try {
-      thread_ = std::thread(&RingBackend::Run, this);
+      std::thread(&Ring::Run, this).detach();
     } catch (const std::system_error&) {
       return false;
     }
@@ -55,16 +61,6 @@ class RingBackend final : public AsyncReadBackend {
     Wake();
   }
 
-  void Stop() override {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    Wake();
-    thread_.join();
-  }
-
  private:
   void Wake() {
     const std::uint64_t one = 1;
@@ -74,7 +70,8 @@ class RingBackend final : public AsyncReadBackend {
     } while (written < 0 && errno == EINTR);
   }
 
-  void Run() {
+  // Runs as long as the process.
+  [[noreturn]] void Run() {
     RequestQueue pending;   // taken from incoming, not yet in the ring
     RequestQueue finished;  // to be handed back
     unsigned inFlight = 0;
@@ -83,7 +80,6 @@ class RingBackend final : public AsyncReadBackend {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         pending.Append(incoming_);
-        if (stopping_ && pending.Empty() && inFlight == 0) return;
       }
       if (!wakeArmed) {
         if (io_uring_sqe* sqe = io_uring_get_sqe(&ring_); sqe != nullptr) {
@@ -96,7 +92,7 @@ class RingBackend final : public AsyncReadBackend {
         io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
         if (sqe == nullptr) break;
         AsyncReadRequest* request = pending.PopFront();
-        request->step = NextStep(file_, *request);
+        request->step = NextStep(*request);
         io_uring_prep_read(sqe, request->step.descriptor, request->step.destination, request->step.length,
                            static_cast<__u64>(request->step.offset));
         io_uring_sqe_set_data(sqe, request);
@@ -129,7 +125,7 @@ class RingBackend final : public AsyncReadBackend {
           continue;
         }
         --inFlight;
-        if (TakeResult(file_, *request, request->step, cqe->res)) {
+        if (TakeResult(*request, request->step, cqe->res)) {
           finished.PushBack(request);
         } else {
           pending.PushFront(request);
@@ -143,26 +139,29 @@ class RingBackend final : public AsyncReadBackend {
     }
   }
 
-  ReadFile& file_;
   io_uring ring_{};
   bool ringReady_ = false;
   int wake_ = -1;
-  // Where the wake-up read lands; it stays armed in the kernel until the
-  // ring is torn down, so it lives as long as the ring.
+  // Where the wake-up read lands; it stays armed in the kernel.
   std::uint64_t wakeValue_ = 0;
-  std::thread thread_;
 
   std::mutex mutex_;
   RequestQueue incoming_;
-  bool stopping_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<AsyncReadBackend> MakeRingBackend(ReadFile& file) {
-  auto backend = std::unique_ptr<RingBackend>(new (std::nothrow) RingBackend(file));
-  if (backend == nullptr || !backend->Start()) return nullptr;
-  return backend;
+AsyncReadBackend* RingBackend() {
+  // Never destroyed: its thread runs until the process ends.
+  static Ring* const ring = [] {
+    auto* made = new (std::nothrow) Ring();
+    if (made != nullptr && !made->Start()) {
+      delete made;
+      made = nullptr;
+    }
+    return made;
+  }();
+  return ring;
 }
 
 }  // namespace Tessel::detail
@@ -170,7 +169,7 @@ std::unique_ptr<AsyncReadBackend> MakeRingBackend(ReadFile& file) {
 #else
 
 namespace Tessel::detail {
-std::unique_ptr<AsyncReadBackend> MakeRingBackend(ReadFile&) { return nullptr; }
+AsyncReadBackend* RingBackend() { return nullptr; }
 }  // namespace Tessel::detail
 
 #endif

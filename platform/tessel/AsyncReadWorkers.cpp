@@ -8,7 +8,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "platform/tessel/AsyncReadBackend.h"
 
@@ -20,18 +19,19 @@ namespace {
 // on its own read.
 constexpr int kWorkers = 4;
 
-class WorkerBackend final : public AsyncReadBackend {
+class Workers final : public AsyncReadBackend {
  public:
-  explicit WorkerBackend(ReadFile& file) : file_(file) {}
-  ~WorkerBackend() override { Stop(); }
-
+  // False when not one thread could be started.
   bool Start() {
-    try {
-      for (int i = 0; i < kWorkers; ++i) threads_.emplace_back(&WorkerBackend::Run, this);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
+    int started = 0;
+    for (int i = 0; i < kWorkers; ++i) {
+      try {
+        std::thread(&Workers::Run, this).detach();
+        ++started;
+      } catch (const std::system_error&) {
+      }
     }
-    return !threads_.empty();
+    return started > 0;
   }
 
   void Submit(AsyncReadRequest* request) override {
@@ -42,26 +42,14 @@ class WorkerBackend final : public AsyncReadBackend {
     ready_.notify_one();
   }
 
-  void Stop() override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (std::thread& thread : threads_) {
-      if (thread.joinable()) thread.join();
-    }
-    threads_.clear();
-  }
-
  private:
-  void Run() {
+  // The threads live as long as the process.
+  [[noreturn]] void Run() {
     for (;;) {
       AsyncReadRequest* request = nullptr;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [&] { return stopping_ || !jobs_.Empty(); });
-        if (jobs_.Empty()) return;  // stopping, and nothing left
+        ready_.wait(lock, [&] { return !jobs_.Empty(); });
         request = jobs_.PopFront();
       }
       Read(*request);
@@ -69,28 +57,32 @@ class WorkerBackend final : public AsyncReadBackend {
     }
   }
 
-  void Read(AsyncReadRequest& request) {
+  static void Read(AsyncReadRequest& request) {
     for (;;) {
-      const ReadStep step = NextStep(file_, request);
+      const ReadStep step = NextStep(request);
       const ssize_t got = ::pread(step.descriptor, step.destination, step.length, step.offset);
-      if (TakeResult(file_, request, step, got < 0 ? -static_cast<std::int64_t>(errno) : got)) return;
+      if (TakeResult(request, step, got < 0 ? -static_cast<std::int64_t>(errno) : got)) return;
     }
   }
 
-  ReadFile& file_;
   std::mutex mutex_;
   std::condition_variable ready_;
   RequestQueue jobs_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
 };
 
 }  // namespace
 
-std::unique_ptr<AsyncReadBackend> MakeWorkerBackend(ReadFile& file) {
-  auto backend = std::unique_ptr<WorkerBackend>(new (std::nothrow) WorkerBackend(file));
-  if (backend == nullptr || !backend->Start()) return nullptr;
-  return backend;
+AsyncReadBackend* WorkerBackend() {
+  // Never destroyed: its threads run until the process ends.
+  static Workers* const workers = [] {
+    auto* made = new (std::nothrow) Workers();
+    if (made != nullptr && !made->Start()) {
+      delete made;
+      made = nullptr;
+    }
+    return made;
+  }();
+  return workers;
 }
 
 }  // namespace Tessel::detail

@@ -20,6 +20,10 @@ FIXTURES = os.environ["REELWICK_FIXTURES"]
 WORK = tempfile.TemporaryDirectory(prefix="asyncframes-tool-")
 ENV = dict(os.environ, REELWICK_PREF_DIR=os.path.join(WORK.name, "prefs"))
 os.makedirs(ENV["REELWICK_PREF_DIR"])
+# Under ThreadSanitizer a process waits a second at exit for threads still
+# running; the reader's completion thread always is, idle, and the second
+# for each of the many runs below would buy nothing.
+ENV["TSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("TSAN_OPTIONS"), "atexit_sleep_ms=0"]))
 EXTENSIONS = (".mov", ".mp4", ".m4v", ".m4a", ".3gp", ".3g2", ".qt", ".dv")
 # What must be among the files played: both writers' DV, '2vuy' and 'v210'.
 EXPECTED = {"dv_ntsc.mov", "dv_pal.mov", "dv_ntsc.dv", "dv_pal.dv", "dv50_ntsc.mov", "dvcprohd_1080i50.mov",
