@@ -33,8 +33,10 @@ namespace {
 constexpr const char* kCommand = "asyncframes";
 // A frame that has not arrived this long after it was asked for is lost.
 constexpr auto kArrivalLimit = std::chrono::seconds(10);
-// How long a host thread waits before it looks in the cache again.
+// How long a host thread waits before it looks in the cache again, and
+// before it asks again for a frame that has not arrived.
 constexpr auto kPollPause = std::chrono::microseconds(200);
+constexpr auto kAskAgain = std::chrono::milliseconds(5);
 
 struct Options {
   HostOptions host;
@@ -173,13 +175,19 @@ struct Playback {
       const std::int64_t frame = order[position];
       const std::int64_t ticks = frame * ticksPerFrame;
       const auto asked = std::chrono::steady_clock::now();
+      auto askedAgain = asked;
       host::VPixHandle handle = nullptr;
-      // A frame the cache had to drop before it was taken is read again.
       while (importer.Take(ticks, format, handle) != 0) {
-        if (!Queue(position)) return;
-        if (std::chrono::steady_clock::now() - asked > kArrivalLimit) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - asked > kArrivalLimit) {
           Fail("frame " + std::to_string(frame) + " did not arrive in the cache");
           return;
+        }
+        // A frame the cache had to drop before it was taken is read again;
+        // asking on every look would only contend with the completions.
+        if (now - askedAgain > kAskAgain) {
+          if (!Queue(position)) return;
+          askedAgain = now;
         }
         std::this_thread::sleep_for(kPollPause);
       }
