@@ -24,6 +24,7 @@ namespace {
 std::atomic<bool> forceWorkers{false};
 std::atomic<testing::ReadObserver> observer{nullptr};
 std::atomic<void*> observerContext{nullptr};
+std::atomic<std::uint32_t> readLimit{0};
 
 // A system that keeps answering "try again" gets this many tries per
 // request before the request fails.
@@ -71,6 +72,9 @@ ReadStep NextStep(const AsyncReadRequest& request) {
   ReadStep step;
   step.offset = request.offset + request.done;
   step.length = request.count - request.done;
+  if (const std::uint32_t limit = readLimit.load(std::memory_order_relaxed); limit != 0 && step.length > limit) {
+    step.length = limit;
+  }
   step.destination = request.destination + request.done;
   const std::uint32_t k = file.directAlignment;
   step.direct = file.direct >= 0 && !request.buffered && step.length > 0 &&
@@ -91,6 +95,7 @@ bool TakeResult(AsyncReadRequest& request, const ReadStep& step, std::int64_t re
     // A file system may refuse a direct read it cannot do (a range it
     // aligns differently, a mount that changed); the cache can still serve it.
     if (step.direct && result == -EINVAL) {
+      file.refusedDirectReads.fetch_add(1, std::memory_order_relaxed);
       request.buffered = true;
       return false;
     }
@@ -161,6 +166,7 @@ std::int32_t AsyncFileReader::Open(std::u16string_view path, AsyncFileReader& re
   file.directReads = 0;
   file.bufferedReads = 0;
   file.bytesRead = 0;
+  file.refusedDirectReads = 0;
 
   impl.backend = forceWorkers.load() ? nullptr : detail::RingBackend();
   impl.systemQueue = impl.backend != nullptr;
@@ -239,6 +245,7 @@ AsyncFileReader::Statistics AsyncFileReader::GetStatistics() const {
   statistics.bufferedReads = impl_->file.bufferedReads.load();
   statistics.bytesRead = impl_->file.bytesRead.load();
   statistics.failedRequests = impl_->failedRequests.load();
+  statistics.refusedDirectReads = impl_->file.refusedDirectReads.load();
   std::lock_guard<std::mutex> lock(impl_->mutex);
   statistics.systemQueue = impl_->systemQueue;
   return statistics;
@@ -247,6 +254,8 @@ AsyncFileReader::Statistics AsyncFileReader::GetStatistics() const {
 namespace testing {
 
 void UseReadWorkers(bool workers) { forceWorkers.store(workers); }
+
+void LimitSystemReads(std::uint32_t bytes) { readLimit.store(bytes); }
 
 void ObserveQueuedReads(ReadObserver watch, void* context) {
   observerContext.store(context);

@@ -47,6 +47,9 @@ class AsyncFileReader {
     std::int64_t bufferedReads = 0;  // system reads through the cache
     std::int64_t bytesRead = 0;
     std::int64_t failedRequests = 0;
+    // Unbuffered reads the file system refused, done again through the
+    // cache: a range the reader took for aligned that was not.
+    std::int64_t refusedDirectReads = 0;
     bool systemQueue = false;        // io_uring carries the reads
   };
 
@@ -99,4 +102,10 @@ struct QueuedRead {
 };
 using ReadObserver = void (*)(const QueuedRead& read, void* context);
 void ObserveQueuedReads(ReadObserver observer, void* context);
+
+// Makes every system read ask for at most `bytes` (0: no limit), as a
+// system that answers reads in pieces does (the kernel caps a read near
+// 2 GiB; other systems and file systems stop sooner), so that the
+// continuing of a read that came back short can be tested.
+void LimitSystemReads(std::uint32_t bytes);
 }  // namespace Tessel::testing

@@ -23,6 +23,7 @@ struct ReadFile {
   std::atomic<std::int64_t> directReads{0};
   std::atomic<std::int64_t> bufferedReads{0};
   std::atomic<std::int64_t> bytesRead{0};
+  std::atomic<std::int64_t> refusedDirectReads{0};
 };
 
 // One system read: the part of a request still to come.

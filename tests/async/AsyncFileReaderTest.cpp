@@ -35,6 +35,7 @@ namespace {
 using Tessel::AsyncFileReader;
 using reelwick::asynctest::PatternFile;
 using reelwick::asynctest::ScratchFolder;
+namespace asynctest = reelwick::asynctest;
 
 // Where one read came back.
 struct Landing {
@@ -165,6 +166,47 @@ TEST_P(Reader, DeliversEachRangeOnItsOwnThreads) {
   const AsyncFileReader::Statistics statistics = reader.GetStatistics();
   EXPECT_EQ(statistics.requests, static_cast<std::int64_t>(std::size(cases)));
   EXPECT_EQ(statistics.failedRequests, 0);
+  // Offset, length and destination all on blocks, and only then, bypass
+  // the cache: the two aligned reads and the aligned one at the end of the
+  // file. (Each of the others, and the rest of the read at the end, goes
+  // through the cache.)
+  const int descriptor = ::open(file.path.c_str(), O_RDONLY);
+  Tessel::DiskUtils::DirectReadAlignment alignment;
+  const bool direct = Tessel::DiskUtils::GetDirectReadAlignment(descriptor, alignment) ==
+                      Tessel::DiskUtils::DirectReads::kSupported;
+  ::close(descriptor);
+  if (direct) {
+    EXPECT_EQ(statistics.directReads, 3);
+    EXPECT_GE(statistics.bufferedReads, 6);
+    EXPECT_EQ(statistics.refusedDirectReads, 0) << "a read taken for aligned that was not";
+  }
+}
+
+// A system that answers a read in pieces: the reader asks for the rest
+// until the range is whole or the file ends, and the completion comes once.
+TEST_P(Reader, ContinuesAReadThatComesBackShort) {
+  ScratchFolder folder;
+  const std::uint64_t size = 5 * 65536 + 77;
+  const PatternFile file(folder.Path("pieces.bin"), size, 4);
+  AsyncFileReader reader;
+  Open(file.path, reader);
+  if (::testing::Test::IsSkipped()) return;
+  struct Limit {
+    explicit Limit(std::uint32_t bytes) { Tessel::testing::LimitSystemReads(bytes); }
+    ~Limit() { Tessel::testing::LimitSystemReads(0); }
+  } limit(4096);
+  const std::pair<std::int64_t, std::uint32_t> cases[] = {{0, 65536}, {1000, 70001}, {4 * 65536, 65536 + 200}};
+  for (const auto& [offset, count] : cases) {
+    AlignedBuffer buffer(count);
+    Landing landing;
+    ASSERT_EQ(reader.QueueReadRequest(offset, count, buffer.bytes, &Landing::Complete, &landing, nullptr, nullptr), 0);
+    landing.Wait();
+    const asynctest::Bytes expected = file.Range(static_cast<std::uint64_t>(offset), count);
+    EXPECT_EQ(landing.completions, 1);
+    EXPECT_EQ(landing.bytes, expected.size()) << offset;
+    EXPECT_EQ(std::memcmp(buffer.bytes, expected.data(), expected.size()), 0) << offset;
+  }
+  EXPECT_GE(reader.GetStatistics().directReads + reader.GetStatistics().bufferedReads, 16 + 18 + 17);
 }
 
 // Aligned reads leave the system's cache as it was, which is what lets a

@@ -4,6 +4,7 @@
 // numbers, the formats it hands over, and every way it can fail.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -249,7 +250,10 @@ TEST_F(AsyncReelwickTest, DrainReadsWaitsOnlyWhileReadsAreInProgress) {
     Tessel::CriticalSectionLock hold(AsyncReadLock());
     for (std::int64_t f = 0; f < 3; ++f) ASSERT_EQ(QueueAt(importer, f * kTicks), 0);
     drainer = std::thread([&] { EXPECT_EQ(importer.DrainReads(), 0); });
-    while (importer.DrainWaits() == 0) std::this_thread::yield();
+    // Not a timing: a drainer that never waits would leave this spinning.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (importer.DrainWaits() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    EXPECT_GT(importer.DrainWaits(), 0) << "DrainReads returned with reads in flight";
   }
   drainer.join();
   EXPECT_EQ(importer.PendingCount(), 0u);
