@@ -33,10 +33,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/AsyncImporterHandle.h"
 #include "host/FrameBuffers.h"
 #include "host/FrameCache.h"
 #include "host/HostSession.h"
@@ -124,14 +126,14 @@ struct Played {
   std::u16string path;
   host::OpenRecord open{};
   host::FileInfoRecord info{};
-  host::AsyncImporterRecord async{};
+  std::unique_ptr<refhost::AsyncImporterHandle> async;
   std::uint32_t format = 0;
   std::int64_t ticksPerFrame = 0;
   std::int64_t frames = 0;
 
   Played(refhost::HostSession& s, const std::string& file) : session(s), path(quillon::utility::UTF8to16(file)) {}
   ~Played() {
-    if (async.entry != nullptr && async.asyncImporter != nullptr) async.entry(host::async::kDestroy, async.asyncImporter);
+    async.reset();
     if (open.object != nullptr) {
       host::DisposeRecord disposed{};
       session.Call(sel::SelCloseFile, nullptr, open.object);
@@ -153,49 +155,28 @@ struct Played {
     format = offered.pixelFormat;
     if (refhost::TicksPerFrame(info.rateScale, info.frameDuration, &ticksPerFrame) != 0) return false;
     frames = info.duration / info.frameDuration;
-    async.object = open.object;
-    return session.Call(sel::SelCreateAsyncImporter, &async, nullptr) == 0;
+    async = std::make_unique<refhost::AsyncImporterHandle>(session, open.object);
+    return async->Made() && async->Result() == 0;
   }
 
   // Every frame in order, `window` read ahead, each taken from the cache
   // as soon as it is there; the bytes handed over are counted.
   bool PlayAsync(std::int64_t window, std::int64_t& bytes) {
-    const auto queue = [&](std::int64_t frame) {
-      host::AsyncReadRecord record{};
-      record.asyncImporter = async.asyncImporter;
-      record.time = frame * ticksPerFrame;
-      return async.entry(host::async::kQueueFrameRead, &record) == 0;
-    };
     for (std::int64_t f = 0; f < window && f < frames; ++f) {
-      if (!queue(f)) return false;
+      if (async->Queue(f * ticksPerFrame) != 0) return false;
     }
     const host::VPixFormat wanted{info.width, info.height, format};
     for (std::int64_t f = 0; f < frames; ++f) {
-      if (f + window < frames && !queue(f + window)) return false;
-      host::AsyncTakeRecord take{};
-      take.asyncImporter = async.asyncImporter;
-      take.time = f * ticksPerFrame;
-      take.formats = &wanted;
-      take.formatCount = 1;
+      if (f + window < frames && async->Queue((f + window) * ticksPerFrame) != 0) return false;
       host::VPixHandle frame = nullptr;
-      take.frame = &frame;
-      const auto asked = std::chrono::steady_clock::now();
-      auto lastAsked = asked;
-      while (async.entry(host::async::kTakeCachedFrame, &take) != 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - asked > std::chrono::seconds(10)) return false;
-        // Asked again now and then, not on every look: a frame the cache
-        // dropped is read again, and a read in flight is left alone.
-        if (now - lastAsked > std::chrono::milliseconds(5)) {
-          if (!queue(f)) return false;
-          lastAsked = now;
-        }
-        std::this_thread::yield();
+      if (async->AwaitFrame(f * ticksPerFrame, wanted, frame, std::chrono::microseconds(0), std::chrono::seconds(10)) !=
+          0) {
+        return false;
       }
       bytes += refhost::FrameBuffers::Instance().Find(frame)->Size();
       refhost::FrameBuffers::Instance().Release(frame);
     }
-    return async.entry(host::async::kDrainReads, async.asyncImporter) == 0;
+    return async->Drain() == 0;
   }
 
   bool PlaySync(std::int64_t& bytes) {

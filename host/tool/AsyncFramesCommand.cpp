@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "host/AsyncImporterHandle.h"
 #include "host/FrameBuffers.h"
 #include "host/TicksPerFrame.h"
 #include "host/tool/FrameOutput.h"
@@ -32,11 +33,9 @@ namespace {
 
 constexpr const char* kCommand = "asyncframes";
 // A frame that has not arrived this long after it was asked for is lost.
-constexpr auto kArrivalLimit = std::chrono::seconds(10);
-// How long a host thread waits before it looks in the cache again, and
-// before it asks again for a frame that has not arrived.
+constexpr auto kArrivalLimit = std::chrono::milliseconds(10000);
+// How long a host thread waits before it looks in the cache again.
 constexpr auto kPollPause = std::chrono::microseconds(200);
-constexpr auto kAskAgain = std::chrono::milliseconds(5);
 
 struct Options {
   HostOptions host;
@@ -90,53 +89,9 @@ int Parse(const Arguments& args, Options& options) {
   return 0;
 }
 
-// The asynchronous importer the plug-in made for a file, destroyed through
-// its entry point when it goes.
-class AsyncImporter {
- public:
-  AsyncImporter(refhost::HostSession& session, void* object) {
-    host::AsyncImporterRecord record{};
-    record.object = object;
-    result_ = session.Call(sel::SelCreateAsyncImporter, &record, nullptr);
-    entry_ = record.entry;
-    importer_ = record.asyncImporter;
-  }
-  ~AsyncImporter() {
-    if (entry_ != nullptr && importer_ != nullptr) entry_(host::async::kDestroy, importer_);
-  }
-  AsyncImporter(const AsyncImporter&) = delete;
-  AsyncImporter& operator=(const AsyncImporter&) = delete;
-
-  std::int32_t Result() const { return result_; }
-  bool Made() const { return entry_ != nullptr && importer_ != nullptr; }
-
-  std::int32_t Queue(std::int64_t ticks) const {
-    host::AsyncReadRecord record{};
-    record.asyncImporter = importer_;
-    record.time = ticks;
-    return entry_(host::async::kQueueFrameRead, &record);
-  }
-  std::int32_t Take(std::int64_t ticks, const host::VPixFormat& format, host::VPixHandle& frame) const {
-    host::AsyncTakeRecord record{};
-    record.asyncImporter = importer_;
-    record.time = ticks;
-    record.formats = &format;
-    record.formatCount = 1;
-    frame = nullptr;
-    record.frame = &frame;
-    return entry_(host::async::kTakeCachedFrame, &record);
-  }
-  std::int32_t Drain() const { return entry_(host::async::kDrainReads, importer_); }
-
- private:
-  std::int32_t result_ = 0;
-  host::AsyncImporterEntry entry_ = nullptr;
-  void* importer_ = nullptr;
-};
-
 // The frames as the playback engine shows them, shared by its threads.
 struct Playback {
-  const AsyncImporter& importer;
+  const refhost::AsyncImporterHandle& importer;
   host::VPixFormat format;
   std::int64_t ticksPerFrame = 0;
   std::int64_t window = 0;
@@ -174,22 +129,15 @@ struct Playback {
       if (!Queue(position + static_cast<std::size_t>(window))) return;
       const std::int64_t frame = order[position];
       const std::int64_t ticks = frame * ticksPerFrame;
-      const auto asked = std::chrono::steady_clock::now();
-      auto askedAgain = asked;
       host::VPixHandle handle = nullptr;
-      while (importer.Take(ticks, format, handle) != 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - asked > kArrivalLimit) {
-          Fail("frame " + std::to_string(frame) + " did not arrive in the cache");
-          return;
-        }
-        // A frame the cache had to drop before it was taken is read again;
-        // asking on every look would only contend with the completions.
-        if (now - askedAgain > kAskAgain) {
-          if (!Queue(position)) return;
-          askedAgain = now;
-        }
-        std::this_thread::sleep_for(kPollPause);
+      const std::int32_t code = importer.AwaitFrame(ticks, format, handle, kPollPause, kArrivalLimit);
+      if (code == refhost::AsyncImporterHandle::kNotArrived) {
+        Fail("frame " + std::to_string(frame) + " did not arrive in the cache");
+        return;
+      }
+      if (code != 0) {
+        Fail("frame " + std::to_string(frame) + " cannot be read " + DescribeCode(code));
+        return;
       }
       refhost::FrameBuffers& buffers = refhost::FrameBuffers::Instance();
       const std::shared_ptr<refhost::FrameBuffer> picture = buffers.Find(handle);
@@ -252,7 +200,7 @@ int AsyncFrames(const Arguments& args) {
     frames = info.duration / info.frameDuration;
   }
 
-  AsyncImporter importer(session, described.Object());
+  refhost::AsyncImporterHandle importer(session, described.Object());
   if (!importer.Made() || importer.Result() != 0) {
     return Fail(kCommand, "the asynchronous importer cannot read " + options.file + " " +
                               DescribeCode(importer.Result()));

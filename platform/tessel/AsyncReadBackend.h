@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <new>
 
 #include "platform/tessel/AsyncFileReader.h"
 
@@ -121,6 +122,22 @@ class AsyncReadBackend {
   // carrier's threads. Never blocks on reads in progress.
   virtual void Submit(AsyncReadRequest* request) = 0;
 };
+
+// The one carrier of a kind for the process: made on first use, started
+// (Carrier::Start answers whether it runs), and never destroyed, as its
+// threads run until the process ends. Null when it could not start.
+template <typename Carrier>
+AsyncReadBackend* StartedOnce() {
+  static Carrier* const carrier = [] {
+    auto* made = new (std::nothrow) Carrier();
+    if (made != nullptr && !made->Start()) {
+      delete made;
+      made = nullptr;
+    }
+    return made;
+  }();
+  return carrier;
+}
 
 // The process's carriers. Null when the system queue cannot be had (no
 // io_uring in this build or kernel, or it is refused to this process), or

@@ -151,18 +151,7 @@ class Ring final : public AsyncReadBackend {
 
 }  // namespace
 
-AsyncReadBackend* RingBackend() {
-  // Never destroyed: its thread runs until the process ends.
-  static Ring* const ring = [] {
-    auto* made = new (std::nothrow) Ring();
-    if (made != nullptr && !made->Start()) {
-      delete made;
-      made = nullptr;
-    }
-    return made;
-  }();
-  return ring;
-}
+AsyncReadBackend* RingBackend() { return StartedOnce<Ring>(); }
 
 }  // namespace Tessel::detail
 

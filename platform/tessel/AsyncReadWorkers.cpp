@@ -72,17 +72,6 @@ class Workers final : public AsyncReadBackend {
 
 }  // namespace
 
-AsyncReadBackend* WorkerBackend() {
-  // Never destroyed: its threads run until the process ends.
-  static Workers* const workers = [] {
-    auto* made = new (std::nothrow) Workers();
-    if (made != nullptr && !made->Start()) {
-      delete made;
-      made = nullptr;
-    }
-    return made;
-  }();
-  return workers;
-}
+AsyncReadBackend* WorkerBackend() { return StartedOnce<Workers>(); }
 
 }  // namespace Tessel::detail

@@ -233,56 +233,54 @@ std::int32_t AsyncReelwick::QueueFrameRead(const host::AsyncReadRecord* request)
   record.framePixels = pixels;
   const bool aligned = IsMultiple(static_cast<std::uint64_t>(o), k) &&
                        IsMultiple(reinterpret_cast<std::uintptr_t>(pixels), k) && rowFormat == 0;
-  // A frame shorter than a block has no aligned head; it is staged whole.
+  // Direct: the frame is whole blocks, read into its buffer. Split: an
+  // aligned head read into the buffer and one block for the tail. Staged:
+  // the blocks around the frame, read into a staging buffer. A frame
+  // shorter than a block has no aligned head; it is staged whole.
+  enum class Layout { kDirect, kSplit, kStaged };
+  Layout layout = Layout::kStaged;
+  const std::uint32_t head = s / k * k;
+  std::int64_t stageOffset = o + head;
+  std::int64_t stageSize = k;
   if (aligned && s >= k) {
-    const std::uint32_t a = s / k * k;
-    if (a == s) {
-      record.frameBuffer = frame.Take();
-      pendingReads.splice(pendingReads.end(), node);
-      pendingCount_.fetch_add(1);
-      Queue(o, s, pixels, f);
-      return 0;
-    }
-    BufferHold stage(vpixSuite);
-    if (creatorSuite->createRawBuffer(&stage.handle, host::kVPixAccessWrite, static_cast<std::int32_t>(k),
+    layout = head == s ? Layout::kDirect : Layout::kSplit;
+  } else {
+    stageOffset = o / k * k;
+    stageSize = (o + s + k - 1) / k * k - stageOffset;
+    if (stageSize > std::numeric_limits<std::int32_t>::max()) return kNoBuffer;
+  }
+  BufferHold stage(vpixSuite);
+  if (layout != Layout::kDirect) {
+    if (creatorSuite->createRawBuffer(&stage.handle, host::kVPixAccessWrite, static_cast<std::int32_t>(stageSize),
                                       static_cast<std::int32_t>(k)) < 0 ||
         stage.handle == nullptr || stage.Pixels() == nullptr) {
       return kNoBuffer;
     }
-    record.split = true;
-    record.tailOffset = o + a;
-    record.headLength = a;
-    record.tailLength = s - a;
     record.stagePixels = stage.Pixels();
     record.stageBuffer = stage.Take();
-    record.frameBuffer = frame.Take();
-    char* stagePixels = record.stagePixels;
-    pendingReads.splice(pendingReads.end(), node);
-    pendingCount_.fetch_add(1);
-    Queue(o, a, pixels, f);
-    Queue(o + a, k, stagePixels, f);
-    return 0;
   }
-
-  const std::int64_t r0 = o / k * k;
-  const std::int64_t r1 = (o + s + k - 1) / k * k;
-  const std::int64_t l = r1 - r0;
-  if (l > std::numeric_limits<std::int32_t>::max()) return kNoBuffer;
-  BufferHold stage(vpixSuite);
-  if (creatorSuite->createRawBuffer(&stage.handle, host::kVPixAccessWrite, static_cast<std::int32_t>(l),
-                                    static_cast<std::int32_t>(k)) < 0 ||
-      stage.handle == nullptr || stage.Pixels() == nullptr) {
-    return kNoBuffer;
+  if (layout == Layout::kSplit) {
+    record.split = true;
+    record.tailOffset = stageOffset;
+    record.headLength = head;
+    record.tailLength = s - head;
   }
-  record.staged = true;
-  record.stageInset = static_cast<std::uint32_t>(o - r0);
-  record.stagePixels = stage.Pixels();
-  record.stageBuffer = stage.Take();
+  if (layout == Layout::kStaged) {
+    record.staged = true;
+    record.stageInset = static_cast<std::uint32_t>(o - stageOffset);
+  }
   record.frameBuffer = frame.Take();
-  char* stagePixels = record.stagePixels;
+  // From here the record is pending: a completion may finish it (and reset
+  // it) as soon as its last read is queued, so nothing below reads it.
+  char* const stagePixels = record.stagePixels;
   pendingReads.splice(pendingReads.end(), node);
   pendingCount_.fetch_add(1);
-  Queue(r0, static_cast<std::uint32_t>(l), stagePixels, f);
+  if (layout == Layout::kStaged) {
+    Queue(stageOffset, static_cast<std::uint32_t>(stageSize), stagePixels, f);
+  } else {
+    Queue(o, head, pixels, f);
+    if (layout == Layout::kSplit) Queue(stageOffset, k, stagePixels, f);
+  }
   return 0;
 }
 
