@@ -29,7 +29,9 @@ AsyncConstruction MakeAsyncConstruction(const Reelwick& object) {
   c.movie = object.movie;
   c.videoTrackIndex = object.videoTrackIndex;
   c.frameDuration = object.frameDuration;
-  c.frameCount = object.frameDuration > 0 ? object.duration / object.frameDuration : 0;
+  // A movie without a frame rate shows its first picture at every time,
+  // so its table needs that one frame, not one per unit of its duration.
+  c.frameCount = object.noFrameRate ? 1 : object.frameDuration > 0 ? object.duration / object.frameDuration : 0;
   c.suiteBroker = host::Broker(object.context);
   c.fileRef = object.fileRef;
   c.streamIndex = object.streamIndex;
@@ -57,7 +59,14 @@ std::int32_t SelCreateAsyncImporter(Reelwick* object, host::AsyncImporterRecord*
     // The frame table is read from the importer object's movie, which the
     // frame and close selectors use under this lock on other host threads.
     Tessel::CriticalSectionLock lock(GlobalCriticalSection());
-    result = importer->Initialize(MakeAsyncConstruction(*object));
+    try {
+      result = importer->Initialize(MakeAsyncConstruction(*object));
+    } catch (const std::bad_alloc&) {
+      // A table too large to hold: the importer is still handed over, with
+      // nothing to read.
+      importer->frameTable.clear();
+      result = AsyncReelwick::kInitializeFailed;
+    }
   }
   const host::AsyncImporterEntry entry = &AsyncReelwickEntry;
   void* handed = static_cast<Importer::AsyncImporter*>(importer);

@@ -15,7 +15,8 @@ class Reelwick;
 // still be destroyed through selector 4), 4 when no importer could be made.
 std::int32_t SelCreateAsyncImporter(Reelwick* object, host::AsyncImporterRecord* record);
 
-// What the importer object hands to a new asynchronous importer.
+// What the importer object hands to a new asynchronous importer. A movie
+// without a frame rate has one frame: the picture it shows at every time.
 AsyncConstruction MakeAsyncConstruction(const Reelwick& object);
 
 // The entry point the host drives asynchronous importers through (see

@@ -293,6 +293,23 @@ TEST(SelCreateAsyncImporter, HandsTheHostAnImporterMadeFromTheDescription) {
   refhost::FrameBuffers::Instance().Release(frame);
 }
 
+// A movie without a frame rate shows one picture at every time: its table
+// holds that one frame, whatever its duration in units.
+TEST(SelCreateAsyncImporter, AMovieWithoutAFrameRateHasOneFrame) {
+  const CacheScope cache;
+  DescribedFile file(Fixture("uncompressed_2vuy_hd.mov"), 33);
+  ASSERT_EQ(file.describeResult, 0);
+  ASSERT_TRUE(file.d.object->noFrameRate);
+  ASSERT_GT(file.d.object->duration, 1000) << "a duration of many units";
+  AsyncSession session(file.d.object.get());
+  ASSERT_EQ(session.result, 0);
+  EXPECT_EQ(session.Importer().frameTable.size(), 1u);
+  const Bytes expected = file.PassedThrough(0);
+  for (const std::int64_t ticks : {std::int64_t{0}, std::int64_t{1} << 40, std::int64_t{-5}}) {
+    EXPECT_EQ(AwaitFrame(session.Importer(), ticks), expected) << ticks;
+  }
+}
+
 TEST(SelCreateAsyncImporter, AnImporterThatCannotReadIsStillHandedOver) {
   DescribedFile file(Fixture("dv_ntsc.mov"), 5);
   ASSERT_EQ(file.describeResult, 0);
