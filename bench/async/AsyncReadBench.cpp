@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/frames/BenchSupport.h"
 #include "host/AsyncImporterHandle.h"
 #include "host/FrameBuffers.h"
 #include "host/FrameCache.h"
@@ -62,6 +63,8 @@ struct Range {
   std::int64_t offset;
   std::int64_t size;
 };
+
+using reelwick::framebench::Median;
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -123,49 +126,31 @@ double Seconds(const std::function<bool()>& work, bool& ok) {
 // A described file in the loaded module, with its asynchronous importer.
 struct Played {
   refhost::HostSession& session;
-  std::u16string path;
-  host::OpenRecord open{};
-  host::FileInfoRecord info{};
+  reelwick::framebench::DescribedMovie described;
   std::unique_ptr<refhost::AsyncImporterHandle> async;
   std::uint32_t format = 0;
-  std::int64_t ticksPerFrame = 0;
-  std::int64_t frames = 0;
 
-  Played(refhost::HostSession& s, const std::string& file) : session(s), path(quillon::utility::UTF8to16(file)) {}
-  ~Played() {
-    async.reset();
-    if (open.object != nullptr) {
-      host::DisposeRecord disposed{};
-      session.Call(sel::SelCloseFile, nullptr, open.object);
-      session.Call(sel::SelDisposeFile, &disposed, open.object);
-    }
-  }
+  Played(refhost::HostSession& s, const std::string& file) : session(s), described(s, file, "async_bench") {}
 
   bool Start() {
-    open.path = path.c_str();
-    std::int32_t opened = 0;
-    if (session.Call(sel::SelOpenFile, &opened, &open) != 0 || open.object == nullptr) return false;
-    host::PathRecord pathRecord{};
-    pathRecord.path = path.c_str();
-    info.object = open.object;
-    if (session.Call(sel::SelGetInfo, &pathRecord, &info) != 0 || info.frameTable != 1) return false;
+    if (described.frames == 0 || described.file->Info().frameTable != 1) return false;
     host::PixelFormatRecord offered{};
-    offered.object = open.object;
+    offered.object = described.file->Object();
     if (session.Call(sel::SelGetIndPixelFormat, nullptr, &offered) != 0) return false;
     format = offered.pixelFormat;
-    if (refhost::TicksPerFrame(info.rateScale, info.frameDuration, &ticksPerFrame) != 0) return false;
-    frames = info.duration / info.frameDuration;
-    async = std::make_unique<refhost::AsyncImporterHandle>(session, open.object);
+    async = std::make_unique<refhost::AsyncImporterHandle>(session, described.file->Object());
     return async->Made() && async->Result() == 0;
   }
 
   // Every frame in order, `window` read ahead, each taken from the cache
   // as soon as it is there; the bytes handed over are counted.
   bool PlayAsync(std::int64_t window, std::int64_t& bytes) {
+    const std::int64_t frames = described.frames;
+    const std::int64_t ticksPerFrame = described.ticksPerFrame;
     for (std::int64_t f = 0; f < window && f < frames; ++f) {
       if (async->Queue(f * ticksPerFrame) != 0) return false;
     }
-    const host::VPixFormat wanted{info.width, info.height, format};
+    const host::VPixFormat wanted{described.file->Info().width, described.file->Info().height, format};
     for (std::int64_t f = 0; f < frames; ++f) {
       if (f + window < frames && async->Queue((f + window) * ticksPerFrame) != 0) return false;
       host::VPixHandle frame = nullptr;
@@ -180,18 +165,11 @@ struct Played {
   }
 
   bool PlaySync(std::int64_t& bytes) {
-    host::FrameFormatEntry entry{0, 0, format};
-    for (std::int64_t f = 0; f < frames; ++f) {
-      host::FrameRequestRecord request{};
-      request.object = open.object;
-      request.time = f * ticksPerFrame;
-      request.formats = &entry;
-      request.formatCount = 1;
-      host::VPixHandle frame = nullptr;
-      request.frame = &frame;
-      if (session.Call(sel::SelGetFrame, nullptr, &request) != 0) return false;
-      bytes += refhost::FrameBuffers::Instance().Find(frame)->Size();
-      refhost::FrameBuffers::Instance().Release(frame);
+    for (std::int64_t f = 0; f < described.frames; ++f) {
+      std::int32_t result = 0;
+      const auto frame = reelwick::framebench::TakeFrame(session, described, f, format, result);
+      if (frame == nullptr) return false;
+      bytes += frame->Size();
     }
     return true;
   }
@@ -253,11 +231,6 @@ bool ReadAlignedRanges(const std::string& path, const std::vector<Range>& ranges
   return true;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,9 +238,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const std::int64_t window = argc > 3 ? std::max(1, std::atoi(argv[3])) : 8;
 
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("async-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  reelwick::framebench::ScratchFolder scratch;
   struct Movie {
     const char* name;
     const char* make;
@@ -279,26 +250,20 @@ int main(int argc, char** argv) {
   };
 
   refhost::HostSession session;
-  std::string message;
-  if (!session.Load(refhost::PluginModule::DefaultPath(), message) || session.Startup() != 0) {
-    std::fprintf(stderr, "async_bench: the plug-in does not start: %s\n", message.c_str());
-    return 1;
-  }
+  if (scratch.path.empty() || !reelwick::framebench::StartHost(session, scratch, "async_bench")) return 1;
   // Room for the window: frames wait in the cache only until taken.
   refhost::FrameCache::Instance().SetCapacity(std::int64_t{1} << 30);
   int failed = 0;
   for (const Movie& movie : movies) {
-    const std::string path = (folder / movie.name).string();
+    const std::string path = (scratch.path / movie.name).string();
     const int frames = std::max(2, static_cast<int>(movie.frames * scale));
-    const std::string make = "ffmpeg -hide_banner -loglevel error -nostdin -y " + std::string(movie.make) +
-                             " -frames:v " + std::to_string(frames) + " '" + path + "'";
-    if (std::system(make.c_str()) != 0) {
+    if (!reelwick::framebench::MakeWithFfmpeg(std::string(movie.make) + " -frames:v " + std::to_string(frames), path)) {
       std::fprintf(stderr, "async_bench: ffmpeg could not make %s\n", movie.name);
       return 1;
     }
     const std::vector<Range> ranges = PacketRanges(path);
     Played played(session, path);
-    if (!played.Start() || static_cast<std::int64_t>(ranges.size()) != played.frames) {
+    if (!played.Start() || static_cast<std::int64_t>(ranges.size()) != played.described.frames) {
       std::fprintf(stderr, "async_bench: %s is not played asynchronously\n", movie.name);
       return 1;
     }
@@ -339,8 +304,6 @@ int main(int argc, char** argv) {
                 asyncRate / syncRate);
   }
   session.Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   if (failed != 0) std::fprintf(stderr, "async_bench: %d runs did not read every frame\n", failed);
   return failed == 0 ? 0 : 1;
 }

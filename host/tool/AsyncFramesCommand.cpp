@@ -122,6 +122,7 @@ struct Playback {
   // One host thread: show the next frame not yet taken, keeping the reads
   // `window` frames ahead of it.
   void Run() {
+    PictureRows rows;
     for (;;) {
       if (failed.load()) return;
       const std::size_t position = next.fetch_add(1);
@@ -146,10 +147,12 @@ struct Playback {
         Fail("the cache handed over no frame for frame " + std::to_string(frame));
         return;
       }
-      const std::vector<std::uint8_t> bytes = PictureBytes(*picture);
+      RowsOf(*picture, rows);
+      std::size_t size = 0;
+      for (const auto& row : rows) size += row.size();
       std::ostringstream line;
       line << "0, " << std::setw(10) << frame << ", " << std::setw(14) << ticks << ", " << std::setw(12)
-           << ticksPerFrame << ", " << std::setw(8) << bytes.size() << ", " << Md5Hex(bytes) << "\n";
+           << ticksPerFrame << ", " << std::setw(8) << size << ", " << Md5Hex(rows) << "\n";
       lines[position] = line.str();
       shown.fetch_add(1);
     }
@@ -217,6 +220,8 @@ int AsyncFrames(const Arguments& args) {
   }
   playback.lines.resize(playback.order.size());
 
+  // Frames come and go one after another, as in the frames command.
+  KeepFrameMemory();
   // Playback starts with the window already asked for.
   for (std::size_t position = 0; position < playback.order.size() &&
                                  position < static_cast<std::size_t>(options.window);

@@ -24,6 +24,7 @@
 #include "plugin/video/FrameImport.h"
 #include "plugin/video/PixelFormats.h"
 #include "tests/async/AsyncTestSupport.h"
+#include "tests/async/DescribedFile.h"
 #include "tests/describe/DescribeSupport.h"
 
 namespace reelwick {
@@ -38,47 +39,21 @@ constexpr std::int64_t kFrames = 10000;
 // Nothing taken for this long means the threads are stuck.
 constexpr auto kStall = std::chrono::seconds(60);
 
-struct StressFile {
-  std::unique_ptr<describetest::Describer> d;
-  std::int64_t ticksPerFrame = 0;
-  std::vector<Bytes> frames;  // as the frame selector passes them through
-};
-
-StressFile Describe(const std::string& name, std::int32_t fileRef) {
-  StressFile file;
-  file.d = std::make_unique<describetest::Describer>(describetest::Fixture(name));
-  Reelwick& object = *file.d->object;
-  object.AcquireSuites();
-  EXPECT_EQ(file.d->Call(), 0) << name;
-  object.fileRef = fileRef;
-  refhost::TicksPerFrame(object.rateScale, object.frameDuration, &file.ticksPerFrame);
-  host::PixelFormatRecord offered{};
-  offered.object = &object;
-  SelGetIndPixelFormat(&object, 0, &offered);
-  const std::int32_t count = object.duration / object.frameDuration;
-  for (std::int32_t f = 0; f < count; ++f) {
-    host::FrameFormatEntry entry{0, 0, offered.pixelFormat};
-    host::FrameRequestRecord request{};
-    request.object = &object;
-    request.time = f * file.ticksPerFrame;
-    request.formats = &entry;
-    request.formatCount = 1;
-    host::VPixHandle frame = nullptr;
-    request.frame = &frame;
-    EXPECT_EQ(SelGetFrame(&object, &request), 0) << name << " frame " << f;
-    file.frames.push_back(asynctest::FrameBytes(frame));
-    refhost::FrameBuffers::Instance().Release(frame);
-  }
-  return file;
-}
-
 TEST(AsyncStress, EightHostThreadsOverFourFilesLoseNothing) {
   const asynctest::CacheScope cache;
+  // Each file with its frames as the frame selector passes them through.
+  struct StressFile {
+    std::unique_ptr<asynctest::DescribedFile> described;
+    std::vector<Bytes> frames;
+  };
   std::vector<StressFile> files;
   std::int32_t fileRef = 500;
   for (const char* name : {"dv_ntsc.mov", "dv_pal.dv", "gstreamer/uyvy_qtmux.mov", "gstreamer/v210_qtmux.mov"}) {
-    files.push_back(Describe(name, ++fileRef));
-    ASSERT_FALSE(files.back().frames.empty()) << name;
+    StressFile file{std::make_unique<asynctest::DescribedFile>(describetest::Fixture(name), ++fileRef), {}};
+    ASSERT_EQ(file.described->describeResult, 0) << name;
+    for (std::int32_t f = 0; f < file.described->frames; ++f) file.frames.push_back(file.described->PassedThrough(f));
+    ASSERT_FALSE(file.frames.empty()) << name;
+    files.push_back(std::move(file));
   }
   // Room for a couple of dozen frames: frames are dropped before their
   // taker comes for them, and read again.
@@ -114,9 +89,10 @@ TEST(AsyncStress, EightHostThreadsOverFourFilesLoseNothing) {
       std::mt19937 random(static_cast<std::uint32_t>(1000 + t));
       for (int round = 0; taken.load() < kFrames; ++round) {
         StressFile& file = files[static_cast<std::size_t>(t + round) % files.size()];
+        Reelwick* object = file.described->d.object.get();
         host::AsyncImporterRecord record{};
-        record.object = file.d->object.get();
-        if (SelCreateAsyncImporter(file.d->object.get(), &record) != 0) {
+        record.object = object;
+        if (SelCreateAsyncImporter(object, &record) != 0) {
           ++lost;
           return;
         }
@@ -128,8 +104,8 @@ TEST(AsyncStress, EightHostThreadsOverFourFilesLoseNothing) {
         std::int32_t frame = static_cast<std::int32_t>(random() % static_cast<unsigned>(count));
         for (int i = 0; i < run && taken.load() < kFrames; ++i) {
           frame = shuffled ? static_cast<std::int32_t>(random() % static_cast<unsigned>(count)) : (frame + 1) % count;
-          QueueAt(importer, ((frame + 2) % count) * file.ticksPerFrame);
-          const Bytes bytes = AwaitFrame(importer, frame * file.ticksPerFrame);
+          QueueAt(importer, ((frame + 2) % count) * file.described->ticksPerFrame);
+          const Bytes bytes = AwaitFrame(importer, frame * file.described->ticksPerFrame);
           if (bytes.empty()) {
             ++lost;
           } else if (bytes != file.frames[static_cast<std::size_t>(frame)]) {
@@ -140,7 +116,7 @@ TEST(AsyncStress, EightHostThreadsOverFourFilesLoseNothing) {
         // Now and then the host lets go while reads are still in flight.
         if (random() % 4 == 0) {
           for (std::int32_t ahead = 0; ahead < 6; ++ahead) {
-            QueueAt(importer, ((frame + ahead) % count) * file.ticksPerFrame);
+            QueueAt(importer, ((frame + ahead) % count) * file.described->ticksPerFrame);
           }
         }
         record.entry(host::async::kDestroy, record.asyncImporter);
@@ -158,7 +134,6 @@ TEST(AsyncStress, EightHostThreadsOverFourFilesLoseNothing) {
   refhost::FrameCache::Instance().Clear();
   EXPECT_EQ(refhost::FrameBuffers::Instance().LiveCount(), liveBefore) << "host buffers left";
   EXPECT_EQ(Tessel::Allocator::OutstandingBlocks(), blocksBefore) << "record counters left";
-  for (StressFile& file : files) SelCloseFile(file.d->object.get());
 }
 
 }  // namespace
