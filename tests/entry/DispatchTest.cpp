@@ -22,6 +22,8 @@
 #include "plugin/entry/Dispatcher.h"
 #include "plugin/entry/ImportEntry.h"
 #include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/FourCC.h"
+#include "plugin/hostsdk/FrameRecords.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/hostsdk/Selectors.h"
@@ -162,13 +164,22 @@ TEST(DescribeErrors, MapToHostCodes) {
 
 // Rows whose handlers come with later work answer "not supported" for now,
 // even with an importer object in the place the row reads it from.
-TEST_F(Dispatch, RowsNotYetWiredAnswerThree) {
+// A frame needs a described file, and the codec list a host that can give
+// it a block: without them both answer 3 and write nothing.
+TEST_F(Dispatch, FramesAndTheCodecListRefuseWhatTheyCannotServe) {
   Reelwick* object = CreateImporter(nullptr);
-  void* record[16] = {object, nullptr, nullptr, nullptr, object, object};
-  const std::int32_t pending[] = {sel::SelGetFrame, sel::SelGetCodecList};
-  for (std::int32_t selector : pending) {
-    EXPECT_EQ(xImportEntry(selector, nullptr, record, record), rc::kUnsupported) << selector;
-  }
+  host::FrameFormatEntry entry{0, 0, HostFourCC("bgra")};
+  host::VPixHandle frame = reinterpret_cast<host::VPixHandle>(0x1);
+  host::FrameRequestRecord request{};
+  request.object = object;
+  request.formats = &entry;
+  request.formatCount = 1;
+  request.frame = &frame;
+  EXPECT_EQ(xImportEntry(sel::SelGetFrame, nullptr, nullptr, &request), rc::kUnsupported);
+  EXPECT_EQ(frame, reinterpret_cast<host::VPixHandle>(0x1));
+  host::CodecListRecord list{reinterpret_cast<host::CodecListEntry*>(0x2)};
+  EXPECT_EQ(xImportEntry(sel::SelGetCodecList, nullptr, nullptr, &list), rc::kUnsupported);
+  EXPECT_EQ(list.entries, reinterpret_cast<host::CodecListEntry*>(0x2));
   delete object;
 }
 
