@@ -8,11 +8,21 @@ using Result = std::int16_t;
 
 namespace err {
 constexpr Result kNone = 0;
-constexpr Result kIO = -36;
-constexpr Result kBadFileName = -37;
+// File-system results, each a distinct toolbox code so that the reason
+// reaches the person reading the message.
+constexpr Result kDiskFull = -34;         // no space or quota left
+constexpr Result kIO = -36;               // the device or the system failed
+constexpr Result kBadFileName = -37;      // also a name longer than the system takes
 constexpr Result kEndOfFile = -39;
 constexpr Result kFileNotFound = -43;
+constexpr Result kWriteProtected = -44;   // the volume is mounted read-only
+constexpr Result kFileLocked = -45;       // the file is marked unchangeable
+constexpr Result kFileBusy = -47;         // another writer holds the file's lock
+constexpr Result kDuplicateFileName = -48;  // the destination is a file the operation reads
 constexpr Result kParam = -50;
+constexpr Result kPermission = -54;       // not allowed to open the file this way
+constexpr Result kNoSuchFolder = -120;    // a folder on the path does not exist
+constexpr Result kNotAFile = -1302;       // a folder, pipe or device, not a regular file
 constexpr Result kMemFull = -108;
 constexpr Result kUserCanceled = -128;
 constexpr Result kCouldNotResolveDataRef = -2000;

@@ -5,19 +5,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "media/movie/FileFailure.h"
+
 namespace media {
+
+namespace {
+constexpr const char* kOpening = "opening for reading";
+}  // namespace
 
 Result DataFile::Open(const std::string& path, std::shared_ptr<DataFile>& out) {
   out.reset();
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    return (errno == ENOENT || errno == ENOTDIR) ? err::kFileNotFound : err::kIO;
-  }
+  // Only a regular file is a movie. A pipe with no writer would block the
+  // open itself, and a device the first read: both are refused before
+  // either, by their type and by opening without waiting.
   struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    return FailedWithSystemError(error == ENOTDIR ? ENOENT : error, path, kOpening);
+  }
+  if (!S_ISREG(info.st_mode)) return Failed(err::kNotAFile, path, kOpening);
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) {
+    const int error = errno;
+    return FailedWithSystemError(error == ENOTDIR ? ENOENT : error, path, kOpening);
+  }
+  // The name may have been given to something else since the check above.
   if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(descriptor);
-    return err::kIO;
+    return Failed(err::kNotAFile, path, kOpening);
   }
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   out.reset(new DataFile(path, descriptor, static_cast<std::uint64_t>(info.st_size)));
   return err::kNone;
 }
@@ -34,7 +51,7 @@ Result DataFile::Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const
                           static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      return err::kIO;
+      return FailedWithSystemError(errno, path_, "reading");
     }
     if (got == 0) return err::kEndOfFile;  // the file shrank under us
     done += static_cast<std::size_t>(got);

@@ -12,8 +12,9 @@ namespace media {
 // threads) can share it. Closed when the last owner lets go.
 class DataFile {
  public:
-  // err::kFileNotFound for a missing file, err::kIO when it cannot be opened
-  // or is not a regular file.
+  // err::kFileNotFound for a missing file, err::kNotAFile for a folder, a
+  // pipe or a device (refused without waiting on it), err::kPermission and
+  // the other file-system codes of Result.h as the system answers.
   static Result Open(const std::string& path, std::shared_ptr<DataFile>& out);
   ~DataFile();
   DataFile(const DataFile&) = delete;

@@ -38,6 +38,16 @@ constexpr std::int32_t kMovieTrackEnabledOnly = 1 << 2;
 constexpr std::uint32_t kVisualMediaCharacteristic = FourCC("eyes");
 constexpr std::uint32_t kAudioMediaCharacteristic = FourCC("ears");
 
+// Which movie box of its file a movie was read from: where it starts, its
+// size, and a digest of its headers and of the bytes the reader parsed.
+// Zero when the movie was not read from a movie box.
+struct MovieBoxStamp {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint64_t digest = 0;
+  bool operator==(const MovieBoxStamp&) const = default;
+};
+
 // What the movie's file said about itself, for the inspector and tests.
 struct MovieFileInfo {
   std::uint32_t majorBrand = 0;  // 'qt  ' for QuickTime movies, 0 without 'ftyp'
@@ -45,6 +55,7 @@ struct MovieFileInfo {
   bool boxStructured = false;  // read from boxes (not built by a movie source)
   bool movieBeforeData = false;
   bool fragmented = false;  // samples came from movie fragments too
+  MovieBoxStamp movieBox;
 };
 
 // An open movie: the model every read goes through. Tracks and samples are

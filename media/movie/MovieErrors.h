@@ -10,6 +10,9 @@ constexpr Result kInvalidDataRef = -2012;
 constexpr Result kInvalidDuration = -2014;
 constexpr Result kInvalidTime = -2015;
 constexpr Result kBadEditList = -2017;
+// The movie in the file is no longer the one a save was made from: another
+// writer saved in between, and saving now would throw its change away.
+constexpr Result kStaleEditState = -2025;
 constexpr Result kUserDataItemNotFound = -2026;
 constexpr Result kBadTrackIndex = -2028;
 constexpr Result kTrackIDNotFound = -2029;

@@ -693,15 +693,103 @@ void ReadMeta(const Box& meta, UserData& userData) {
   }
 }
 
-Result ReadMovieBox(const Box& moov, bool resolve, const std::shared_ptr<DataFile>& file,
-                    const std::vector<Box>& fragments, Movie& movie) {
+// The children of a movie box the reader parses; only they are read into
+// memory. Free space, padding and boxes of unknown kinds are passed over by
+// their headers, so a movie box holding a gigabyte of free space costs what
+// its tracks cost.
+bool IsParsedMovieChild(std::uint32_t type) {
+  switch (type) {
+    case FourCC("mvhd"):
+    case FourCC("trak"):
+    case FourCC("udta"):
+    case FourCC("meta"):
+    case FourCC("mvex"):
+      return true;
+    default:
+      return false;
+  }
+}
+
+// 64-bit FNV-1a, to tell one movie box's parsed bytes from another's.
+void Digest(std::uint64_t& digest, std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    digest ^= b;
+    digest *= 0x100000001B3ull;
+  }
+}
+
+// Every child's header, in order, with the payloads of the parsed kinds
+// (their spans point into `held`). A cut or overrunning child ends the walk
+// as it ends a walk in memory; what came before it stands.
+struct MovieChildren {
+  std::vector<Box> boxes;
+  std::vector<std::vector<std::uint8_t>> held;
+  std::uint64_t digest = 0xCBF29CE484222325ull;
+};
+
+Result ReadMovieChildren(const DataFile& file, const Box& moov, MovieChildren& out) {
+  const std::uint64_t end = moov.offset + moov.size;
+  std::uint64_t at = moov.offset + moov.headerSize;
+  std::uint64_t heldBytes = 0;
+  std::uint8_t stamp[16];
+  PutU32(stamp, static_cast<std::uint32_t>(moov.offset >> 32));
+  PutU32(stamp + 4, static_cast<std::uint32_t>(moov.offset));
+  PutU32(stamp + 8, static_cast<std::uint32_t>(moov.size >> 32));
+  PutU32(stamp + 12, static_cast<std::uint32_t>(moov.size));
+  Digest(out.digest, stamp);
+  while (at < end) {
+    const std::uint64_t remaining = end - at;
+    std::uint8_t head[16] = {};
+    const std::size_t headBytes = remaining >= 16 ? 16 : static_cast<std::size_t>(remaining);
+    if (Result r = file.Read(at, std::span(head, headBytes)); r != err::kNone) return r;
+    if (remaining < 8) break;  // padding, or the cut end of a child
+    std::uint64_t size = GetU32(head);
+    const std::uint32_t type = GetU32(head + 4);
+    std::uint32_t headerSize = 8;
+    if (size == 0 && type == 0) break;  // a terminator some writers leave
+    if (size == 1) {
+      if (remaining < 16) break;
+      size = (static_cast<std::uint64_t>(GetU32(head + 8)) << 32) | GetU32(head + 12);
+      headerSize = 16;
+    } else if (size == 0) {
+      size = remaining;
+    }
+    if (size < headerSize || size > remaining) break;
+    Box box;
+    box.type = type;
+    box.offset = at;
+    box.size = size;
+    box.headerSize = headerSize;
+    box.toEnd = GetU32(head) == 0;
+    Digest(out.digest, std::span<const std::uint8_t>(head, headerSize));
+    if (IsParsedMovieChild(type)) {
+      const std::uint64_t payloadSize = size - headerSize;
+      if (payloadSize > kMaxMovieBox - heldBytes) return err::kMemFull;
+      heldBytes += payloadSize;
+      std::vector<std::uint8_t> payload;
+      try {
+        payload.resize(static_cast<std::size_t>(payloadSize));
+      } catch (const std::bad_alloc&) {
+        return err::kMemFull;
+      }
+      if (Result r = file.Read(at + headerSize, payload); r != err::kNone) return r;
+      Digest(out.digest, payload);
+      out.held.push_back(std::move(payload));
+      box.payload = out.held.back();
+    }
+    out.boxes.push_back(box);
+    at += size;
+  }
+  return err::kNone;
+}
+
+Result ReadMovieBox(const MovieChildren& children, bool resolve,
+                    const std::shared_ptr<DataFile>& file, const std::vector<Box>& fragments, Movie& movie) {
   Box mvex;
   bool haveHeader = false;
-  BoxIterator children(moov.payload, moov.offset + moov.headerSize);
-  Box box;
   std::vector<Box> traks;
   std::vector<Box> metas;
-  while (children.Next(box)) {
+  for (const Box& box : children.boxes) {
     switch (box.type) {
       case FourCC("mvhd"): {
         ByteReader r(box.payload);
@@ -863,7 +951,6 @@ Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, 
       fragments.push_back(box);
     } else if (box.type == FourCC("moov") && !haveMovie) {
       if (box.size > size - offset) return err::kInvalidMovie;  // cut inside the movie box
-      if (box.size > kMaxMovieBox) return err::kMemFull;
       moov = box;
       haveMovie = true;
       movie->fileInfo.movieBeforeData = !sawData;
@@ -874,18 +961,25 @@ Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, 
   if (!haveMovie) return err::kNotAMovieFile;
   movie->fileInfo.boxStructured = true;
 
-  std::vector<std::uint8_t> payload;
-  try {
-    payload.resize(static_cast<std::size_t>(moov.size - moov.headerSize));
-  } catch (const std::bad_alloc&) {
-    return err::kMemFull;
-  }
-  Result result = file->Read(moov.offset + moov.headerSize, payload);
+  MovieChildren children;
+  Result result = ReadMovieChildren(*file, moov, children);
   if (result != err::kNone) return result;
-  moov.payload = payload;
-  result = ReadMovieBox(moov, (flags & kNewMovieDontResolveDataRefs) == 0, file, fragments, *movie);
+  result = ReadMovieBox(children, (flags & kNewMovieDontResolveDataRefs) == 0, file, fragments, *movie);
   if (result != err::kNone) return result;
+  movie->fileInfo.movieBox = MovieBoxStamp{moov.offset, moov.size, children.digest};
   out = std::move(movie);
+  return err::kNone;
+}
+
+Result StampMovieBox(const DataFile& file, std::uint64_t offset, MovieBoxStamp& out) {
+  out = MovieBoxStamp{};
+  if (offset >= file.Size()) return err::kInvalidMovie;
+  Box moov;
+  if (Result r = ReadTopLevelBox(file, offset, moov); r != err::kNone) return r;
+  if (moov.type != FourCC("moov") || moov.size > file.Size() - offset) return err::kInvalidMovie;
+  MovieChildren children;
+  if (Result r = ReadMovieChildren(file, moov, children); r != err::kNone) return r;
+  out = MovieBoxStamp{moov.offset, moov.size, children.digest};
   return err::kNone;
 }
 

@@ -1,10 +1,9 @@
 #include "media/write/MovieFlattener.h"
 
 #include <algorithm>
-#include <atomic>
-#include <unistd.h>
 
 #include "media/movie/ByteReader.h"
+#include "media/movie/FileFailure.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/MovieBoxWriter.h"
 #include "media/write/TableExtraction.h"
@@ -193,15 +192,25 @@ std::vector<std::uint8_t> FileType(const Movie& movie) {
   return std::move(b.Data());
 }
 
-std::string TemporaryBeside(const std::string& path) {
-  static std::atomic<std::uint32_t> counter{0};
-  return path + ".reelwick-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+// True when writing `path` would replace a file the movie reads from: its
+// own, or one its samples come from. The copy would be read while it is
+// written over, and the input would be gone.
+bool ReadsFrom(const Movie& movie, const std::string& path) {
+  auto same = [&](const std::shared_ptr<DataFile>& file) { return file && SameFile(file->Path(), path); };
+  if (same(movie.file)) return true;
+  for (const auto& track : movie.tracks) {
+    for (const auto& reference : track->media.dataReferences) {
+      if (same(reference.file)) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst) {
   if (path.empty()) return err::kBadFileName;
+  if (ReadsFrom(movie, path)) return Failed(err::kDuplicateFileName, path, "choosing the destination");
   const bool mp4 = IsMpeg4Family(movie);
   std::vector<FlatTrack> flat(movie.tracks.size());
   std::uint64_t dataSize = 0;
@@ -234,7 +243,10 @@ Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst
     layout[track.track] = TrackLayout{&track.tables, &track.references, &track.edits, &track.descriptions};
   }
   const bool wideOffsets = ftyp.size() + dataHeader + dataSize > 0xFFFFFFFFull;
-  const SourceBoxes kept = movie.file ? ReadSourceBoxes(*movie.file) : SourceBoxes{};
+  SourceBoxes kept;
+  if (movie.file) {
+    if (Result r = ReadSourceBoxes(*movie.file, kept); r != err::kNone) return r;
+  }
   // The movie box's size does not depend on the offsets' values, only on
   // their width, so it can be measured before the offsets are known.
   const std::uint64_t moovSize = BuildMovieBox(movie, layout, wideOffsets || dataSize > 0xFFFFFFFFull, &kept).size();
@@ -245,12 +257,13 @@ Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst
   std::vector<std::uint8_t> moov = BuildMovieBox(movie, layout, wideOffsets || dataSize > 0xFFFFFFFFull, &kept);
   if (moov.size() != moovSize) return err::kIO;
 
-  const std::string temporary = TemporaryBeside(path);
+  // Written under no name (or a short one of its own) and named `path`
+  // only when whole: a file already there stays intact until then, and a
+  // failure or a kill leaves nothing behind.
   WritableFile file;
-  if (Result r = file.CreateNew(temporary); r != err::kNone) return r;
+  if (Result r = file.CreateReplacement(path); r != err::kNone) return r;
   auto fail = [&](Result r) {
     file.Close();
-    RemoveFile(temporary);
     return r;
   };
   std::uint64_t at = 0;
@@ -291,9 +304,7 @@ Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst
     if (Result r = put(moov); r != err::kNone) return fail(r);
   }
   if (Result r = file.Sync(); r != err::kNone) return fail(r);
-  file.Close();
-  if (Result r = RenameFile(temporary, path); r != err::kNone) return fail(r);
-  SyncDirectory(DirectoryPart(path));
+  if (Result r = file.Commit(); r != err::kNone) return fail(r);
   return err::kNone;
 }
 

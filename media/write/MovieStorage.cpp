@@ -1,12 +1,13 @@
 #include "media/write/MovieStorage.h"
 
 #include <algorithm>
-#include <sys/stat.h>
+#include <chrono>
 #include <vector>
 
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataFile.h"
+#include "media/movie/FileFailure.h"
 #include "media/movie/MovieReader.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/MovieBoxWriter.h"
@@ -16,6 +17,10 @@
 namespace media {
 
 namespace {
+
+// How long a save waits for another writer of the file to finish: a save
+// takes milliseconds, so this much means the other has stalled.
+constexpr std::chrono::milliseconds kLockPatience{5000};
 
 struct TopBox {
   std::uint32_t type = 0;
@@ -61,12 +66,6 @@ FileWalk WalkFile(const WritableFile& file, std::uint64_t fileSize) {
   return walk;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat x {}, y {};
-  if (::stat(a.c_str(), &x) != 0 || ::stat(b.c_str(), &y) != 0) return false;
-  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 // Where the samples of the movie now in the file end: bytes past it (and
 // past that movie's box) belong to nothing a reader uses.
 std::uint64_t ReferencedEnd(const std::string& path, std::uint64_t moovEnd) {
@@ -100,18 +99,23 @@ bool HasEditData(const Media& media, const Movie& movie) {
 }
 
 // Undo log: the bytes each header write replaced, put back in reverse
-// order when a later step fails.
+// order when a later step fails, and the tail appended. Only bytes still as
+// this save left them are put back or cut: the file is locked against
+// other savers, but a program that takes no lock may have written since,
+// and its bytes are not this save's to remove.
 struct Journal {
   struct Entry {
     std::uint64_t offset;
     std::vector<std::uint8_t> old;
+    std::vector<std::uint8_t> written;
   };
   std::vector<Entry> entries;
-  std::uint64_t originalSize = 0;
+  std::uint64_t appendAt = 0;
+  std::span<const std::uint8_t> tail;  // appended at appendAt, once grew
   bool grew = false;
 
   Result Patch(WritableFile& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    Entry entry{offset, std::vector<std::uint8_t>(bytes.size())};
+    Entry entry{offset, std::vector<std::uint8_t>(bytes.size()), std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
     if (Result r = file.Read(offset, entry.old); r != err::kNone) return r;
     // Kept before the write, which may have changed some bytes when it fails.
     entries.push_back(std::move(entry));
@@ -119,11 +123,46 @@ struct Journal {
   }
 
   void Undo(WritableFile& file) {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) file.Write(it->offset, it->old);
-    if (grew) file.Truncate(originalSize);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      std::vector<std::uint8_t> now(it->old.size());
+      if (file.Read(it->offset, now) != err::kNone) continue;
+      // Each byte as it was or as this save wrote it (a write that failed
+      // half way leaves some of each); any other byte is someone else's.
+      bool ours = true;
+      for (std::size_t i = 0; i < now.size() && ours; ++i) ours = now[i] == it->old[i] || now[i] == it->written[i];
+      if (ours) file.Write(it->offset, it->old);
+    }
+    if (grew && TailIsOurs(file)) file.Truncate(appendAt);
     file.Sync();
   }
+
+  // The file ends within what this save appended, and holds it as written.
+  bool TailIsOurs(const WritableFile& file) const {
+    std::uint64_t size = 0;
+    if (file.Size(size) != err::kNone || size < appendAt || size - appendAt > tail.size()) return false;
+    std::vector<std::uint8_t> now;
+    for (std::uint64_t at = appendAt; at < size;) {
+      const std::uint64_t piece = std::min<std::uint64_t>(size - at, 1u << 20);
+      now.resize(static_cast<std::size_t>(piece));
+      if (file.Read(at, now) != err::kNone) return false;
+      if (!std::equal(now.begin(), now.end(), tail.begin() + static_cast<std::ptrdiff_t>(at - appendAt))) return false;
+      at += piece;
+    }
+    return true;
+  }
 };
+
+// The first movie box of the file, which readers take, must be the one the
+// movie was read from; otherwise another writer has saved since.
+Result CheckStillCurrent(const Movie& movie, const WritableFile& file, const TopBox& firstMovie) {
+  const MovieBoxStamp& read = movie.fileInfo.movieBox;
+  if (read.offset != firstMovie.offset || read.size != firstMovie.size) return err::kStaleEditState;
+  std::shared_ptr<DataFile> now;
+  if (Result r = DataFile::Open(file.Path(), now); r != err::kNone) return r;
+  MovieBoxStamp stamp;
+  if (Result r = StampMovieBox(*now, firstMovie.offset, stamp); r != err::kNone) return r;
+  return stamp == read ? err::kNone : err::kStaleEditState;
+}
 
 }  // namespace
 
@@ -131,6 +170,7 @@ Result MovieStorage::Open(const std::string& path, std::unique_ptr<MovieStorage>
   out.reset();
   auto storage = std::unique_ptr<MovieStorage>(new MovieStorage());
   if (Result r = storage->file_.OpenExisting(path); r != err::kNone) return r;
+  if (Result r = storage->file_.Lock(kLockPatience); r != err::kNone) return r;
   out = std::move(storage);
   return err::kNone;
 }
@@ -149,9 +189,11 @@ Result MovieStorage::Update(Movie& movie) {
   for (const auto& box : walk.boxes) {
     if (box.type == FourCC("moof")) return err::kFeatureUnsupported;
   }
+  if (Result r = CheckStillCurrent(movie, file_, *firstMovie); r != err::kNone) {
+    return Failed(r, file_.Path(), "checking that the file still holds the movie read");
+  }
 
   Journal journal;
-  journal.originalSize = fileSize;
   std::uint64_t appendAt = fileSize;
   if (walk.lastRunsToEnd) {
     // A last box that runs to the end would swallow whatever follows it;
@@ -206,7 +248,8 @@ Result MovieStorage::Update(Movie& movie) {
   }
   MovieLayout layout;
   for (auto& [track, tables] : movedTables) layout[track].tables = &tables;
-  const SourceBoxes source = ReadSourceBoxes(*movie.file);
+  SourceBoxes source;
+  if (Result r = ReadSourceBoxes(*movie.file, source); r != err::kNone) return r;
   std::vector<std::uint8_t> moov = BuildMovieBox(movie, layout, false, &source);
 
   // Where the new movie box goes: a free box with a short header that it
@@ -229,9 +272,9 @@ Result MovieStorage::Update(Movie& movie) {
     journal.Undo(file_);
     return r;
   };
+  std::vector<std::uint8_t> tail;  // the undo compares against it
   if (!region) {
     // Appended: the media data box and the movie box after everything else.
-    std::vector<std::uint8_t> tail;
     if (!mediaData.empty()) {
       BoxBuilder head;
       head.U32(1);
@@ -243,6 +286,8 @@ Result MovieStorage::Update(Movie& movie) {
     moovAt = appendAt + tail.size();
     tail.insert(tail.end(), moov.begin(), moov.end());
     journal.grew = true;
+    journal.appendAt = appendAt;
+    journal.tail = tail;
     if (appendAt < fileSize) {
       if ((result = file_.Truncate(appendAt)) != err::kNone) return fail(result);
     }
@@ -288,9 +333,10 @@ Result MovieStorage::Update(Movie& movie) {
   }
   if ((result = file_.Sync()) != err::kNone) return fail(result);
 
-  // The movie now reads from the saved file.
+  // The movie now reads from the saved file, and names the box it is in.
   std::shared_ptr<DataFile> reopened;
   if (DataFile::Open(file_.Path(), reopened) != err::kNone) return err::kNone;
+  StampMovieBox(*reopened, moovAt, movie.fileInfo.movieBox);
   for (const auto& track : movie.tracks) {
     Media& media = track->media;
     auto moved = movedTables.find(track.get());

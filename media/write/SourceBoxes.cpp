@@ -7,7 +7,8 @@ namespace media {
 
 namespace {
 
-constexpr std::uint64_t kMaxMovieBox = 256ull << 20;
+// The most of a movie box's own boxes a save carries over.
+constexpr std::uint64_t kMaxKept = 256ull << 20;
 
 SourceBoxes::Raw RawOf(const Box& box) {
   const std::uint8_t* start = box.payload.data() - box.headerSize;
@@ -51,6 +52,19 @@ bool IsSampleTable(std::uint32_t type) {
     default:
       return false;
   }
+}
+
+// Boxes of 'moov' the model holds, which the writer makes itself; the
+// fragments' extension is left out, as the movie written describes every
+// sample itself.
+bool IsModelled(std::uint32_t type) {
+  return type == FourCC("mvhd") || type == FourCC("trak") || type == FourCC("udta") || type == FourCC("mvex");
+}
+
+// Space some writer set aside: not kept, as the new movie box is written
+// whole.
+bool IsPadding(std::uint32_t type) {
+  return type == FourCC("free") || type == FourCC("skip") || type == FourCC("wide");
 }
 
 void ReadTrack(const Box& trak, SourceBoxes& out) {
@@ -116,41 +130,65 @@ void ReadTrack(const Box& trak, SourceBoxes& out) {
   if (id != 0 && out.tracks.count(id) == 0) out.tracks[id] = std::move(track);
 }
 
+void AddMovieChild(const Box& box, SourceBoxes& out) {
+  if (box.type == FourCC("mvhd")) {
+    out.movieTimes = TimesOf(box);
+  } else if (box.type == FourCC("trak")) {
+    ReadTrack(box, out);
+  } else if (!IsModelled(box.type) && !IsPadding(box.type)) {
+    out.moov.push_back(RawOf(box));
+  }
+}
+
 }  // namespace
 
 SourceBoxes ReadSourceBoxes(std::span<const std::uint8_t> moovPayload) {
   SourceBoxes out;
   BoxIterator children(moovPayload, 0);
   Box box;
-  while (children.Next(box)) {
-    if (box.type == FourCC("mvhd")) {
-      out.movieTimes = TimesOf(box);
-    } else if (box.type == FourCC("trak")) {
-      ReadTrack(box, out);
-    } else if (box.type != FourCC("udta") && box.type != FourCC("mvex")) {
-      // The fragments' extension is left out: the movie written describes
-      // every sample itself.
-      out.moov.push_back(RawOf(box));
-    }
-  }
+  while (children.Next(box)) AddMovieChild(box, out);
   return out;
 }
 
-SourceBoxes ReadSourceBoxes(const DataFile& file) {
+Result ReadSourceBoxes(const DataFile& file, SourceBoxes& out) {
+  out = SourceBoxes{};
   std::uint64_t offset = 0;
   while (offset < file.Size()) {
-    Box box;
-    if (ReadTopLevelBox(file, offset, box) != err::kNone) break;
-    if (box.size > file.Size() - offset) break;
-    if (box.type == FourCC("moov")) {
-      if (box.size > kMaxMovieBox) break;
-      std::vector<std::uint8_t> payload(static_cast<std::size_t>(box.size - box.headerSize));
-      if (file.Read(offset + box.headerSize, payload) != err::kNone) break;
-      return ReadSourceBoxes(payload);
+    Box moov;
+    if (ReadTopLevelBox(file, offset, moov) != err::kNone || moov.size > file.Size() - offset) return err::kNone;
+    if (moov.type != FourCC("moov")) {
+      offset += moov.size;
+      continue;
     }
-    offset += box.size;
+    // Child by child from the file: what the writer makes again itself and
+    // free space are passed over unread, so only the boxes it keeps cost
+    // memory, and those are bounded.
+    const std::uint64_t end = moov.offset + moov.size;
+    std::uint64_t at = moov.offset + moov.headerSize;
+    std::uint64_t held = 0;
+    while (end - at >= 8) {
+      Box child;
+      if (ReadTopLevelBox(file, at, child) != err::kNone) break;
+      if (child.toEnd && child.type == 0) break;  // a terminator some writers leave
+      if (child.toEnd) child.size = end - at;
+      if (child.size > end - at) break;
+      if (!IsModelled(child.type) || child.type == FourCC("mvhd") || child.type == FourCC("trak")) {
+        if (IsPadding(child.type)) {
+          at += child.size;
+          continue;
+        }
+        if (child.size > kMaxKept - held) return err::kMemFull;
+        held += child.size;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(child.size));
+        if (Result r = file.Read(at, bytes); r != err::kNone) return r;
+        child.payload = std::span<const std::uint8_t>(bytes).subspan(child.headerSize);
+        AddMovieChild(child, out);
+      }
+      at += child.size;
+    }
+    return err::kNone;
   }
-  return {};
+  return err::kNone;
 }
 
 }  // namespace media

@@ -38,10 +38,13 @@ struct SourceBoxes {
   std::map<std::uint32_t, TrackBoxes> tracks;  // by track ID
 };
 
-// Reads them from a 'moov' payload. Damaged parts are left out.
+// Reads them from a 'moov' payload. Damaged parts are left out, and so is
+// free space ('free', 'skip', 'wide').
 SourceBoxes ReadSourceBoxes(std::span<const std::uint8_t> moovPayload);
-// Reads the first top-level 'moov' of `file`; empty boxes when there is none
-// or it cannot be read.
-SourceBoxes ReadSourceBoxes(const DataFile& file);
+// Reads the first top-level 'moov' of `file`, reading only the boxes kept;
+// empty boxes when there is none. err::kMemFull when the boxes to keep
+// exceed what a save carries over (rather than losing them), or the read's
+// error.
+Result ReadSourceBoxes(const DataFile& file, SourceBoxes& out);
 
 }  // namespace media

@@ -1,32 +1,45 @@
 #include "media/write/WritableFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "media/movie/FileFailure.h"
 #include "media/movie/MovieErrors.h"
 #include "media/write/WriteSteps.h"
 
 namespace media {
 
+namespace {
+constexpr const char* kOpening = "opening for writing";
+constexpr const char* kCreating = "creating";
+}  // namespace
+
 WritableFile::~WritableFile() { Close(); }
 
 void WritableFile::Close() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  lock_.Release();
+  if (replacement_) {
+    replacement_.reset();  // closes and, uncommitted, removes it
+  } else if (descriptor_ >= 0) {
+    ::close(descriptor_);
+  }
   descriptor_ = -1;
 }
 
 Result WritableFile::OpenExisting(const std::string& path) {
   Close();
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? err::kFileNotFound : err::kIO;
   struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return FailedWithSystemError(errno, path, kOpening);
+  if (!S_ISREG(info.st_mode)) return Failed(err::kNotAFile, path, kOpening);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FailedWithSystemError(errno, path, kOpening);
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return err::kIO;
+    return Failed(err::kNotAFile, path, kOpening);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   descriptor_ = fd;
   path_ = path;
   return err::kNone;
@@ -34,18 +47,41 @@ Result WritableFile::OpenExisting(const std::string& path) {
 
 Result WritableFile::CreateNew(const std::string& path) {
   Close();
-  if (Result step = BeginWriteStep(); step != err::kNone) return step;
+  if (Result step = BeginWriteStep(); step != err::kNone) return Failed(step, path, kCreating);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return errno == ENOENT ? err::kFileNotFound : err::kIO;
+  if (fd < 0) return FailedWithSystemError(errno, path, kCreating, true);
   descriptor_ = fd;
   path_ = path;
   return err::kNone;
 }
 
+Result WritableFile::CreateReplacement(const std::string& target) {
+  Close();
+  if (Result step = BeginWriteStep(); step != err::kNone) return Failed(step, target, kCreating);
+  auto replacement = std::make_unique<Tessel::TemporaryFile>();
+  if (Result r = ResultOf(replacement->Create(target, 0666)); r != err::kNone) return Failed(r, target, kCreating);
+  descriptor_ = replacement->File();
+  path_ = target;
+  replacement_ = std::move(replacement);
+  return err::kNone;
+}
+
+Result WritableFile::Commit() {
+  if (!replacement_) return err::kParam;
+  if (Result step = BeginWriteStep(); step != err::kNone) return Failed(step, path_, "renaming into place");
+  return Failed(ResultOf(replacement_->Commit()), path_, "renaming into place");
+}
+
+Result WritableFile::Lock(std::chrono::milliseconds patience) {
+  if (descriptor_ < 0) return err::kIO;
+  return Failed(ResultOf(lock_.Acquire(descriptor_, patience)), path_, "locking");
+}
+
 Result WritableFile::Size(std::uint64_t& out) const {
   out = 0;
   struct stat info {};
-  if (descriptor_ < 0 || ::fstat(descriptor_, &info) != 0) return err::kIO;
+  if (descriptor_ < 0) return err::kIO;
+  if (::fstat(descriptor_, &info) != 0) return FailedWithSystemError(errno, path_, "reading the size");
   out = static_cast<std::uint64_t>(info.st_size);
   return err::kNone;
 }
@@ -56,7 +92,7 @@ Result WritableFile::Read(std::uint64_t offset, std::span<std::uint8_t> bytes) c
   while (done < bytes.size()) {
     ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return err::kIO;
+    if (got < 0) return FailedWithSystemError(errno, path_, "reading");
     if (got == 0) return err::kEndOfFile;
     done += static_cast<std::size_t>(got);
   }
@@ -64,54 +100,39 @@ Result WritableFile::Read(std::uint64_t offset, std::span<std::uint8_t> bytes) c
 }
 
 Result WritableFile::Write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  constexpr const char* kWriting = "writing";
   if (descriptor_ < 0) return err::kIO;
-  if (Result step = BeginWriteStep(); step != err::kNone) return step;
+  if (Result step = BeginWriteStep(); step != err::kNone) return Failed(step, path_, kWriting);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t put = ::pwrite(descriptor_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return err::kIO;
+    // A write that puts nothing without an error has run out of room.
+    if (put <= 0) return FailedWithSystemError(put < 0 ? errno : ENOSPC, path_, kWriting);
     done += static_cast<std::size_t>(put);
   }
   return err::kNone;
 }
 
 Result WritableFile::Sync() {
+  constexpr const char* kFlushing = "flushing to the disk";
   if (descriptor_ < 0) return err::kIO;
-  if (Result step = BeginWriteStep(); step != err::kNone) return step;
-  return ::fsync(descriptor_) == 0 ? err::kNone : err::kIO;
+  if (Result step = BeginWriteStep(); step != err::kNone) return Failed(step, path_, kFlushing);
+  return ::fsync(descriptor_) == 0 ? err::kNone : FailedWithSystemError(errno, path_, kFlushing);
 }
 
 Result WritableFile::Truncate(std::uint64_t size) {
+  constexpr const char* kCutting = "setting the length";
   if (descriptor_ < 0) return err::kIO;
-  if (Result step = BeginWriteStep(); step != err::kNone) return step;
-  return ::ftruncate(descriptor_, static_cast<off_t>(size)) == 0 ? err::kNone : err::kIO;
+  if (Result step = BeginWriteStep(); step != err::kNone) return Failed(step, path_, kCutting);
+  return ::ftruncate(descriptor_, static_cast<off_t>(size)) == 0 ? err::kNone
+                                                                   : FailedWithSystemError(errno, path_, kCutting);
 }
 
-std::string DirectoryPart(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-Result SyncDirectory(const std::string& directory) {
-  if (Result step = BeginWriteStep(); step != err::kNone) return step;
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return err::kIO;
-  int synced = ::fsync(fd);
-  ::close(fd);
-  return synced == 0 ? err::kNone : err::kIO;
-}
-
-Result RenameFile(const std::string& from, const std::string& to) {
-  if (Result step = BeginWriteStep(); step != err::kNone) return step;
-  return std::rename(from.c_str(), to.c_str()) == 0 ? err::kNone : err::kIO;
-}
-
-Result RemoveFile(const std::string& path) {
-  if (Result step = BeginWriteStep(); step != err::kNone) return step;
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? err::kNone : err::kIO;
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {}, y {};
+  if (::stat(a.c_str(), &x) != 0 || ::stat(b.c_str(), &y) != 0) return false;
+  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 }  // namespace media

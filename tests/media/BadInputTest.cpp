@@ -11,8 +11,12 @@
 #include <new>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/FileFailure.h"
 #include "media/movie/MovieSource.h"
 #include "tests/media/TestFiles.h"
 
@@ -278,7 +282,17 @@ TEST(BadInput, FilesThatAreNotMoviesAtAll) {
   EXPECT_EQ(MoviesError(), err::kFileNotFound);
   EXPECT_EQ(OpenMovie(std::string(), 0, movie), err::kBadFileName);
   EXPECT_EQ(OpenMovie(std::u16string(u"/tmp/\xD800x.mov"), 0, movie), err::kBadFileName);
-  EXPECT_EQ(OpenMovie(std::string(REELWICK_MEDIA_SCRATCH), 0, movie), err::kIO);  // a folder
+  // A folder, a device and a pipe nobody writes to are refused by their
+  // type, before a read (or, for the pipe, the open itself) could wait
+  // forever; the open of each is one a hang here would stop the test at.
+  const std::string pipe = std::string(REELWICK_MEDIA_SCRATCH) + "/no-writer.fifo";
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {std::string(REELWICK_MEDIA_SCRATCH), std::string("/dev/zero"), pipe}) {
+    EXPECT_EQ(OpenMovie(path, 0, movie), err::kNotAFile) << path;
+    EXPECT_EQ(LastFileFailure().path, path);
+  }
+  ::unlink(pipe.c_str());
 }
 
 TEST(BadInput, DamagedFragmentsFailTheOpenAndStrayOnesAreIgnored) {

@@ -63,10 +63,11 @@ TEST_P(SaveEveryFixture, KeepsTheBoxesTheModelDoesNotHold) {
   const std::string path = dir.Copy(GetParam());
   auto movie = OpenMovie(path);
   ASSERT_TRUE(movie);
-  const media::SourceBoxes before = media::ReadSourceBoxes(*movie->file);
+  media::SourceBoxes before, after;
+  ASSERT_EQ(media::ReadSourceBoxes(*movie->file, before), media::err::kNone);
   movie->userData.Add(FourCC("wrtr"), Text("kept"));
   ASSERT_EQ(Save(*movie, path), media::err::kNone);
-  const media::SourceBoxes after = media::ReadSourceBoxes(*movie->file);
+  ASSERT_EQ(media::ReadSourceBoxes(*movie->file, after), media::err::kNone);
   EXPECT_EQ(after.moov, before.moov);
   EXPECT_EQ(after.movieTimes.creation, before.movieTimes.creation);
   ASSERT_EQ(after.tracks.size(), before.tracks.size());

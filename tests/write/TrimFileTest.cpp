@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "media/movie/FileFailure.h"
 #include "media/movie/Movie.h"
 #include "media/write/WriteSteps.h"
 #include "plugin/hostsdk/Records.h"
@@ -89,23 +90,33 @@ TEST(TrimFile, ReorderedPicturesDecodeFromTheTrimStart) {
   EXPECT_EQ(FrameHashes(destination, "-map 0:v"), Slice(FrameHashes(source, "-map 0:v"), 8, 10));
 }
 
-// Trimming a file into its own path replaces it with the shortened copy
-// only once that is complete; the open movie keeps reading the old one.
-TEST(TrimFile, IntoItsOwnPath) {
+// A trim never writes over the file it reads: its own path in any
+// spelling, a hard link and a symbolic link to it all answer 2 and leave
+// the source byte for byte as it was, with nothing beside it.
+TEST(TrimFile, RefusesADestinationThatIsTheSource) {
   TempDir dir;
   const std::string source = dir.Copy("dv_pal.mov");
-  const auto all = FrameHashes(source, "-map 0:v");
+  const auto bytes = ReadBytes(source);
+  std::filesystem::create_hard_link(source, dir.Path("hard.mov"));
+  std::filesystem::create_symlink(source, dir.Path("soft.mov"));
+  std::filesystem::create_directory(dir.Path("sub"));
   Importer importer(source);
   importer->rateScale = 25;
   importer->videoTrackIndex = 1;
   importer->audioSampleRate = 48000;
-  ASSERT_EQ(Trim(importer, source, source, 5, 4, 25), 0);
-  EXPECT_EQ(FrameHashes(source, "-map 0:v"), Slice(all, 5, 4));
-  const auto* track = importer->movie->IndTrack(1);
-  media::SampleEntry last;
-  ASSERT_TRUE(track->media.samples.SampleAt(track->media.SampleCount(), last));
-  std::vector<std::uint8_t> bytes;
-  EXPECT_EQ(track->media.ReadSample(last, bytes), media::err::kNone);
+  for (const std::string& destination :
+       {source, dir.Path("sub/../dv_pal.mov"), dir.Path("./dv_pal.mov"), dir.Path("hard.mov"), dir.Path("soft.mov")}) {
+    media::ClearFileFailure();
+    EXPECT_EQ(Trim(importer, source, destination, 5, 4, 25), 2) << destination;
+    EXPECT_EQ(media::LastFileFailure().code, media::err::kDuplicateFileName) << destination;
+    EXPECT_EQ(ReadBytes(source), bytes) << destination;
+  }
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) ++entries;
+  EXPECT_EQ(entries, 4u);  // the source, its two links and the folder
+  // The importer still reads the source.
+  EXPECT_EQ(Trim(importer, source, dir.Path("copy.mov"), 5, 4, 25), 0);
+  EXPECT_EQ(FrameHashes(dir.Path("copy.mov"), "-map 0:v"), Slice(FrameHashes(source, "-map 0:v"), 5, 4));
 }
 
 // A raw DV stream trims into a QuickTime movie of its frames.

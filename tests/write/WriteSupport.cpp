@@ -104,7 +104,10 @@ std::vector<std::uint8_t> MovieImage(const std::string& path) {
 }
 
 std::vector<std::uint8_t> ImageOf(const media::Movie& movie) {
-  const media::SourceBoxes source = movie.file ? media::ReadSourceBoxes(*movie.file) : media::SourceBoxes{};
+  media::SourceBoxes source;
+  if (movie.file) {
+    EXPECT_EQ(media::ReadSourceBoxes(*movie.file, source), media::err::kNone);
+  }
   return media::BuildMovieBox(movie, {}, false, &source);
 }
 
