@@ -2,16 +2,18 @@
 // float WAV file.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/tool/ToolSupport.h"
+#include "media/movie/FileFailure.h"
+#include "platform/tessel/TemporaryFile.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
@@ -74,6 +76,31 @@ std::vector<std::uint8_t> WavHeader(std::uint32_t channels, std::uint32_t rate, 
   return h;
 }
 
+// The WAV file being written: a replacement of its name (Tessel's
+// temporary file), discarded unless finished.
+class WavFile {
+ public:
+  Tessel::FileError Create(const std::string& path) { return file_.Create(path, 0666); }
+  Tessel::FileError Write(const void* bytes, std::size_t count) {
+    const auto* at = static_cast<const std::uint8_t*>(bytes);
+    while (count > 0) {
+      const ssize_t put = ::write(file_.File(), at, count);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return Tessel::FileErrorFromSystem(put < 0 ? errno : ENOSPC);
+      at += put;
+      count -= static_cast<std::size_t>(put);
+    }
+    return Tessel::FileError::kNone;
+  }
+  Tessel::FileError Finish() {
+    if (::fsync(file_.File()) != 0) return Tessel::FileErrorFromSystem(errno);
+    return file_.Commit();
+  }
+
+ private:
+  Tessel::TemporaryFile file_;
+};
+
 bool ParseCount(const std::string& text, std::int64_t& out) {
   if (text.empty() || text.size() > 18) return false;
   for (char c : text)
@@ -117,6 +144,9 @@ int Audio(const Arguments& args) {
     }
   }
   if (input.empty() || output.empty()) return Fail(kCommand, "usage: audio FILE -o OUT.wav", kExitUsage);
+  if (SameFileName(input, output)) {
+    return Fail(kCommand, "-o " + output + " is the input file; the sound goes to a new file", kExitUsage);
+  }
   // A host that asks for a sequence by number offers sequences.
   if (sequenceGiven && !sequencesGiven) options.multipleSequences = true;
   ApplyHostOptions(options);
@@ -173,19 +203,31 @@ int Audio(const Arguments& args) {
     return finish(kExitUsage);
   }
   if (frames < 0) frames = length - start;
+  if (frames > length - start) {
+    // The plug-in would hand over silence past the end, as much as asked.
+    Fail(kCommand, "--frames " + std::to_string(frames) + " runs past the end: the sound has " +
+                       std::to_string(length - start) + " frames from --start " + std::to_string(start));
+    return finish(kExitUsage);
+  }
   const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * channels * 4;
   if (dataBytes > 0xFFFFFFFFull - 64) {
     Fail(kCommand, "that much sound does not fit a WAV file; ask for fewer --frames");
     return finish(kExitUsage);
   }
 
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    Fail(kCommand, "cannot write " + output);
+  // Written beside its name and given it only when whole, so a failure
+  // leaves neither a file whose header promises more than it holds nor a
+  // half-written replacement of one that was there.
+  WavFile file;
+  if (const Tessel::FileError error = file.Create(output); error != Tessel::FileError::kNone) {
+    Fail(kCommand, output + ": creating the WAV file failed " + DescribeCode(media::ResultOf(error)));
     return finish(kExitFailed);
   }
   const std::vector<std::uint8_t> header = WavHeader(channels, rate, dataBytes);
-  file.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  if (const Tessel::FileError error = file.Write(header.data(), header.size()); error != Tessel::FileError::kNone) {
+    Fail(kCommand, output + ": writing failed " + DescribeCode(media::ResultOf(error)));
+    return finish(kExitFailed);
+  }
 
   const bool progress = isatty(STDERR_FILENO) != 0;
   std::vector<std::vector<float>> buffers(channels, std::vector<float>(kPiece));
@@ -222,15 +264,20 @@ int Audio(const Arguments& args) {
       for (std::uint32_t c = 0; c < channels; ++c)
         interleaved[static_cast<std::size_t>(i) * channels + c] = buffers[HostChannelFor(channels, c)][i];
     // WAV is little-endian, as is every machine this runs on.
-    file.write(reinterpret_cast<const char*>(interleaved.data()),
-               static_cast<std::streamsize>(static_cast<std::size_t>(size) * channels * sizeof(float)));
+    if (const Tessel::FileError error =
+            file.Write(interleaved.data(), static_cast<std::size_t>(size) * channels * sizeof(float));
+        error != Tessel::FileError::kNone) {
+      if (progress) std::fputc('\n', stderr);
+      Fail(kCommand, output + ": writing failed at frame " + std::to_string(start + done) + " " +
+                         DescribeCode(media::ResultOf(error)));
+      return finish(kExitFailed);
+    }
     done += size;
     if (progress) Progress(done, frames);
   }
   if (progress) std::fputc('\n', stderr);
-  file.close();
-  if (!file) {
-    Fail(kCommand, "writing " + output + " failed");
+  if (const Tessel::FileError error = file.Finish(); error != Tessel::FileError::kNone) {
+    Fail(kCommand, output + ": finishing the file failed " + DescribeCode(media::ResultOf(error)));
     return finish(kExitFailed);
   }
   std::cout << output << ": " << frames << " frames, " << channels << " channel" << (channels == 1 ? "" : "s")

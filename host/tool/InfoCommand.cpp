@@ -213,7 +213,8 @@ int Info(const Arguments& args) {
     }
   }
   const bool described = result == 0 || result == 18 || result == 19;
-  return described ? 0 : kExitFailed;
+  if (!described) return Fail("info", "cannot describe " + file + " " + DescribeCode(result));
+  return 0;
 }
 
 const CommandRegistrar kRegistrar({"info",

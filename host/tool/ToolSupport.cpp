@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/PluginModule.h"
+#include "media/movie/FileFailure.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
@@ -125,17 +126,28 @@ std::string BoundedText(const char* field, std::size_t size) { return std::strin
 std::string DescribeCode(std::int32_t code) {
   const char* meaning = nullptr;
   switch (code) {
-    // The movie engine's codes, handed through by the open selector.
+    // The movie engine's codes, handed through by the open selector or
+    // recorded by the engine when a file operation failed.
+    case -34: meaning = "the disk is full"; break;
     case -36: meaning = "input/output error"; break;
-    case -37: meaning = "bad file name"; break;
+    case -37: meaning = "bad file name, or a name too long"; break;
     case -39: meaning = "unexpected end of file"; break;
     case -43: meaning = "file not found"; break;
+    case -44: meaning = "the volume is read-only"; break;
+    case -45: meaning = "the file is locked against changes"; break;
+    case -47: meaning = "the file is busy: another program is saving into it"; break;
+    case -48: meaning = "that is a file the command reads from"; break;
     case -50: meaning = "bad parameter"; break;
+    case -54: meaning = "permission denied"; break;
     case -108: meaning = "out of memory"; break;
+    case -120: meaning = "the folder does not exist"; break;
+    case -1302: meaning = "not a regular file (a folder, a pipe or a device)"; break;
     case -2000: meaning = "a data reference could not be resolved"; break;
     case -2010: meaning = "the movie is damaged"; break;
+    case -2025: meaning = "another program changed the file since it was read; nothing was written"; break;
+    case -2041: meaning = "a sample description is damaged"; break;
     case -2048: meaning = "not a movie file"; break;
-    case -2053: meaning = "compressed movie headers are not supported"; break;
+    case -2053: meaning = "compressed or fragmented movies are not supported here"; break;
     // The plug-in's own answers.
     case 2: meaning = "the movie engine reported an error"; break;
     case 3: meaning = "not supported"; break;
@@ -143,6 +155,7 @@ std::string DescribeCode(std::int32_t code) {
     case 6: meaning = "the file has neither picture nor usable sound"; break;
     case 9: meaning = "no decoder for the video"; break;
     case 13: meaning = "the movie engine did not start"; break;
+    case 14: meaning = "the file operation failed"; break;
     case 16: meaning = "no such item"; break;
     case 99: meaning = "the importer could not be made"; break;
     case 300: meaning = "cancelled"; break;
@@ -236,6 +249,27 @@ void Progress(std::int64_t done, std::int64_t total) {
   std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
                std::string(static_cast<std::size_t>(width - filled), ' ').c_str(),
                total > 0 ? static_cast<int>(done * 100 / total) : 100);
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error) && !error) return true;
+  std::error_code first, second;
+  const auto x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, first), first);
+  const auto y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, second), second);
+  return !first && !second && x == y;
+}
+
+void ForgetFileFailure() { media::ClearFileFailure(); }
+
+std::string FailureReason(std::int32_t result) {
+  const media::FileFailure& failure = media::LastFileFailure();
+  if (failure.code == 0) return DescribeCode(result);
+  return failure.step + " " + failure.path + " failed " + DescribeCode(failure.code);
+}
+
+int FailStep(const char* command, const std::string& file, const std::string& what, std::int32_t result) {
+  return Fail(command, file + ": " + what + ": " + FailureReason(result));
 }
 
 int Fail(const char* command, const std::string& message, int code) {

@@ -126,4 +126,18 @@ std::string DescribeCode(std::int32_t code);
 // "reelwick <command>: <message>" on standard error; returns `code`.
 int Fail(const char* command, const std::string& message, int code = kExitFailed);
 
+// A selector's answer says that a write failed, not why: the movie engine
+// records the last file operation that failed on the calling thread. A
+// command forgets that record before the call whose failure it explains...
+void ForgetFileFailure();
+// ...and then words the failure: the engine's step, file and reason when
+// it recorded one since, else the selector's own code.
+std::string FailureReason(std::int32_t result);
+// "reelwick <command>: FILE: WHAT: REASON" on standard error; kExitFailed.
+int FailStep(const char* command, const std::string& file, const std::string& what, std::int32_t result);
+
+// Whether two names lead to one file: the same file on disk, or the same
+// path once made absolute and normal (for names that do not exist yet).
+bool SameFileName(const std::string& a, const std::string& b);
+
 }  // namespace reelwick::tool

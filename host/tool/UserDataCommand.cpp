@@ -96,7 +96,8 @@ int UserData(const Arguments& args) {
   if (result == 0) std::cout << ", " << item.size() << " bytes";
   std::cout << "\n";
   if (result == 0) PrintItem(item);
-  return result == 0 ? 0 : kExitFailed;
+  if (result != 0) return Fail("userdata", file + ": item '" + typeText + "' was not read " + DescribeCode(result));
+  return 0;
 }
 
 const CommandRegistrar kRegistrar({"userdata", "FILE TYPE [--set-text TEXT | --set-file PATH] [--app-type N]",

@@ -89,6 +89,50 @@ int OpenFailed(const char* command, const std::string& file, const DescribedFile
   return Fail(command, "cannot open " + file + " " + DescribeCode(described.OpenResult()));
 }
 
+// Why `text` is not a start timecode at `rate` frames a second, or "" when
+// it is one. The plug-in's parser reads any text as some timecode, so a
+// typing mistake would be written as another time without a word: the
+// tool takes only HH:MM:SS:FF with hours below 24, minutes and seconds
+// below 60 and frames below the rate; a ';' in place of a ':' asks for
+// drop-frame counting, which exists only at 30 (29.97) frames a second and
+// skips frames 0 and 1 at the start of every minute but each tenth.
+std::string TimecodeProblem(const std::string& text, std::int32_t rate) {
+  std::vector<int> fields(1, -1);
+  std::vector<int> digits(1, 0);
+  bool drop = false;
+  for (char c : text) {
+    if (c == ':' || c == ';') {
+      drop = drop || c == ';';
+      fields.push_back(-1);
+      digits.push_back(0);
+    } else if (c >= '0' && c <= '9' && digits.back() < 2) {
+      fields.back() = (fields.back() < 0 ? 0 : fields.back() * 10) + (c - '0');
+      ++digits.back();
+    } else {
+      return "is not written HH:MM:SS:FF";
+    }
+  }
+  if (fields.size() != 4 || std::find(fields.begin(), fields.end(), -1) != fields.end()) {
+    return "is not written HH:MM:SS:FF";
+  }
+  const int hours = fields[0], minutes = fields[1], seconds = fields[2], frames = fields[3];
+  if (hours > 23) return "has hours past 23";
+  if (minutes > 59) return "has minutes past 59";
+  if (seconds > 59) return "has seconds past 59";
+  if (frames >= rate) return "has frame " + std::to_string(frames) + ", but --rate " + std::to_string(rate) +
+                             " counts frames 0 to " + std::to_string(rate - 1);
+  if (drop && rate != 30) return "counts drop-frame (';'), which only --rate 30 has";
+  if (drop && seconds == 0 && frames < 2 && minutes % 10 != 0) {
+    return "names a frame drop-frame counting skips (frames 0 and 1 of a minute not divisible by ten)";
+  }
+  return {};
+}
+
+// Host units to movie units as the trim selector converts them.
+std::int64_t ToMovieUnits(std::int32_t position, std::int32_t scale, std::int32_t timeBase) {
+  return static_cast<std::int64_t>(static_cast<double>(position) * scale / timeBase + 0.5);
+}
+
 int SetTimecode(const Arguments& args) {
   Parsed parsed = Parse(args, {"--start", "--rate", "--reel", "--comment"});
   if (!parsed.error.empty()) return Fail("settimecode", parsed.error, kExitUsage);
@@ -101,6 +145,9 @@ int SetTimecode(const Arguments& args) {
     return Fail("settimecode", "--rate is 24, 25 or 30, not \"" + *rateText + "\"", kExitUsage);
   }
   host::TimecodeRecord record{};
+  if (const std::string problem = TimecodeProblem(*start, rate); !problem.empty()) {
+    return Fail("settimecode", "--start \"" + *start + "\" " + problem, kExitUsage);
+  }
   if (!PutText(record.trackStartText, *start) || start->size() == sizeof record.trackStartText) {
     return Fail("settimecode", "--start is at most 17 characters", kExitUsage);
   }
@@ -124,9 +171,10 @@ int SetTimecode(const Arguments& args) {
       code = OpenFailed("settimecode", parsed.positional[0], file);
     } else {
       record.object = file.Object();
+      ForgetFileFailure();
       const std::int32_t result = session.Call(sel::SelSetTimecode, nullptr, &record);
       std::cout << "describe result: " << file.DescribeResult() << "\nsettimecode result: " << result << "\n";
-      if (result != 0) code = Fail("settimecode", "the timecode was not written " + DescribeCode(result));
+      if (result != 0) code = FailStep("settimecode", parsed.positional[0], "the timecode was not written", result);
     }
   }
   session.Shutdown();
@@ -146,14 +194,37 @@ int Trim(const Arguments& args) {
     return Fail("trim", "needs --start N --end N --timebase N as whole numbers", kExitUsage);
   }
   if (timeBase <= 0) return Fail("trim", "--timebase must be positive", kExitUsage);
+  if (start < 0) return Fail("trim", "--start " + *startText + " lies before the movie's start", kExitUsage);
+  if (end <= 0) return Fail("trim", "--end " + *endText + " keeps nothing of the movie", kExitUsage);
+  if (SameFileName(parsed.positional[0], parsed.positional[1])) {
+    return Fail("trim", "the destination " + parsed.positional[1] +
+                            " is the source file; a trim writes a new file and leaves its source as it is",
+                kExitUsage);
+  }
   ApplyHostOptions(parsed.host);
   refhost::HostSession session;
   if (!StartPlugin(session, "trim")) return kExitFailed;
   int code = 0;
   {
     DescribedFile file(session, AbsolutePath(parsed.positional[0]));
+    // The range is checked in the movie's own units, as the selector
+    // converts it: a range that keeps nothing would be written as an
+    // empty movie and answered as done.
+    const host::FileInfoRecord& info = file.Info();
+    const bool byFrames = info.hasPicture != 0 && info.frameRateKnown != 0;
+    const std::int32_t scale = byFrames ? info.rateScale : static_cast<std::int32_t>(info.sampleRate);
+    const std::int64_t length = byFrames ? info.duration : info.audioFrames;
     if (file.Object() == nullptr) {
       code = OpenFailed("trim", parsed.positional[0], file);
+    } else if (scale > 0 && ToMovieUnits(start, scale, timeBase) >= length) {
+      code = Fail("trim", "--start " + *startText + " lies at or past the end of " + parsed.positional[0] +
+                              ", which lasts " + std::to_string(length * timeBase / scale) + " units of --timebase " +
+                              *baseText,
+                  kExitUsage);
+    } else if (scale > 0 && ToMovieUnits(end, scale, timeBase) <= 0) {
+      code = Fail("trim", "--end " + *endText + " keeps less than one unit of the movie's " +
+                              std::to_string(scale) + " a second",
+                  kExitUsage);
     } else {
       const std::u16string destination = AbsolutePath(parsed.positional[1]);
       host::PathRecord source{};
@@ -164,9 +235,10 @@ int Trim(const Arguments& args) {
       trim.trimEnd = end;
       trim.destinationPath = destination.c_str();
       trim.timeBase = timeBase;
+      ForgetFileFailure();
       const std::int32_t result = session.Call(sel::SelTrimFile, &source, &trim);
       std::cout << "describe result: " << file.DescribeResult() << "\ntrim result: " << result << "\n";
-      if (result != 0) code = Fail("trim", "the trimmed copy was not written " + DescribeCode(result));
+      if (result != 0) code = FailStep("trim", parsed.positional[1], "the trimmed copy was not written", result);
     }
   }
   session.Shutdown();
@@ -193,11 +265,12 @@ int FileOperation(const Arguments& args, bool move) {
       record.sourcePath = file.Path().c_str();
       record.targetPath = target.c_str();
       record.moveFile = move ? 1 : 0;
+      ForgetFileFailure();
       const std::int32_t result = session.Call(sel::SelFileOperation, &record, nullptr);
       std::cout << "describe result: " << file.DescribeResult() << "\n" << name << " result: " << result << "\n";
       if (result != 0) {
-        code = Fail(name, std::string("the file was not ") + (move ? "moved" : "copied") + " " +
-                              DescribeCode(result));
+        code = FailStep(name, parsed.positional[1], std::string("the file was not ") + (move ? "moved" : "copied"),
+                        result);
       }
     }
   }
@@ -230,10 +303,22 @@ int SetUserDataItem(const Arguments& args) {
   const std::string* text = Option(parsed, "--set-text");
   const std::string* from = Option(parsed, "--set-file");
   if ((text == nullptr) == (from == nullptr)) return Fail("userdata", "needs one of --set-text and --set-file", kExitUsage);
+  if (parsed.host.appType == 1) {
+    // The selector answers success there and writes nothing; saying so
+    // beats a "result 0" for an item that is not in the file.
+    return Fail("userdata",
+                "the editing application (--app-type 1, the default) does not let the plug-in write user data; "
+                "nothing was written (use --app-type 2)",
+                kExitUsage);
+  }
   std::vector<std::uint8_t> bytes;
   if (text != nullptr) {
     bytes.assign(text->begin(), text->end());
   } else {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*from, error)) {
+      return Fail("userdata", "--set-file " + *from + " is not a regular file one can read", kExitUsage);
+    }
     std::ifstream in(*from, std::ios::binary);
     if (!in) return Fail("userdata", "cannot read " + *from);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
@@ -253,13 +338,11 @@ int SetUserDataItem(const Arguments& args) {
       record.itemType = type;
       record.itemSize = static_cast<std::int32_t>(bytes.size());
       record.itemBuffer = bytes.data();
+      ForgetFileFailure();
       const std::int32_t result = session.Call(sel::SelSetUserData, nullptr, &record);
       std::cout << "describe result: " << file.DescribeResult() << "\nset item '" << typeText << "': result " << result
                 << ", " << bytes.size() << " bytes\n";
-      if (parsed.host.appType == 1) {
-        std::cout << "(as the editing application, --app-type 1, the plug-in leaves the file alone)\n";
-      }
-      if (result != 0) code = Fail("userdata", "the item was not written " + DescribeCode(result));
+      if (result != 0) code = FailStep("userdata", parsed.positional[0], "the item was not written", result);
     }
   }
   session.Shutdown();

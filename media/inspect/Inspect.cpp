@@ -1,5 +1,6 @@
 #include "media/inspect/Inspect.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -14,8 +15,6 @@
 namespace media {
 
 namespace {
-
-constexpr std::uint64_t kMaxContainerRead = 256ull << 20;
 
 std::string TypeText(std::uint32_t type) {
   std::string out = "'";
@@ -67,58 +66,130 @@ void PrintLine(std::ostream& out, int depth, const Box& box) {
   out << '\n';
 }
 
-// Prints the children of a payload; the bad child ends the walk with its error.
-// `handler` carries the media type seen in the enclosing 'mdia', so the
-// extensions of a sample description can be found after its fixed fields.
-Result PrintChildren(std::ostream& out, int depth, std::span<const std::uint8_t> payload, std::uint64_t offset,
+// Boxes nested deeper than this are not printed: no file needs it, and a
+// file nested without end (a few bytes a level) would otherwise take the
+// stack, and pages of indentation, with it.
+constexpr int kMaxDepth = 64;
+// Sample descriptions and handler boxes are read whole to find what
+// follows their fixed fields; one larger than this is listed, not opened.
+constexpr std::uint64_t kMaxEntryRead = 16u << 20;
+
+// The header of the child at `at`, whose parent's payload ends at `end`:
+// false (with `damaged`) when it is cut or overruns its parent, false
+// without it where the walk ends cleanly (zero padding, a terminator).
+bool ChildAt(const DataFile& file, std::uint64_t at, std::uint64_t end, Box& box, bool& damaged) {
+  damaged = false;
+  const std::uint64_t remaining = end - at;
+  std::uint8_t head[16] = {};
+  const std::size_t headBytes = remaining >= 16 ? 16 : static_cast<std::size_t>(remaining);
+  if (file.Read(at, std::span(head, headBytes)) != err::kNone) {
+    damaged = true;
+    return false;
+  }
+  if (remaining < 8) {
+    // Fewer bytes than a header: zero padding is tolerated, nothing else.
+    damaged = std::any_of(head, head + headBytes, [](std::uint8_t b) { return b != 0; });
+    return false;
+  }
+  std::uint64_t size = GetU32(head);
+  box.type = GetU32(head + 4);
+  box.headerSize = 8;
+  box.toEnd = false;
+  box.offset = at;
+  box.payload = {};
+  if (size == 0 && box.type == 0) return false;
+  if (size == 1) {
+    if (remaining < 16) {
+      damaged = true;
+      return false;
+    }
+    size = (static_cast<std::uint64_t>(GetU32(head + 8)) << 32) | GetU32(head + 12);
+    box.headerSize = 16;
+  } else if (size == 0) {
+    size = remaining;
+    box.toEnd = true;
+  }
+  if (size < box.headerSize || size > remaining) {
+    damaged = true;
+    return false;
+  }
+  box.size = size;
+  return true;
+}
+
+// The payload of a box the inspector must look into, or nothing when it is
+// too large to read.
+std::vector<std::uint8_t> PayloadOf(const DataFile& file, const Box& box) {
+  const std::uint64_t size = box.size - box.headerSize;
+  std::vector<std::uint8_t> bytes;
+  if (size > kMaxEntryRead) return bytes;
+  bytes.resize(static_cast<std::size_t>(size));
+  if (file.Read(box.offset + box.headerSize, bytes) != err::kNone) bytes.clear();
+  return bytes;
+}
+
+// Prints the children of the payload [start, end) of the file, read box by
+// box (a container is never read whole); the bad child ends the walk with
+// its error. `handler` carries the media type seen in the enclosing 'mdia',
+// so the extensions of a sample description can be found after its fixed
+// fields.
+Result PrintChildren(std::ostream& out, int depth, const DataFile& file, std::uint64_t start, std::uint64_t end,
                      std::uint32_t& handler, bool descriptions = false) {
-  BoxIterator children(payload, offset);
+  const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+  if (depth > kMaxDepth) {
+    out << indent << "(boxes nested more than " << kMaxDepth << " levels deep are not shown)\n";
+    return err::kNone;
+  }
   Box box;
-  while (children.Next(box)) {
+  bool damaged = false;
+  std::uint64_t at = start;
+  while (at < end && ChildAt(file, at, end, box, damaged)) {
+    at += box.size;
     PrintLine(out, depth, box);
-    std::uint64_t inner = box.offset + box.headerSize;
+    const std::uint64_t inner = box.offset + box.headerSize;
+    const std::uint64_t innerEnd = box.offset + box.size;
     if (descriptions) {
       // A sample description: its extension boxes follow the fixed fields.
+      const std::vector<std::uint8_t> payload = PayloadOf(file, box);
+      if (payload.empty() || handler == FourCC("tmcd")) continue;
       std::vector<std::uint8_t> entry(8);
       PutU32(entry.data(), static_cast<std::uint32_t>(box.size));
       PutU32(entry.data() + 4, box.type);
-      entry.insert(entry.end(), box.payload.begin(), box.payload.end());
-      std::size_t fixed = StandardDescriptionSize(handler, entry);
-      if (handler != FourCC("tmcd") && fixed >= 8 && fixed - 8 < box.payload.size()) {
+      entry.insert(entry.end(), payload.begin(), payload.end());
+      const std::size_t fixed = StandardDescriptionSize(handler, entry);
+      if (fixed >= 8 && fixed - 8 < payload.size()) {
         std::uint32_t none = 0;
-        BoxIterator probe(box.payload.subspan(fixed - 8), inner + fixed - 8);
         Box first;
+        bool bad = false;
         // Only when what follows reads as boxes (some formats keep other bytes there).
-        if (probe.Next(first) && IsPrintableType(first.type)) {
-          PrintChildren(out, depth + 1, box.payload.subspan(fixed - 8), inner + fixed - 8, none);
+        if (ChildAt(file, inner + fixed - 8, innerEnd, first, bad) && IsPrintableType(first.type)) {
+          PrintChildren(out, depth + 1, file, inner + fixed - 8, innerEnd, none);
         }
       }
       continue;
     }
-    if (box.type == FourCC("hdlr") && box.payload.size() >= 12 && GetU32(box.payload.data() + 4) != FourCC("dhlr")) {
-      handler = GetU32(box.payload.data() + 8);
+    if (box.type == FourCC("hdlr")) {
+      const std::vector<std::uint8_t> payload = PayloadOf(file, box);
+      if (payload.size() >= 12 && GetU32(payload.data() + 4) != FourCC("dhlr")) handler = GetU32(payload.data() + 8);
     }
+    Result result = err::kNone;
     if (IsContainer(box.type)) {
-      Result result = PrintChildren(out, depth + 1, box.payload, inner, handler);
-      if (result != err::kNone) return result;
+      result = PrintChildren(out, depth + 1, file, inner, innerEnd, handler);
     } else if (box.type == FourCC("meta")) {
-      std::size_t skip = box.payload.size() >= 4 && GetU32(box.payload.data()) == 0 ? 4 : 0;
-      Result result = PrintChildren(out, depth + 1, box.payload.subspan(skip), inner + skip, handler);
-      if (result != err::kNone) return result;
-    } else if (box.type == FourCC("stsd") || box.type == FourCC("dref")) {
+      std::uint8_t version[4] = {1, 1, 1, 1};
+      const bool full = innerEnd - inner >= 4 && file.Read(inner, version) == err::kNone && GetU32(version) == 0;
+      result = PrintChildren(out, depth + 1, file, inner + (full ? 4 : 0), innerEnd, handler);
+    } else if ((box.type == FourCC("stsd") || box.type == FourCC("dref")) && innerEnd - inner >= 8) {
       // A full box with an entry count, then the entries as boxes.
-      if (box.payload.size() >= 8) {
-        Result result = PrintChildren(out, depth + 1, box.payload.subspan(8), inner + 8, handler,
-                                      box.type == FourCC("stsd"));
-        if (result != err::kNone) return result;
-      }
+      result = PrintChildren(out, depth + 1, file, inner + 8, innerEnd, handler, box.type == FourCC("stsd"));
     }
+    if (result != err::kNone) return result;
   }
-  if (children.Error() != err::kNone) {
-    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "(damaged box at offset "
-        << offset + children.Position() << ")\n";
+  if (damaged) {
+    out << indent << "(damaged box at offset " << at << ")\n";
+    return err::kInvalidMovie;
   }
-  return children.Error();
+  return err::kNone;
 }
 
 std::string Seconds(std::int64_t value, std::int32_t scale) {
@@ -159,18 +230,15 @@ int PrintAtoms(const std::string& path, std::ostream& out) {
       out << "  (box runs " << box.size - (size - offset) << " bytes past the end of the file)\n";
       return box.type == FourCC("moov") ? err::kInvalidMovie : err::kNone;
     }
-    if ((IsContainer(box.type) || box.type == FourCC("meta")) && box.size - box.headerSize <= kMaxContainerRead) {
-      std::vector<std::uint8_t> payload(static_cast<std::size_t>(box.size - box.headerSize));
-      result = file->Read(offset + box.headerSize, payload);
-      if (result != err::kNone) return result;
-      std::span<const std::uint8_t> bytes(payload);
+    if (IsContainer(box.type) || box.type == FourCC("meta")) {
       std::uint64_t inner = offset + box.headerSize;
-      if (box.type == FourCC("meta") && bytes.size() >= 4 && GetU32(bytes.data()) == 0) {
-        bytes = bytes.subspan(4);
+      std::uint8_t version[4] = {1, 1, 1, 1};
+      if (box.type == FourCC("meta") && box.size - box.headerSize >= 4 && file->Read(inner, version) == err::kNone &&
+          GetU32(version) == 0) {
         inner += 4;
       }
       std::uint32_t handler = 0;
-      result = PrintChildren(out, 1, bytes, inner, handler);
+      result = PrintChildren(out, 1, *file, inner, offset + box.size, handler);
       if (result != err::kNone) return result;
     }
     offset += box.size;

@@ -12,6 +12,11 @@ namespace media {
 
 namespace {
 
+// More channels than anything here decodes or hands on, and a sample rate
+// beyond any converter's: what a damaged sound description says.
+constexpr std::uint32_t kMostChannels = 64;
+constexpr double kHighestRate = 1e7;
+
 // Field widths of each standard layout; 32 marks the image description's
 // name, a byte string that is never swapped.
 constexpr std::uint8_t kHeaderFields[] = {4, 4, 4, 2, 2};
@@ -208,6 +213,9 @@ Result ReadStreamDescription(std::span<const std::uint8_t> stored, StreamDescrip
     return err::kInvalidSampleDescription;
   }
   if (!r.Ok() || channels == 0 || !(rate > 0)) return err::kInvalidSampleDescription;
+  // Counts and rates no recording has are a damaged description; handed on
+  // they would be taken for facts (and sized buffers by).
+  if (channels > kMostChannels || !(rate <= kHighestRate)) return err::kInvalidSampleDescription;
 
   // Little-endian data flagged by an 'enda' box inside 'wave'.
   bool littleEndian = false;

@@ -208,7 +208,9 @@ bool ReadsFrom(const Movie& movie, const std::string& path) {
 
 }  // namespace
 
-Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst) {
+namespace {
+
+Result WriteFlattened(const Movie& movie, const std::string& path, bool movieFirst) {
   if (path.empty()) return err::kBadFileName;
   if (ReadsFrom(movie, path)) return Failed(err::kDuplicateFileName, path, "choosing the destination");
   const bool mp4 = IsMpeg4Family(movie);
@@ -306,6 +308,15 @@ Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst
   if (Result r = file.Sync(); r != err::kNone) return fail(r);
   if (Result r = file.Commit(); r != err::kNone) return fail(r);
   return err::kNone;
+}
+
+}  // namespace
+
+Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst) {
+  const Result result = WriteFlattened(movie, path, movieFirst);
+  // A failure that was not a file operation's is the copy's own.
+  if (result != err::kNone && LastFileFailure().code != result) Failed(result, path, "writing the copy");
+  return result;
 }
 
 }  // namespace media

@@ -176,6 +176,13 @@ Result MovieStorage::Open(const std::string& path, std::unique_ptr<MovieStorage>
 }
 
 Result MovieStorage::Update(Movie& movie) {
+  const Result result = Save(movie);
+  // A failure that was not a file operation's is the save's own.
+  if (result != err::kNone && LastFileFailure().code != result) Failed(result, file_.Path(), "saving the movie");
+  return result;
+}
+
+Result MovieStorage::Save(Movie& movie) {
   if (!file_.IsOpen()) return err::kIO;
   if (!movie.file || !SameFile(movie.file->Path(), file_.Path())) return err::kParam;
   std::uint64_t fileSize = 0;
@@ -190,7 +197,7 @@ Result MovieStorage::Update(Movie& movie) {
     if (box.type == FourCC("moof")) return err::kFeatureUnsupported;
   }
   if (Result r = CheckStillCurrent(movie, file_, *firstMovie); r != err::kNone) {
-    return Failed(r, file_.Path(), "checking that the file still holds the movie read");
+    return Failed(r, file_.Path(), "checking that the file still holds the movie it read");
   }
 
   Journal journal;

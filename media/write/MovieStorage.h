@@ -44,6 +44,7 @@ class MovieStorage {
   Result Update(Movie& movie);
 
  private:
+  Result Save(Movie& movie);
   WritableFile file_;
 };
 

@@ -42,6 +42,10 @@ using media::FourCC;
 
 constexpr std::int32_t kNoCodec = -1;  // the codec of a picture without a video track
 constexpr qt::OSErr kNoMovie = -2010;
+// What a description answers for a file whose stated properties no file
+// can hold: the engine's damaged-movie code, as an open of a damaged movie
+// box answers it, rather than the properties.
+constexpr std::int32_t kDamaged = media::err::kInvalidMovie;
 
 using qt::HandleHolder;
 
@@ -89,9 +93,18 @@ void ReadDV525(Reelwick& object) {
   object.dv525 = Is525LineFrame(reinterpret_cast<const std::uint8_t*>(*sample.handle), size);
 }
 
-// The picture half of the description. Answers false when no decoder
-// exists for the video codec (the description stops there).
-bool DescribePicture(Reelwick& object, host::FileInfoRecord& info, CallState& call, const char16_t* path) {
+// A picture description no file can hold: a depth outside the 1 to 64
+// bits a pixel takes (1, 2, 4, 8, 16, 24, 32; 33 to 40 for grey; 64 for 16
+// bits a component), or a size that is not positive. Handed to a host as
+// the picture's properties it would be taken for a fact.
+bool IsDamagedPicture(const qt::ImageDescription& image) {
+  return image.depth < 1 || image.depth > 64 || image.width <= 0 || image.height <= 0;
+}
+
+// The picture half of the description. Answers rc::kNoDecompressor when no
+// decoder exists for the video codec (the description stops there), the
+// damaged-movie code for a description no file can hold, else 0.
+std::int32_t DescribePicture(Reelwick& object, host::FileInfoRecord& info, CallState& call, const char16_t* path) {
   qt::Rect box;
   qt::GetMovieBox(object.movie, &box);
   qt::OffsetRect(&box, static_cast<std::int16_t>(-box.left), static_cast<std::int16_t>(-box.top));
@@ -108,6 +121,7 @@ bool DescribePicture(Reelwick& object, host::FileInfoRecord& info, CallState& ca
     // A description that cannot be read names no codec, which no decoder
     // serves: the check below refuses it.
     const std::uint32_t codec = image ? image->cType : 0;
+    if (image && IsDamagedPicture(*image)) return kDamaged;
     if (image) object.depth = image->depth;
     object.depthKey.codec = static_cast<std::int32_t>(codec);
     object.gammaKey.codec = static_cast<std::int32_t>(codec);
@@ -124,7 +138,7 @@ bool DescribePicture(Reelwick& object, host::FileInfoRecord& info, CallState& ca
     }
     object.depthKey.status = depthRules ? depthRules->Evaluate(object.depthKey) : 0;
 
-    if (!CheckDecoder(object, codec)) return false;
+    if (!CheckDecoder(object, codec)) return rc::kNoDecompressor;
 
     DerivePixelAspect(object, description.handle);
     call.isDV = IsDVCodec(codec);
@@ -162,15 +176,20 @@ bool DescribePicture(Reelwick& object, host::FileInfoRecord& info, CallState& ca
   call.posterTime = static_cast<qt::TimeValue>(call.posterTime / step);
 
   if (object.videoTrackIndex != 0 && call.isDV) ReadDV525(object);
-  return true;
+  return rc::kSuccess;
 }
 
-// The sound half of the description.
-void DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
+// The sound half of the description. A sound without a usable description
+// is dropped, but one whose description states what no file can hold
+// (channel counts, rates, sample sizes past any recording) fails the whole
+// description as damaged: answers kDamaged then, else 0.
+std::int32_t DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
   AudioTrackDescription sound;
   DisposeLayout(object.audioChannelLayout);
   object.audioChannelLayoutSize = 0;
-  if (DescribeAudio(object, object.audioTrackIndex, sound) != qt::noErr) {
+  const qt::OSErr described = DescribeAudio(object, object.audioTrackIndex, sound);
+  if (described == media::err::kInvalidSampleDescription) return kDamaged;
+  if (described != qt::noErr) {
     object.hasAudio = false;
   } else {
     object.audioFormat = sound.format;
@@ -196,7 +215,7 @@ void DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
     object.audioSampleRate = std::isfinite(rate) && rate > 0 && rate < 2147483647.0 ? static_cast<std::int32_t>(rate) : 0;
   }
   if (object.audioSampleRate < 1000) object.hasAudio = false;
-  if (!object.hasAudio) return;
+  if (!object.hasAudio) return rc::kSuccess;
 
   info.compressed = object.audioIsCompressed ? 1 : 0;
   if (object.audioTrackCount > 1) {
@@ -204,18 +223,20 @@ void DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
     const std::int32_t count = object.audioTrackCount < 32 ? object.audioTrackCount : 32;
     for (std::int32_t k = 1; k < count; ++k) {
       AudioTrackDescription further;
-      if (DescribeAudio(object, object.audioTracks[k], further) == qt::noErr &&
-          further.format.mFormatFlags == object.audioFormat.mFormatFlags &&
+      const qt::OSErr result = DescribeAudio(object, object.audioTracks[k], further);
+      DisposeLayout(further.layout);
+      if (result == media::err::kInvalidSampleDescription) return kDamaged;
+      if (result == qt::noErr && further.format.mFormatFlags == object.audioFormat.mFormatFlags &&
           further.format.mBitsPerChannel == object.audioFormat.mBitsPerChannel) {
         sum += further.format.mChannelsPerFrame;
       }
-      DisposeLayout(further.layout);
     }
     if (sum > 0) {
       object.audioFormat.mChannelsPerFrame += static_cast<std::uint32_t>(sum);
       object.audioMergedTracks = true;
     }
   }
+  return rc::kSuccess;
 }
 
 // Steps 4 and 5 of a first call: the description itself. Answers 0, a
@@ -246,9 +267,10 @@ std::int32_t Describe(Reelwick& object, host::HostContext* context, host::FileIn
     } else {
       object.depthKey.codec = kNoCodec;
       object.gammaKey.codec = kNoCodec;
-      if (object.hasVideo && !DescribePicture(object, info, call, path)) return rc::kNoDecompressor;
-      if (object.hasAudio) DescribeSound(object, info);
-      if (!object.hasVideo && !object.hasAudio) code = rc::kNoPictureOrSound;
+      if (object.hasVideo) code = DescribePicture(object, info, call, path);
+      if (code == rc::kNoDecompressor) return code;
+      if (code == rc::kSuccess && object.hasAudio) code = DescribeSound(object, info);
+      if (code == rc::kSuccess && !object.hasVideo && !object.hasAudio) code = rc::kNoPictureOrSound;
     }
   }
   object.described = true;

@@ -14,7 +14,9 @@ class Reelwick;
 // record. Answers 0; 18 or 19 when the sound is offered as one mono
 // sequence per channel (19 for the last); 2, 9 or 300 for a toolbox error
 // after opening; 6 when the file has neither picture nor usable sound; 9
-// without a decoder for the video; or the open's own error.
+// without a decoder for the video; -2010 (the movie is damaged) when a
+// picture or sound description states what no file can hold (a depth of
+// -24296, 65535 channels); or the open's own error.
 std::int32_t SelGetInfo(Reelwick* object, host::HostContext* context, void* param1, void* param2);
 
 // The frame rate of the movie's visual samples as (time scale, frame

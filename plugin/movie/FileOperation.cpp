@@ -10,6 +10,7 @@
 #include "platform/tessel/CriticalSection.h"
 #include "platform/tessel/PathUtils.h"
 #include "platform/tessel/StringUtils.h"
+#include "platform/tessel/TemporaryFile.h"
 #include "plugin/audio/AudioImport.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/FileOperationRecord.h"
@@ -58,37 +59,24 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
 
 bool CopySystemFile(const std::string& from, const std::string& to) {
   if (from.empty() || to.empty()) return false;
+  // A copy onto itself is already done; writing it would empty the source.
   if (SameFile(from, to)) return true;
-  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
   if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  const std::string temporary = to + ".reelwick-copy-" + std::to_string(::getpid());
-  bool copied = false;
-  {
-    Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
-    if (out.fd < 0) return false;
-    std::vector<std::uint8_t> buffer(1 << 20);
-    copied = true;
-    for (;;) {
-      ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        copied = false;
-        break;
-      }
-      if (got == 0) break;
-      if (!WriteAll(out.fd, buffer.data(), static_cast<std::size_t>(got))) {
-        copied = false;
-        break;
-      }
-    }
-    copied = copied && ::fsync(out.fd) == 0;
+  // The copy takes the target's name only when whole: a file there stays
+  // intact until then, and a failure (or a kill) leaves no part-copy.
+  Tessel::TemporaryFile out;
+  if (out.Create(to, info.st_mode & 0777) != Tessel::FileError::kNone) return false;
+  std::vector<std::uint8_t> buffer(1 << 20);
+  for (;;) {
+    ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!WriteAll(out.File(), buffer.data(), static_cast<std::size_t>(got))) return false;
   }
-  if (!copied || std::rename(temporary.c_str(), to.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return ::fsync(out.File()) == 0 && out.Commit() == Tessel::FileError::kNone;
 }
 
 // Opens the movie at `path` as the object's movie; false when none opened.

@@ -35,25 +35,26 @@ SavedMovieCopy::~SavedMovieCopy() {
 }
 
 bool SavedMovieCopy::Open(const std::u16string& path) {
-  if (OpenMovieAtPath(path, &movie_, &dataRef_, &dataRefType_) != qt::noErr || movie_ == nullptr) {
+  // The file's storage, and with it the lock its writers share, is opened
+  // before the copy is read: no other writer can then save into the file
+  // between this read and this save, so neither save can throw the other's
+  // change away. A storage that cannot be opened (or locked) makes Save
+  // fail; the copy is still read, as opening is not a reason to stop yet.
+  const std::string bytes =
+      Tessel::MakeStdString(Tessel::PathUtils::Win::StripUNC(Tessel::PathUtils::ToNormalizedPath(path)));
+  qt::CFURLRef url = qt::CFURLCreateFromFileSystemRepresentation(
+      nullptr, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::int64_t>(bytes.size()), false);
+  if (url != nullptr) {
+    qt::QTNewDataReferenceFromCFURL(url, 0, &dataRef_, &dataRefType_);
+    qt::CFRelease(url);
+  }
+  if (dataRef_ != nullptr) qt::OpenMovieStorage(dataRef_, dataRefType_, kStorageFlags, &storage_);
+  if (OpenMovieAtPath(path, &movie_) != qt::noErr || movie_ == nullptr) {
     qt::DisposeMovie(movie_);
     movie_ = nullptr;
+    CloseStorage();
     return false;
   }
-  if (dataRef_ == nullptr) {
-    // The retry through an FSSpec makes no data reference; name the file
-    // by its path instead.
-    const std::string bytes =
-        Tessel::MakeStdString(Tessel::PathUtils::Win::StripUNC(Tessel::PathUtils::ToNormalizedPath(path)));
-    qt::CFURLRef url = qt::CFURLCreateFromFileSystemRepresentation(
-        nullptr, reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::int64_t>(bytes.size()), false);
-    if (url != nullptr) {
-      qt::QTNewDataReferenceFromCFURL(url, 0, &dataRef_, &dataRefType_);
-      qt::CFRelease(url);
-    }
-  }
-  // Without a storage the save fails; opening is not a reason to stop yet.
-  if (dataRef_ != nullptr) qt::OpenMovieStorage(dataRef_, dataRefType_, kStorageFlags, &storage_);
   return true;
 }
 

@@ -11,11 +11,12 @@ namespace reelwick {
 
 class Reelwick;
 
-// The second copy of an importer's movie that a write changes: opened from
-// the file with its data reference and the file's storage, saved into the
-// file, and disposed of (with the storage and the data reference) unless
-// the caller takes the movie. The storage is opened for reading and
-// writing; a storage that cannot be opened makes Save fail.
+// The second copy of an importer's movie that a write changes: the file's
+// storage is opened for reading and writing (taking the lock the file's
+// writers share) and then the copy is read from the file; it is saved into
+// the file, and disposed of (with the storage and the data reference)
+// unless the caller takes the movie. A storage that cannot be opened
+// makes Save fail.
 class SavedMovieCopy {
  public:
   SavedMovieCopy() = default;

@@ -94,11 +94,15 @@ class AudioCommand(unittest.TestCase):
         out, _ = self.extract(path, "--start", "1000", "--frames", "5000")
         whole = ffmpeg_f32(path)
         self.assertEqual(ffmpeg_f32(out), whole[1000 * 24:6000 * 24])
-        # Past the end the host gets silence, and the file its size.
-        out, _ = self.extract(path, "--start", "23000", "--frames", "2000")
-        data = ffmpeg_f32(out)
-        self.assertEqual(data[:1000 * 24], whole[23000 * 24:])
-        self.assertEqual(data[1000 * 24:], bytes(1000 * 24))
+        # Up to the end exactly; past it the plug-in would hand over silence
+        # as long as asked, so the tool refuses and writes nothing.
+        out, _ = self.extract(path, "--start", "23000", "--frames", "1000")
+        self.assertEqual(ffmpeg_f32(out), whole[23000 * 24:])
+        os.unlink(out)
+        result = run("audio", path, "-o", out, "--start", "23000", "--frames", "1001")
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("--frames 1001 runs past the end: the sound has 1000 frames from --start 23000", result.stderr)
+        self.assertFalse(os.path.exists(out))
 
     def test_each_sequence_is_one_channel(self):
         for sequence in range(4):

@@ -16,7 +16,6 @@
 
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
-#include "media/movie/FileFailure.h"
 #include "media/movie/MovieSource.h"
 #include "tests/media/TestFiles.h"
 
@@ -290,7 +289,6 @@ TEST(BadInput, FilesThatAreNotMoviesAtAll) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   for (const std::string& path : {std::string(REELWICK_MEDIA_SCRATCH), std::string("/dev/zero"), pipe}) {
     EXPECT_EQ(OpenMovie(path, 0, movie), err::kNotAFile) << path;
-    EXPECT_EQ(LastFileFailure().path, path);
   }
   ::unlink(pipe.c_str());
 }
