@@ -217,7 +217,6 @@ std::int32_t DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
   if (object.audioSampleRate < 1000) object.hasAudio = false;
   if (!object.hasAudio) return rc::kSuccess;
 
-  info.compressed = object.audioIsCompressed ? 1 : 0;
   if (object.audioTrackCount > 1) {
     std::int64_t sum = 0;
     const std::int32_t count = object.audioTrackCount < 32 ? object.audioTrackCount : 32;
@@ -236,6 +235,9 @@ std::int32_t DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
       object.audioMergedTracks = true;
     }
   }
+  // Written once the further tracks are known sound: a description that
+  // fails on one of them leaves the record as it came.
+  info.compressed = object.audioIsCompressed ? 1 : 0;
   return rc::kSuccess;
 }
 

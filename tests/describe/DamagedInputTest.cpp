@@ -57,5 +57,72 @@ TEST(SelGetInfo, CutAndDamagedFilesAnswerACode) {
   }
 }
 
+// The sample description entries of a file whose format is `format`, in
+// file order.
+std::vector<std::size_t> EntriesOf(const Bytes& file, std::uint32_t format) {
+  std::vector<std::size_t> out;
+  for (const Box& stsd : FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia"), Code("minf"), Code("stbl"),
+                                          Code("stsd")})) {
+    for (std::size_t at = stsd.Payload() + 8; at + 8 <= stsd.End(); at += GetU32(file, at)) {
+      if (GetU32(file, at + 4) == format) out.push_back(at);
+      if (GetU32(file, at) < 8) break;
+    }
+  }
+  return out;
+}
+
+// A description that states what no file can hold fails the description
+// with the damaged-movie code, instead of reaching the host as the file's
+// properties; the movie is given up as after any failed description. The
+// fields as stored are the control: each patch alone makes the difference.
+TEST(SelGetInfo, ImpossibleDescribedValuesAreDamage) {
+  struct Case {
+    const char* fixture;
+    const char* name;
+    std::uint32_t format;
+    std::size_t entry;      // which entry of that format, in file order
+    std::size_t at;         // offset in the entry
+    std::uint16_t value;    // a 16-bit field
+    std::int32_t expected;  // what SelGetInfo answers
+  };
+  // Image description: width at 32, height at 34, depth at 82. Sound
+  // description: channels at 24, the 16.16 rate's whole part at 32.
+  const Case cases[] = {
+      {"dv_pal.mov", "depth -24296", Code("dvcp"), 0, 82, static_cast<std::uint16_t>(-24296), -2010},
+      {"dv_pal.mov", "depth 0", Code("dvcp"), 0, 82, 0, -2010},
+      {"dv_pal.mov", "depth 65", Code("dvcp"), 0, 82, 65, -2010},
+      {"dv_pal.mov", "depth 24 as stored", Code("dvcp"), 0, 82, 24, 0},
+      {"dv_pal.mov", "width 0", Code("dvcp"), 0, 32, 0, -2010},
+      {"dv_pal.mov", "height -1", Code("dvcp"), 0, 34, 0xFFFF, -2010},
+      {"dv_pal.mov", "65535 channels", Code("sowt"), 0, 24, 65535, -2010},
+      {"dv_pal.mov", "65 channels", Code("sowt"), 0, 24, 65, -2010},
+      {"dv_pal.mov", "64 channels", Code("sowt"), 0, 24, 64, 0},
+      {"aac_stereo.m4a", "rate 0", Code("mp4a"), 0, 32, 0, -2010},
+      {"two_sound_tracks.mov", "the second track's 65535 channels", Code("sowt"), 1, 24, 65535, -2010},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + ": " + c.name);
+    Bytes file = ReadBytes(Fixture(c.fixture));
+    if (std::string(c.fixture) == "two_sound_tracks.mov") {
+      // Both sound tracks enabled, so the second one is described too.
+      for (const Box& box : FindBoxes(file, {Code("moov"), Code("trak"), Code("tkhd")})) file[box.Payload() + 3] |= 1;
+    }
+    const std::vector<std::size_t> entries = EntriesOf(file, c.format);
+    ASSERT_GT(entries.size(), c.entry);
+    file[entries[c.entry] + c.at] = static_cast<std::uint8_t>(c.value >> 8);
+    file[entries[c.entry] + c.at + 1] = static_cast<std::uint8_t>(c.value);
+    Describer d(TempCopy(file, "impossible.mov"));
+    EXPECT_EQ(d.Call(), c.expected);
+    if (c.expected != 0) {
+      EXPECT_EQ(d.object->movie, nullptr);
+      EXPECT_TRUE(d.object->described);
+      EXPECT_TRUE(d.Untouched(0, offsetof(host::FileInfoRecord, object)));
+    } else {
+      EXPECT_EQ(+d.info.hasPicture, 1);
+      EXPECT_EQ(+d.info.hasSound, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace reelwick::describetest

@@ -3,6 +3,9 @@
 // and timecode reads, on the fixtures and on descriptions made here.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -87,6 +90,16 @@ TEST(Descriptions, VersionTwoAndBadSoundDescriptions) {
   auto badVersion = SoundV2(0, 16, 2);
   badVersion[17] = 7;
   EXPECT_EQ(ReadStreamDescription(badVersion, stream), err::kInvalidSampleDescription);
+  // Counts and rates no recording has are damage, not facts to pass on.
+  EXPECT_EQ(ReadStreamDescription(SoundV2(0, 16, 64), stream), err::kNone);
+  EXPECT_EQ(ReadStreamDescription(SoundV2(0, 16, 65), stream), err::kInvalidSampleDescription);
+  EXPECT_EQ(ReadStreamDescription(SoundV2(0, 16, 65535), stream), err::kInvalidSampleDescription);
+  for (double rate : {1e7, 1e7 * 1.5, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    auto odd = SoundV2(0, 16, 2);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(rate);
+    for (int i = 0; i < 8; ++i) odd[40 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+    EXPECT_EQ(ReadStreamDescription(odd, stream), rate == 1e7 ? err::kNone : err::kInvalidSampleDescription) << rate;
+  }
 }
 
 TEST(Descriptions, ChannelLayoutsComeFromTheChanBoxOrTheChannelCount) {
