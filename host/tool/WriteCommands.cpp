@@ -285,7 +285,9 @@ const CommandRegistrar kSetTimecode({"settimecode", "FILE --start TC --rate 24|2
                                      "write a start timecode track, reel name and comment into a movie file",
                                      &SetTimecode});
 const CommandRegistrar kTrim({"trim", "IN OUT --start N --end N --timebase N",
-                              "write a shortened self-contained copy of a movie file", &Trim});
+                              "write a shortened self-contained copy of a movie file: --end units from --start on, "
+                              "in units of 1/--timebase s",
+                              &Trim});
 const CommandRegistrar kCopy({"copy", "SRC DST", "copy a movie file as a host does, following it", &Copy});
 const CommandRegistrar kMove({"move", "SRC DST", "move a movie file as a host does, following it", &Move});
 

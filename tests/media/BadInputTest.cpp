@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -16,7 +17,9 @@
 
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/FileFailure.h"
 #include "media/movie/MovieSource.h"
+#include "media/write/MovieFlattener.h"
 #include "tests/media/TestFiles.h"
 
 namespace {
@@ -472,6 +475,34 @@ TEST(BadInput, FragmentsUseTheTrackDefaultsWhenTheirRunsSayNothing) {
     EXPECT_EQ(read, std::vector<std::uint8_t>(100, static_cast<std::uint8_t>(0x50 + n - 1))) << n;
   }
 }
+
+// A flattened copy never replaces a file its movie reads from: neither the
+// movie's own file nor a file its samples lie in. Both stay byte for byte,
+// and the same copy under a new name is written.
+TEST(BadInput, FlattenedCopiesRefuseTheFilesTheyRead) {
+  const std::string scratch = REELWICK_MEDIA_SCRATCH;
+  MovieSpec spec;
+  spec.movieFirst = false;
+  spec.dataReferenceUrl = "file://" + scratch + "/flatten-data.mov";
+  const auto referring = MakeMovie(spec);
+  const std::string dataPath = WriteScratch("flatten-data.mov", referring);
+  const std::string moviePath = WriteScratch("flatten-referring.mov", referring);
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(moviePath, 0, movie), err::kNone);
+  for (const std::string& path : {dataPath, moviePath, scratch + "/./flatten-data.mov"}) {
+    ClearFileFailure();
+    EXPECT_EQ(FlattenMovie(*movie, path, true), err::kDuplicateFileName) << path;
+    EXPECT_EQ(LastFileFailure().code, err::kDuplicateFileName) << path;
+    EXPECT_EQ(ReadFileBytes(path), referring) << path;
+  }
+  const std::string copy = scratch + "/flatten-copy.mov";
+  std::remove(copy.c_str());
+  ASSERT_EQ(FlattenMovie(*movie, copy, true), err::kNone);
+  std::unique_ptr<Movie> flattened;
+  ASSERT_EQ(OpenMovie(copy, 0, flattened), err::kNone);
+  EXPECT_EQ(flattened->IndTrack(1)->media.SampleCount(), spec.frames);
+}
+
 
 }  // namespace
 }  // namespace media::test

@@ -408,14 +408,23 @@ class Bounds(unittest.TestCase):
             f.seek(hole - 8, os.SEEK_CUR)
             f.write(data[mvhd_at + mvhd_size:])
         self.assertLess(os.stat(path).st_blocks * 512, 16 << 20, "the file is sparse")
-        plain = run("info", copy("pcm_5_1.mov", WORK)).stdout
+        small = copy("pcm_5_1.mov", WORK)
+        plain = run("info", small).stdout
+        # A sanitizer build's shadow memory raises every process's size; what
+        # the free space may cost is then measured over the same command on
+        # the file without it.
+        sanitized = "libasan" in subprocess.run(["ldd", TOOL], capture_output=True, text=True).stdout
         for args in (("info", path), ("tracks", path), ("atoms", path),
                      ("settimecode", path, "--start", "01:00:00:00", "--rate", "25"), ("info", path)):
             with self.subTest(args=args):
                 code, out, err, peak = run_with_peak(*args)
                 self.assertEqual(code, 0, err)
-                self.assertLess(peak, 50, "%.1f MB resident" % peak)
-                print("%s: %.1f MB resident" % (args[0], peak), file=sys.stderr)
+                base = run_with_peak(*[small if a == path else a for a in args])[3]
+                print("%s: %.1f MB resident (%.1f MB without the free space)" % (args[0], peak, base),
+                      file=sys.stderr)
+                self.assertLess(peak - base, 10, "%.1f MB more than without the free space" % (peak - base))
+                if not sanitized:
+                    self.assertLess(peak, 50, "%.1f MB resident" % peak)
                 if args[0] == "info":
                     self.assertEqual(out, plain)
                 if args[0] == "atoms":
