@@ -211,6 +211,9 @@ class WriteRaces(unittest.TestCase):
         for race in races:
             print("%s: %d rounds, %d writers refused" % (race.name, ROUNDS, race.refusals), file=sys.stderr)
         self.assertEqual(problems, [], "\n".join(problems[:20]))
+        # Each writer takes the file's lock before it reads the movie and
+        # waits for the other to finish: neither has a reason to give up.
+        self.assertEqual([race.refusals for race in races], [0, 0, 0])
         # The other files the rounds left behind are the rounds' own.
         for race in races:
             leftovers = [name for name in os.listdir(race.folder) if name.startswith(".reelwick-")]

@@ -21,19 +21,7 @@ using media::FourCC;
 void Edit(media::Movie& movie, bool timecode) {
   const std::string text = "written by the child";
   movie.userData.Add(FourCC("wrtr"), std::vector<std::uint8_t>(text.begin(), text.end()));
-  if (!timecode) return;
-  media::Track* track = media::NewTrack(movie, 0, 0, 0);
-  if (!track || media::NewTrackMedia(*track, FourCC("tmcd"), movie.TimeScale()) != media::err::kNone) return;
-  std::vector<std::uint8_t> description(34, 0);
-  description[3] = 34;
-  description[4] = 't', description[5] = 'm', description[6] = 'c', description[7] = 'd';
-  description[15] = 1;
-  description[27] = 25, description[31] = 1, description[32] = 25;
-  const std::uint8_t sample[4] = {0, 0, 0, 50};
-  std::int64_t at = 0;
-  media::AddMediaSamples(track->media, sample, 4, 1, static_cast<std::uint32_t>(movie.Duration()), description, true,
-                         &at);
-  media::InsertMediaIntoTrack(*track, 0, at, movie.Duration(), 0x10000);
+  if (timecode) AddTimecodeTrack(movie);
 }
 
 class SaveCrash : public ::testing::TestWithParam<bool> {};

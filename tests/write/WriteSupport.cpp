@@ -11,6 +11,7 @@
 #include "media/movie/DataFile.h"
 #include "media/movie/MovieReader.h"
 #include "media/write/MovieBoxWriter.h"
+#include "media/write/MovieEditing.h"
 #include "media/write/SourceBoxes.h"
 #include "platform/quillon/Dir.h"
 #include "platform/vlt/Application.h"
@@ -109,6 +110,23 @@ std::vector<std::uint8_t> ImageOf(const media::Movie& movie) {
     EXPECT_EQ(media::ReadSourceBoxes(*movie.file, source), media::err::kNone);
   }
   return media::BuildMovieBox(movie, {}, false, &source);
+}
+
+bool AddTimecodeTrack(media::Movie& movie, std::uint8_t startFrame) {
+  media::Track* track = media::NewTrack(movie, 0, 0, 0);
+  if (!track || media::NewTrackMedia(*track, media::FourCC("tmcd"), movie.TimeScale()) != media::err::kNone) {
+    return false;
+  }
+  std::vector<std::uint8_t> description(34, 0);
+  description[3] = 34;
+  description[4] = 't', description[5] = 'm', description[6] = 'c', description[7] = 'd';
+  description[15] = 1;
+  description[27] = 25, description[31] = 1, description[32] = 25;
+  const std::uint8_t sample[4] = {0, 0, 0, startFrame};
+  std::int64_t at = 0;
+  return media::AddMediaSamples(track->media, sample, 4, 1, static_cast<std::uint32_t>(movie.Duration()),
+                                description, true, &at) == media::err::kNone &&
+         media::InsertMediaIntoTrack(*track, 0, at, movie.Duration(), 0x10000) == media::err::kNone;
 }
 
 void StartPlugin() {

@@ -48,6 +48,11 @@ std::vector<std::uint8_t> MovieImage(const std::string& path);
 // The same image of a movie in memory, with the boxes of its file.
 std::vector<std::uint8_t> ImageOf(const media::Movie& movie);
 
+// Adds a timecode track of one 4-byte sample (frame `startFrame`, 25 a
+// second) for the movie's whole duration: an edit whose sample a save must
+// write into the file with the movie box. False when an edit failed.
+bool AddTimecodeTrack(media::Movie& movie, std::uint8_t startFrame = 50);
+
 // Starts the engine with the preference folder in a temporary directory,
 // for the test programs that drive the plug-in's handlers.
 void StartPlugin();

@@ -12,7 +12,6 @@
 
 #include "media/movie/FileFailure.h"
 #include "media/movie/Movie.h"
-#include "media/write/MovieEditing.h"
 #include "media/write/MovieStorage.h"
 #include "media/write/WriteSteps.h"
 #include "tests/write/WriteSupport.h"
@@ -122,54 +121,57 @@ TEST(WriterLock, SaveOfAMovieReadBeforeAnotherSaveWritesNothing) {
   }
 }
 
-// A save that fails after it appended its tail, when a program that takes
-// no lock has appended to the file meanwhile, cuts nothing: the other
-// program's bytes stay, and so does every byte the file had.
+// A save that fails undoes only what is still as it left it. A program
+// that takes no lock may write meanwhile: bytes it appended after the
+// save's tail are not cut, and bytes it wrote over a header the save had
+// patched are not put back.
 TEST(WriterLock, UndoLeavesBytesItDidNotWrite) {
-  TempDir dir;
-  const std::string path = dir.Copy("dv_pal.mov");
-  const auto original = ReadBytes(path);
-  const std::vector<std::uint8_t> theirs = Text("appended by a program that takes no lock");
-  auto movie = OpenMovie(path);
-  ASSERT_TRUE(movie);
-  // A timecode track's sample makes the save append media data and its
-  // movie box at the end.
-  media::Track* track = media::NewTrack(*movie, 0, 0, 0);
-  ASSERT_NE(track, nullptr);
-  ASSERT_EQ(media::NewTrackMedia(*track, FourCC("tmcd"), movie->TimeScale()), media::err::kNone);
-  std::vector<std::uint8_t> description(34, 0);
-  description[3] = 34;
-  description[4] = 't', description[5] = 'm', description[6] = 'c', description[7] = 'd';
-  description[15] = 1;
-  description[27] = 25, description[31] = 1, description[32] = 25;
-  const std::uint8_t sample[4] = {0, 0, 0, 50};
-  std::int64_t at = 0;
-  ASSERT_EQ(media::AddMediaSamples(track->media, sample, 4, 1, static_cast<std::uint32_t>(movie->Duration()),
-                                   description, true, &at),
-            media::err::kNone);
-  ASSERT_EQ(media::InsertMediaIntoTrack(*track, 0, at, movie->Duration(), 0x10000), media::err::kNone);
-
-  // The tail goes in at the first write step and is flushed at the second;
-  // the other program appends just then, and the third step fails.
-  media::testing::SetWriteStepHook([&](std::int32_t step) {
-    if (step != 3) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
-    ::close(fd);
-  });
-  media::testing::FailWriteStep(3);
-  const media::Result result = Save(*movie, path);
-  media::testing::SetWriteStepHook(nullptr);
-  media::testing::ResetWriteSteps();
-  EXPECT_EQ(result, media::err::kIO);
-  const auto now = ReadBytes(path);
-  ASSERT_GE(now.size(), original.size() + theirs.size());
-  EXPECT_TRUE(std::equal(original.begin(), original.end(), now.begin()));
-  EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), now.end() - static_cast<std::ptrdiff_t>(theirs.size())));
-  // The file reads as before, and ffmpeg reads it.
-  EXPECT_EQ(MovieImage(path), MovieImage(Fixture("dv_pal.mov")));
-  EXPECT_EQ(FrameMd5(path), FrameMd5(Fixture("dv_pal.mov")));
+  // The save appends its media data and movie box (write step 1), flushes
+  // them (2), turns the old movie box into free space (3) and flushes (4).
+  struct Case {
+    const char* name;
+    std::int32_t step;  // the other program writes just before it, and it fails
+    bool append;        // else it writes over the old movie box's type
+  };
+  for (const Case& c : {Case{"appended after the tail", 3, true}, Case{"wrote over a patched type", 4, false}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.Copy("dv_pal.mov");
+    const auto original = ReadBytes(path);
+    const std::vector<std::uint8_t> theirs = c.append ? Text("appended by a program that takes no lock") : Text("skip");
+    auto movie = OpenMovie(path);
+    ASSERT_TRUE(movie);
+    const std::uint64_t typeAt = movie->fileInfo.movieBox.offset + 4;
+    ASSERT_TRUE(AddTimecodeTrack(*movie));
+    media::testing::SetWriteStepHook([&](std::int32_t step) {
+      if (step != c.step) return;
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (c.append ? O_APPEND : 0));
+      ASSERT_GE(fd, 0);
+      const ssize_t put = c.append ? ::write(fd, theirs.data(), theirs.size())
+                                   : ::pwrite(fd, theirs.data(), theirs.size(), static_cast<off_t>(typeAt));
+      ASSERT_EQ(put, static_cast<ssize_t>(theirs.size()));
+      ::close(fd);
+    });
+    media::testing::FailWriteStep(c.step);
+    const media::Result result = Save(*movie, path);
+    media::testing::SetWriteStepHook(nullptr);
+    media::testing::ResetWriteSteps();
+    EXPECT_EQ(result, media::err::kIO);
+    const auto now = ReadBytes(path);
+    if (c.append) {
+      ASSERT_GE(now.size(), original.size() + theirs.size());
+      EXPECT_TRUE(std::equal(original.begin(), original.end(), now.begin()));
+      EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), now.end() - static_cast<std::ptrdiff_t>(theirs.size())));
+      // The file reads as before, and ffmpeg reads it.
+      EXPECT_EQ(MovieImage(path), MovieImage(Fixture("dv_pal.mov")));
+      EXPECT_EQ(FrameMd5(path), FrameMd5(Fixture("dv_pal.mov")));
+    } else {
+      // The save's own tail is gone; the other program's four bytes stay.
+      auto expected = original;
+      std::copy(theirs.begin(), theirs.end(), expected.begin() + static_cast<std::ptrdiff_t>(typeAt));
+      EXPECT_EQ(now, expected);
+    }
+  }
 }
 
 }  // namespace
