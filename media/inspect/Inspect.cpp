@@ -1,6 +1,5 @@
 #include "media/inspect/Inspect.h"
 
-#include <algorithm>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -78,43 +77,9 @@ constexpr std::uint64_t kMaxEntryRead = 16u << 20;
 // false (with `damaged`) when it is cut or overruns its parent, false
 // without it where the walk ends cleanly (zero padding, a terminator).
 bool ChildAt(const DataFile& file, std::uint64_t at, std::uint64_t end, Box& box, bool& damaged) {
-  damaged = false;
-  const std::uint64_t remaining = end - at;
-  std::uint8_t head[16] = {};
-  const std::size_t headBytes = remaining >= 16 ? 16 : static_cast<std::size_t>(remaining);
-  if (file.Read(at, std::span(head, headBytes)) != err::kNone) {
-    damaged = true;
-    return false;
-  }
-  if (remaining < 8) {
-    // Fewer bytes than a header: zero padding is tolerated, nothing else.
-    damaged = std::any_of(head, head + headBytes, [](std::uint8_t b) { return b != 0; });
-    return false;
-  }
-  std::uint64_t size = GetU32(head);
-  box.type = GetU32(head + 4);
-  box.headerSize = 8;
-  box.toEnd = false;
-  box.offset = at;
-  box.payload = {};
-  if (size == 0 && box.type == 0) return false;
-  if (size == 1) {
-    if (remaining < 16) {
-      damaged = true;
-      return false;
-    }
-    size = (static_cast<std::uint64_t>(GetU32(head + 8)) << 32) | GetU32(head + 12);
-    box.headerSize = 16;
-  } else if (size == 0) {
-    size = remaining;
-    box.toEnd = true;
-  }
-  if (size < box.headerSize || size > remaining) {
-    damaged = true;
-    return false;
-  }
-  box.size = size;
-  return true;
+  const Result result = ReadChildBox(file, at, end, box);
+  damaged = result != err::kNone && result != err::kEndOfFile;
+  return result == err::kNone;
 }
 
 // The payload of a box the inspector must look into, or nothing when it is

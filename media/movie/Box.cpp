@@ -1,5 +1,7 @@
 #include "media/movie/Box.h"
 
+#include <algorithm>
+
 #include "media/movie/ByteReader.h"
 
 namespace media {
@@ -75,6 +77,22 @@ Result ReadTopLevelBox(const DataFile& file, std::uint64_t offset, Box& out) {
   }
   if (size < out.headerSize) return err::kInvalidMovie;
   out.size = size;
+  return err::kNone;
+}
+
+Result ReadChildBox(const DataFile& file, std::uint64_t offset, std::uint64_t end, Box& out) {
+  if (offset >= end) return err::kEndOfFile;
+  const std::uint64_t remaining = end - offset;
+  std::uint8_t head[8] = {};
+  const std::size_t headBytes = remaining >= 8 ? 8 : static_cast<std::size_t>(remaining);
+  if (Result r = file.Read(offset, std::span(head, headBytes)); r != err::kNone) return r;
+  // Fewer bytes than a header: tolerate zero padding, reject anything else.
+  const bool zero = std::all_of(head, head + headBytes, [](std::uint8_t b) { return b == 0; });
+  if (remaining < 8) return zero ? err::kEndOfFile : err::kInvalidMovie;
+  if (zero) return err::kEndOfFile;  // a terminator some writers leave
+  if (Result r = ReadTopLevelBox(file, offset, out); r != err::kNone) return r;
+  if (out.toEnd) out.size = remaining;
+  if (out.headerSize > remaining || out.size > remaining) return err::kInvalidMovie;
   return err::kNone;
 }
 

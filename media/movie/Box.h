@@ -44,6 +44,14 @@ class BoxIterator {
 // is reported with its stated size (the caller decides).
 Result ReadTopLevelBox(const DataFile& file, std::uint64_t offset, Box& out);
 
+// The header of the child box at `offset` of a parent whose payload ends at
+// `end`, read from the file, by the rules BoxIterator walks a payload in
+// memory with: err::kNone with the box (payload empty); err::kEndOfFile
+// where the walk ends cleanly (zero padding shorter than a header, or a
+// zero terminator); err::kInvalidMovie for a header that is cut or a size
+// that overruns the parent. So a walk can pass over a child unread.
+Result ReadChildBox(const DataFile& file, std::uint64_t offset, std::uint64_t end, Box& out);
+
 // True for a four-character code made of printable characters (or '©').
 bool IsPrintableType(std::uint32_t type);
 

@@ -729,41 +729,22 @@ struct MovieChildren {
 
 Result ReadMovieChildren(const DataFile& file, const Box& moov, MovieChildren& out) {
   const std::uint64_t end = moov.offset + moov.size;
-  std::uint64_t at = moov.offset + moov.headerSize;
   std::uint64_t heldBytes = 0;
-  std::uint8_t stamp[16];
-  PutU32(stamp, static_cast<std::uint32_t>(moov.offset >> 32));
-  PutU32(stamp + 4, static_cast<std::uint32_t>(moov.offset));
-  PutU32(stamp + 8, static_cast<std::uint32_t>(moov.size >> 32));
-  PutU32(stamp + 12, static_cast<std::uint32_t>(moov.size));
-  Digest(out.digest, stamp);
-  while (at < end) {
-    const std::uint64_t remaining = end - at;
-    std::uint8_t head[16] = {};
-    const std::size_t headBytes = remaining >= 16 ? 16 : static_cast<std::size_t>(remaining);
-    if (Result r = file.Read(at, std::span(head, headBytes)); r != err::kNone) return r;
-    if (remaining < 8) break;  // padding, or the cut end of a child
-    std::uint64_t size = GetU32(head);
-    const std::uint32_t type = GetU32(head + 4);
-    std::uint32_t headerSize = 8;
-    if (size == 0 && type == 0) break;  // a terminator some writers leave
-    if (size == 1) {
-      if (remaining < 16) break;
-      size = (static_cast<std::uint64_t>(GetU32(head + 8)) << 32) | GetU32(head + 12);
-      headerSize = 16;
-    } else if (size == 0) {
-      size = remaining;
-    }
-    if (size < headerSize || size > remaining) break;
-    Box box;
-    box.type = type;
-    box.offset = at;
-    box.size = size;
-    box.headerSize = headerSize;
-    box.toEnd = GetU32(head) == 0;
-    Digest(out.digest, std::span<const std::uint8_t>(head, headerSize));
-    if (IsParsedMovieChild(type)) {
-      const std::uint64_t payloadSize = size - headerSize;
+  auto digestNumbers = [&](std::uint64_t a, std::uint64_t b) {
+    std::uint8_t numbers[16];
+    PutU32(numbers, static_cast<std::uint32_t>(a >> 32));
+    PutU32(numbers + 4, static_cast<std::uint32_t>(a));
+    PutU32(numbers + 8, static_cast<std::uint32_t>(b >> 32));
+    PutU32(numbers + 12, static_cast<std::uint32_t>(b));
+    Digest(out.digest, numbers);
+  };
+  digestNumbers(moov.offset, moov.size);
+  Box box;
+  for (std::uint64_t at = moov.offset + moov.headerSize; ReadChildBox(file, at, end, box) == err::kNone;
+       at += box.size) {
+    digestNumbers(box.size, box.type);
+    if (IsParsedMovieChild(box.type)) {
+      const std::uint64_t payloadSize = box.size - box.headerSize;
       if (payloadSize > kMaxMovieBox - heldBytes) return err::kMemFull;
       heldBytes += payloadSize;
       std::vector<std::uint8_t> payload;
@@ -772,13 +753,12 @@ Result ReadMovieChildren(const DataFile& file, const Box& moov, MovieChildren& o
       } catch (const std::bad_alloc&) {
         return err::kMemFull;
       }
-      if (Result r = file.Read(at + headerSize, payload); r != err::kNone) return r;
+      if (Result r = file.Read(at + box.headerSize, payload); r != err::kNone) return r;
       Digest(out.digest, payload);
       out.held.push_back(std::move(payload));
       box.payload = out.held.back();
     }
     out.boxes.push_back(box);
-    at += size;
   }
   return err::kNone;
 }

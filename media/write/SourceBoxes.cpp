@@ -164,19 +164,12 @@ Result ReadSourceBoxes(const DataFile& file, SourceBoxes& out) {
     // free space are passed over unread, so only the boxes it keeps cost
     // memory, and those are bounded.
     const std::uint64_t end = moov.offset + moov.size;
-    std::uint64_t at = moov.offset + moov.headerSize;
     std::uint64_t held = 0;
-    while (end - at >= 8) {
-      Box child;
-      if (ReadTopLevelBox(file, at, child) != err::kNone) break;
-      if (child.toEnd && child.type == 0) break;  // a terminator some writers leave
-      if (child.toEnd) child.size = end - at;
-      if (child.size > end - at) break;
+    Box child;
+    for (std::uint64_t at = moov.offset + moov.headerSize; ReadChildBox(file, at, end, child) == err::kNone;
+         at += child.size) {
       if (!IsModelled(child.type) || child.type == FourCC("mvhd") || child.type == FourCC("trak")) {
-        if (IsPadding(child.type)) {
-          at += child.size;
-          continue;
-        }
+        if (IsPadding(child.type)) continue;
         if (child.size > kMaxKept - held) return err::kMemFull;
         held += child.size;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(child.size));
@@ -184,7 +177,6 @@ Result ReadSourceBoxes(const DataFile& file, SourceBoxes& out) {
         child.payload = std::span<const std::uint8_t>(bytes).subspan(child.headerSize);
         AddMovieChild(child, out);
       }
-      at += child.size;
     }
     return err::kNone;
   }

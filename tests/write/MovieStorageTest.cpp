@@ -17,15 +17,6 @@ namespace {
 
 using media::FourCC;
 
-std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
-
-media::Result Save(media::Movie& movie, const std::string& path) {
-  std::unique_ptr<media::MovieStorage> storage;
-  media::Result r = media::MovieStorage::Open(path, storage);
-  if (r != media::err::kNone) return r;
-  return storage->Update(movie);
-}
-
 class SaveEveryFixture : public ::testing::TestWithParam<const char*> {};
 
 // A saved movie reads back with the change and nothing else: its streams

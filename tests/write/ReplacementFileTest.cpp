@@ -17,9 +17,7 @@
 #include "media/write/WriteSteps.h"
 #include "plugin/hostsdk/FileOperationRecord.h"
 #include "plugin/hostsdk/Records.h"
-#include "plugin/hostsdk/TrimRecord.h"
 #include "plugin/movie/FileOperation.h"
-#include "plugin/movie/TrimFile.h"
 #include "tests/write/WriteSupport.h"
 
 namespace reelwick::writetest {
@@ -31,33 +29,17 @@ std::set<std::string> Names(const std::string& folder) {
   return names;
 }
 
-std::int32_t Trim(Importer& importer, const std::string& source, const std::string& destination) {
-  const std::u16string from = U16(source);
-  const std::u16string to = U16(destination);
-  host::PathRecord path{};
-  path.path = from.c_str();
-  host::TrimRecord trim{};
-  trim.object = importer.get();
-  trim.trimStart = 2;
-  trim.trimEnd = 5;
-  trim.destinationPath = to.c_str();
-  trim.timeBase = 25;
-  return SelTrimFile(importer.get(), &path, &trim);
-}
-
 // A destination whose name takes all the 255 bytes a name may have is
 // written: nothing longer than it is ever named in its folder.
 TEST(ReplacementFile, DestinationNamesUpToTheNameLimit) {
   TempDir dir;
   const std::string source = dir.Copy("dv_pal.mov");
   Importer importer(source);
-  importer->rateScale = 25;
-  importer->videoTrackIndex = 1;
-  importer->audioSampleRate = 48000;
+  DescribeAsPicturesAt25(importer);
   for (std::size_t length : {200u, 236u, 250u, 255u}) {
     const std::string name = std::string(length - 4, 'n') + ".mov";
     const std::string destination = dir.Path(name);
-    EXPECT_EQ(Trim(importer, source, destination), 0) << length;
+    EXPECT_EQ(Trim(importer, source, destination, 2, 5, 25), 0) << length;
     EXPECT_EQ(Probe(destination, "stream=nb_frames", "v:0"), "5") << length;
     std::filesystem::remove(destination);
   }
@@ -133,10 +115,8 @@ TEST(ReplacementFile, LeftoversOfEndedProcessesAreRemovedAtTheNextWrite) {
                                                          std::chrono::hours(1));
   }
   Importer importer(source);
-  importer->rateScale = 25;
-  importer->videoTrackIndex = 1;
-  importer->audioSampleRate = 48000;
-  ASSERT_EQ(Trim(importer, source, dir.Path("trimmed.mov")), 0);
+  DescribeAsPicturesAt25(importer);
+  ASSERT_EQ(Trim(importer, source, dir.Path("trimmed.mov"), 2, 5, 25), 0);
   EXPECT_EQ(Names(dir.Path("")),
             (std::set<std::string>{"dv_pal.mov", "trimmed.mov", recentName, runningName, lookAlike}));
 

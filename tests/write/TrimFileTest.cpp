@@ -22,21 +22,6 @@ std::string TenSecondMovie(const TempDir& dir) {
   return path;
 }
 
-std::int32_t Trim(Importer& importer, const std::string& source, const std::string& destination,
-                  std::int32_t start, std::int32_t end, std::int32_t timeBase) {
-  const std::u16string from = U16(source);
-  const std::u16string to = U16(destination);
-  host::PathRecord path{};
-  path.path = from.c_str();
-  host::TrimRecord trim{};
-  trim.object = importer.get();
-  trim.trimStart = start;
-  trim.trimEnd = end;
-  trim.destinationPath = to.c_str();
-  trim.timeBase = timeBase;
-  return SelTrimFile(importer.get(), &path, &trim);
-}
-
 std::vector<std::string> Slice(const std::vector<std::string>& all, std::size_t first, std::size_t count) {
   if (first >= all.size()) return {};
   return {all.begin() + static_cast<std::ptrdiff_t>(first),
@@ -53,9 +38,7 @@ TEST(TrimFile, TenSecondExampleKeepsUnitsFiftyToOneHundredFifty) {
   ASSERT_EQ(Probe(source, "stream=nb_frames", "v:0"), "250");
   const std::string destination = dir.Path("trimmed.mov");
   Importer importer(source);
-  importer->rateScale = 25;
-  importer->videoTrackIndex = 1;
-  importer->audioSampleRate = 48000;
+  DescribeAsPicturesAt25(importer);
   ASSERT_EQ(Trim(importer, source, destination, 50, 100, 25), 0);
   EXPECT_EQ(writetest::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
                 destination + "'"),
@@ -101,9 +84,7 @@ TEST(TrimFile, RefusesADestinationThatIsTheSource) {
   std::filesystem::create_symlink(source, dir.Path("soft.mov"));
   std::filesystem::create_directory(dir.Path("sub"));
   Importer importer(source);
-  importer->rateScale = 25;
-  importer->videoTrackIndex = 1;
-  importer->audioSampleRate = 48000;
+  DescribeAsPicturesAt25(importer);
   for (const std::string& destination :
        {source, dir.Path("sub/../dv_pal.mov"), dir.Path("./dv_pal.mov"), dir.Path("hard.mov"), dir.Path("soft.mov")}) {
     media::ClearFileFailure();
@@ -125,9 +106,7 @@ TEST(TrimFile, RawDVStreamIntoAMovie) {
   const std::string source = dir.Copy("dv_pal.dv");
   Importer importer(source);
   ASSERT_NE(importer->movie, nullptr);
-  importer->rateScale = 25;
-  importer->videoTrackIndex = 1;
-  importer->audioSampleRate = 48000;
+  DescribeAsPicturesAt25(importer);
   const std::string destination = dir.Path("dv.mov");
   ASSERT_EQ(Trim(importer, source, destination, 3, 5, 25), 0);
   EXPECT_EQ(FrameHashes(destination, "-map 0:v"), Slice(FrameHashes(source, "-map 0:v"), 3, 5));
@@ -139,9 +118,7 @@ TEST(TrimFile, WholeMovieAndSoundAlone) {
   TempDir dir;
   const std::string source = dir.Copy("dv_pal.mov");
   Importer importer(source);
-  importer->rateScale = 25;
-  importer->videoTrackIndex = 1;
-  importer->audioSampleRate = 48000;
+  DescribeAsPicturesAt25(importer);
   const std::string whole = dir.Path("whole.mov");
   ASSERT_EQ(Trim(importer, source, whole, 0, 1000, 25), 0);
   EXPECT_EQ(FrameMd5(whole), FrameMd5(source));

@@ -12,6 +12,7 @@
 #include "media/movie/MovieReader.h"
 #include "media/write/MovieBoxWriter.h"
 #include "media/write/MovieEditing.h"
+#include "media/write/MovieStorage.h"
 #include "media/write/SourceBoxes.h"
 #include "platform/quillon/Dir.h"
 #include "platform/vlt/Application.h"
@@ -112,6 +113,15 @@ std::vector<std::uint8_t> ImageOf(const media::Movie& movie) {
   return media::BuildMovieBox(movie, {}, false, &source);
 }
 
+std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+media::Result Save(media::Movie& movie, const std::string& path) {
+  std::unique_ptr<media::MovieStorage> storage;
+  media::Result r = media::MovieStorage::Open(path, storage);
+  if (r != media::err::kNone) return r;
+  return storage->Update(movie);
+}
+
 bool AddTimecodeTrack(media::Movie& movie, std::uint8_t startFrame) {
   media::Track* track = media::NewTrack(movie, 0, 0, 0);
   if (!track || media::NewTrackMedia(*track, media::FourCC("tmcd"), movie.TimeScale()) != media::err::kNone) {
@@ -153,7 +163,10 @@ void StartPlugin() {
 }  // namespace reelwick::writetest
 
 #include "plugin/audio/AudioImport.h"
+#include "plugin/hostsdk/Records.h"
+#include "plugin/hostsdk/TrimRecord.h"
 #include "plugin/movie/OpenMovieAtPath.h"
+#include "plugin/movie/TrimFile.h"
 
 namespace reelwick::writetest {
 
@@ -168,6 +181,27 @@ Importer::Importer(const std::string& path) {
 Importer::~Importer() {
   ReleaseAudio(object_);
   qt::DisposeMovie(object_.movie);
+}
+
+void DescribeAsPicturesAt25(Importer& importer) {
+  importer->rateScale = 25;
+  importer->videoTrackIndex = 1;
+  importer->audioSampleRate = 48000;
+}
+
+std::int32_t Trim(Importer& importer, const std::string& source, const std::string& destination, std::int32_t start,
+                  std::int32_t end, std::int32_t timeBase) {
+  const std::u16string from = U16(source);
+  const std::u16string to = U16(destination);
+  host::PathRecord path{};
+  path.path = from.c_str();
+  host::TrimRecord trim{};
+  trim.object = importer.get();
+  trim.trimStart = start;
+  trim.trimEnd = end;
+  trim.destinationPath = to.c_str();
+  trim.timeBase = timeBase;
+  return SelTrimFile(importer.get(), &path, &trim);
 }
 
 }  // namespace reelwick::writetest

@@ -48,6 +48,10 @@ std::vector<std::uint8_t> MovieImage(const std::string& path);
 // The same image of a movie in memory, with the boxes of its file.
 std::vector<std::uint8_t> ImageOf(const media::Movie& movie);
 
+std::vector<std::uint8_t> Text(const std::string& text);
+// Opens the file's storage and saves the movie into it, as a writer does.
+media::Result Save(media::Movie& movie, const std::string& path);
+
 // Adds a timecode track of one 4-byte sample (frame `startFrame`, 25 a
 // second) for the movie's whole duration: an edit whose sample a save must
 // write into the file with the movie box. False when an edit failed.
@@ -80,5 +84,12 @@ class Importer {
 };
 
 std::u16string U16(const std::string& text);
+
+// What a description of a 25-frame movie with sound at 48 kHz leaves in
+// the fields the trim selector reads.
+void DescribeAsPicturesAt25(Importer& importer);
+// The trim selector on `source`, in host units of 1/timeBase s.
+std::int32_t Trim(Importer& importer, const std::string& source, const std::string& destination, std::int32_t start,
+                  std::int32_t end, std::int32_t timeBase);
 
 }  // namespace reelwick::writetest

@@ -21,15 +21,6 @@ namespace {
 
 using media::FourCC;
 
-std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
-
-media::Result Save(media::Movie& movie, const std::string& path) {
-  std::unique_ptr<media::MovieStorage> storage;
-  media::Result r = media::MovieStorage::Open(path, storage);
-  if (r != media::err::kNone) return r;
-  return storage->Update(movie);
-}
-
 // A second storage of the file, in this process or another, waits while
 // the first holds the lock and answers the busy code once it gave up
 // waiting; it gets the file as soon as the first lets go.
