@@ -50,7 +50,10 @@ int DVInfo(const Arguments& args) {
   session.Shutdown();
   std::cout << "describe result: " << described << "\n"
             << "dv info result: " << result << "\n";
-  if (result != 0) return kExitFailed;
+  if (result != 0) {
+    return Fail("dvinfo", file + ": no recording date and time was read " + DescribeCode(result) +
+                              " (it is read from the first frame of a DV video track)");
+  }
   const std::int32_t day = record.day, month = record.month, year = record.year;
   const std::int32_t hour = record.hour, minute = record.minute;
   const double second = record.second;

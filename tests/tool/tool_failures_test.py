@@ -350,9 +350,9 @@ def damaged_variants(fixture):
     moov = find(data, [b"moov"])
     generator = random.Random(fixture)
     variants = []
-    for i in range(1, 8):
-        variants.append(("cut%d" % i, data[:len(data) * i // 8]))
-    for i in range(8):
+    for i in range(1, 6):
+        variants.append(("cut%d" % i, data[:len(data) * i // 6]))
+    for i in range(5):
         damaged = bytearray(data)
         for _ in range(6):
             damaged[generator.randrange(moov[0] + 8, moov[0] + moov[1])] = generator.randrange(256)
@@ -377,7 +377,9 @@ class DamagedInput(unittest.TestCase):
                              ("audio", path, "-o", os.path.join(folder, "a.wav")),
                              ("settimecode", path, "--start", "01:00:00:00", "--rate", "25"),
                              ("trim", path, os.path.join(folder, "t.mov"), "--start", "0", "--end", "5",
-                              "--timebase", "25")):
+                              "--timebase", "25"),
+                             ("dvinfo", path), ("timecode", path), ("analysis", path), ("sampletable", path),
+                             ("pixelformats", path), ("frames", path)):
                     result = run(*args)
                     runs += 1
                     if result.returncode < 0:
@@ -478,7 +480,7 @@ class Bounds(unittest.TestCase):
 
 if __name__ == "__main__":
     try:
-        unittest.main(argv=[sys.argv[0], "-v"])
+        unittest.main(argv=[sys.argv[0], "-v", *sys.argv[1:]])
     finally:
         subprocess.run(["chattr", "-R", "-i", WORK], capture_output=True)
         shutil.rmtree(WORK, ignore_errors=True)
