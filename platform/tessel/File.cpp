@@ -22,7 +22,8 @@ bool File::Open(std::u16string_view path, std::uint32_t access) {
   if ((access & kWrite) != 0) {
     flags |= ((access & kRead) != 0 ? O_RDWR : O_WRONLY) | O_CREAT;
   } else if ((access & kRead) != 0) {
-    flags |= O_RDONLY;
+    // Without waiting: a pipe with no writer would block the open itself.
+    flags |= O_RDONLY | O_NONBLOCK;
   } else {
     return false;
   }
@@ -31,11 +32,13 @@ bool File::Open(std::u16string_view path, std::uint32_t access) {
     descriptor = ::open(native.c_str(), flags, 0644);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return false;
+  // Only regular files: reads of a pipe or a device could wait forever.
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(descriptor);
     return false;
   }
+  if ((flags & O_NONBLOCK) != 0) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   descriptor_ = descriptor;
   return true;
 }

@@ -19,7 +19,8 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opens an existing file (kRead), or opens or creates one (kWrite, with or
-  // without kRead). A File already open is closed first.
+  // without kRead). Only a regular file opens; a pipe or a device is refused
+  // without waiting on it. A File already open is closed first.
   bool Open(std::u16string_view path, std::uint32_t access);
   void Close();
   bool IsOpen() const { return descriptor_ >= 0; }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include "DescribeSupport.h"
 #include "plugin/hostsdk/UserDataRecord.h"
+#include "plugin/movie/MpegFrameRate.h"
 #include "plugin/movie/UserDataReader.h"
 
 namespace reelwick::describetest {
@@ -122,6 +126,19 @@ TEST(SelGetInfo, ImpossibleDescribedValuesAreDamage) {
       EXPECT_EQ(+d.info.hasSound, 1);
     }
   }
+}
+
+// The MPEG probe opens its file again by path: a pipe put there instead
+// gets the default rate at once, not a read that waits for a writer.
+TEST(ProbeMpegFrameRate, APipeAnswersTheDefaultWithoutWaiting) {
+  const std::string pipe = TempCopy({}, "probe.fifo");
+  ASSERT_EQ(std::remove(pipe.c_str()), 0);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::int32_t rate = 0, duration = 0;
+  ProbeMpegFrameRate(std::u16string(pipe.begin(), pipe.end()), &rate, &duration);
+  EXPECT_EQ(rate, 30);
+  EXPECT_EQ(duration, 1);
+  std::remove(pipe.c_str());
 }
 
 }  // namespace
