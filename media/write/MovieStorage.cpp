@@ -190,7 +190,8 @@ Result MovieStorage::Save(Movie& movie) {
   FileWalk walk = WalkFile(file_, fileSize);
   auto firstMovie = std::find_if(walk.boxes.begin(), walk.boxes.end(),
                                  [](const TopBox& b) { return b.type == FourCC("moov"); });
-  if (firstMovie == walk.boxes.end()) return err::kInvalidMovie;
+  // A file without a movie box (a raw DV stream) has nowhere to save one.
+  if (firstMovie == walk.boxes.end()) return err::kNotAMovieFile;
   // A fragmented file keeps samples in its fragments, which a movie box
   // that describes every sample would count twice.
   for (const auto& box : walk.boxes) {

@@ -38,6 +38,7 @@ class MovieStorage {
   // edits added refer to their new place. err::kParam when the movie comes
   // from another file; err::kStaleEditState, writing nothing, when the
   // file's movie box is no longer the one the movie was read from;
+  // err::kNotAMovieFile when the file holds no movie box (a raw DV stream);
   // err::kInvalidMovie when the file's boxes do not run cleanly to its end
   // in a way that lets a new box be found after them; err::kDiskFull and
   // the other file-system codes when a write fails.

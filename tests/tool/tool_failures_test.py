@@ -314,6 +314,15 @@ class SystemErrors(unittest.TestCase):
         self.assertEqual(len(set(reasons.values())), len(reasons), reasons)
         print("reasons worded: " + ", ".join(sorted(seen)), file=sys.stderr)
 
+    def test_a_raw_dv_stream_has_no_movie_box_to_save_into(self):
+        stream = copy("dv_pal.dv", self.folder)
+        before = digest(stream)
+        for args in (("settimecode", stream, "--start", "01:00:00:00", "--rate", "25"),
+                     ("userdata", stream, "wrtr", "--set-text", "x", "--app-type", "2")):
+            with self.subTest(command=args[0]):
+                self.failed(run(*args), "saving the movie %s failed (code -2048: not a movie file)" % stream, stream)
+                self.assertEqual(digest(stream), before)
+
     @unittest.skipUnless(can_unshare(), "needs a private mount namespace (unshare -m, as root) for a full disk")
     def test_a_full_disk_fails_every_write_and_leaves_files_whole(self):
         mount = os.path.join(self.folder, "full")
