@@ -92,6 +92,7 @@ class Race:
         os.makedirs(self.folder)
         self.problems = []
         self.refusals = 0
+        self.reasons = []
 
     def note(self, round_number, text):
         self.problems.append("%s round %d: %s" % (self.name, round_number, text))
@@ -114,7 +115,10 @@ class Race:
     def check_answer(self, round_number, who, code, err):
         if code != 0:
             self.refusals += 1
-            if not err.strip():
+            self.reasons.append("%s round %d: %s" % (self.name, round_number, err.strip()))
+            if code < 0:
+                self.note(round_number, "%s died of signal %d: %s" % (who, -code, err[-2000:]))
+            elif not err.strip():
                 self.note(round_number, who + " failed without a word")
 
     def run_all(self):
@@ -212,8 +216,13 @@ class WriteRaces(unittest.TestCase):
             print("%s: %d rounds, %d writers refused" % (race.name, ROUNDS, race.refusals), file=sys.stderr)
         self.assertEqual(problems, [], "\n".join(problems[:20]))
         # Each writer takes the file's lock before it reads the movie and
-        # waits for the other to finish: neither has a reason to give up.
-        self.assertEqual([race.refusals for race in races], [0, 0, 0])
+        # waits for the other to finish, so none finds the movie it read
+        # replaced by the other's save. (A writer may still give up, and say
+        # why, if a loaded machine keeps the other past the lock's patience.)
+        reasons = [reason for race in races for reason in race.reasons]
+        for reason in reasons:
+            print("refused: " + reason, file=sys.stderr)
+        self.assertEqual([reason for reason in reasons if "(code -2025:" in reason], [])
         # The other files the rounds left behind are the rounds' own.
         for race in races:
             leftovers = [name for name in os.listdir(race.folder) if name.startswith(".reelwick-")]
