@@ -129,9 +129,86 @@ std::string Value(const std::uint8_t* record, const Field& field, bool json) {
   return "";
 }
 
+// What one file's description gave: the open's and the description's codes
+// and the record the plug-in wrote.
+struct Described {
+  std::int32_t openResult = 0;
+  bool opened = false;
+  std::int32_t result = 0;
+  host::FileInfoRecord info;
+  FileManagerCall fileManager;
+};
+
+// Opens and describes one file in the running plug-in, as a host importing
+// a folder does file after file, and releases it again.
+Described DescribeOne(refhost::HostSession& session, const std::string& file, std::int32_t sequence) {
+  Described out;
+  std::memset(&out.info, kMarker, sizeof out.info);
+  fileManagerCall = FileManagerCall{};
+  // The host hands over full paths.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  const std::u16string path = quillon::utility::UTF8to16(error ? file : absolute.string());
+
+  host::OpenRecord open{};
+  open.path = path.c_str();
+  open.fileRef = kHostFileRef;
+  std::int32_t opened = 0;
+  out.openResult = session.Call(sel::SelOpenFile, &opened, &open);
+  void* object = open.object;
+  if (out.openResult != 0 || object == nullptr) return out;
+  out.opened = true;
+
+  host::PathRecord pathRecord{};
+  pathRecord.path = path.c_str();
+  out.info.object = object;
+  out.info.sequence = sequence;
+  out.result = session.Call(sel::SelGetInfo, &pathRecord, &out.info);
+
+  host::DisposeRecord disposed{};
+  session.Call(sel::SelCloseFile, nullptr, object);
+  session.Call(sel::SelDisposeFile, &disposed, object);
+  out.fileManager = fileManagerCall;
+  return out;
+}
+
+// Prints one file's answer: a JSON object on one line, or the plain
+// listing (headed by the file's name when there are several).
+void Print(const std::string& file, const Described& described, bool json, bool named) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&described.info);
+  if (json) {
+    std::cout << "{";
+    if (named) std::cout << "\"file\": " << JsonText(file) << ", ";
+    if (!described.opened) {
+      std::cout << "\"openResult\": " << described.openResult << "}\n";
+      return;
+    }
+    std::cout << "\"result\": " << described.result;
+    for (const Field& field : kFields) {
+      if (Written(bytes, field)) std::cout << ", \"" << field.key << "\": " << Value(bytes, field, true);
+    }
+    std::cout << "}\n";
+    return;
+  }
+  if (named) std::cout << "file: " << file << "\n";
+  if (!described.opened) {
+    std::cout << "open result: " << described.openResult << "\n";
+    return;
+  }
+  std::cout << "result: " << described.result << "\n";
+  for (const Field& field : kFields) {
+    if (Written(bytes, field)) std::cout << field.key << ": " << Value(bytes, field, false) << "\n";
+  }
+  const FileManagerCall& told = described.fileManager;
+  if (told.called) {
+    std::cout << "file manager told: fileRef " << told.fileRef << ", " << told.reserved << ", " << told.flags
+              << "\n";
+  }
+}
+
 int Info(const Arguments& args) {
   HostOptions options;
-  std::string file;
+  std::vector<std::string> files;
   std::int32_t sequence = 0;
   bool json = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -153,73 +230,42 @@ int Info(const Arguments& args) {
     } else if (arg.rfind("--", 0) == 0) {
       std::string message;
       if (!ParseHostOption(args, i, options, message)) return Fail("info", message, kExitUsage);
-    } else if (file.empty()) {
-      file = arg;
     } else {
-      return Fail("info", "takes one file, not also \"" + arg + "\"", kExitUsage);
+      files.push_back(arg);
     }
   }
-  if (file.empty()) return Fail("info", "needs a file", kExitUsage);
+  if (files.empty()) return Fail("info", "needs a file", kExitUsage);
   ApplyHostOptions(options);
 
+  // The plug-in starts once (the codec libraries and rule sets with it), so
+  // each further file costs only its own open and description.
   refhost::HostSession session;
   if (!StartPlugin(session, "info")) return kExitFailed;
   session.Host().RegisterSuite("Importer File Manager Suite", 1, &kFileManagerSuite);
 
-  // The host hands over full paths.
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  const std::u16string path = quillon::utility::UTF8to16(error ? file : absolute.string());
-
-  host::OpenRecord open{};
-  open.path = path.c_str();
-  open.fileRef = kHostFileRef;
-  std::int32_t opened = 0;
-  const std::int32_t openResult = session.Call(sel::SelOpenFile, &opened, &open);
-  void* object = open.object;
-  if (openResult != 0 || object == nullptr) {
-    session.Shutdown();
-    return Fail("info", "cannot open " + file + " " + DescribeCode(openResult));
+  const bool named = files.size() > 1;
+  int code = 0;
+  for (const std::string& file : files) {
+    const Described described = DescribeOne(session, file, sequence);
+    // Among several files one that cannot be opened still gets its answer,
+    // so the answers stay one per file, in order; alone, it has only the
+    // message.
+    if (described.opened || named) Print(file, described, json, named);
+    std::cout.flush();
+    if (!described.opened) {
+      code = Fail("info", "cannot open " + file + " " + DescribeCode(described.openResult));
+      continue;
+    }
+    const bool ok = described.result == 0 || described.result == 18 || described.result == 19;
+    if (!ok) code = Fail("info", "cannot describe " + file + " " + DescribeCode(described.result));
   }
-
-  host::PathRecord pathRecord{};
-  pathRecord.path = path.c_str();
-  host::FileInfoRecord info;
-  std::memset(&info, kMarker, sizeof info);
-  info.object = object;
-  info.sequence = sequence;
-  const std::int32_t result = session.Call(sel::SelGetInfo, &pathRecord, &info);
-
-  host::DisposeRecord disposed{};
-  session.Call(sel::SelCloseFile, nullptr, object);
-  session.Call(sel::SelDisposeFile, &disposed, object);
   session.Shutdown();
-
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
-  if (json) {
-    std::cout << "{\"result\": " << result;
-    for (const Field& field : kFields) {
-      if (Written(bytes, field)) std::cout << ", \"" << field.key << "\": " << Value(bytes, field, true);
-    }
-    std::cout << "}\n";
-  } else {
-    std::cout << "result: " << result << "\n";
-    for (const Field& field : kFields) {
-      if (Written(bytes, field)) std::cout << field.key << ": " << Value(bytes, field, false) << "\n";
-    }
-    if (fileManagerCall.called) {
-      std::cout << "file manager told: fileRef " << fileManagerCall.fileRef << ", " << fileManagerCall.reserved
-                << ", " << fileManagerCall.flags << "\n";
-    }
-  }
-  const bool described = result == 0 || result == 18 || result == 19;
-  if (!described) return Fail("info", "cannot describe " + file + " " + DescribeCode(result));
-  return 0;
+  return code;
 }
 
 const CommandRegistrar kRegistrar({"info",
-                                   "FILE [--sequence N] [--app-type N] [--multiple-sequences on|off] [--json]",
-                                   "open and describe a file as a host does, and print what the plug-in wrote",
+                                   "FILE... [--sequence N] [--app-type N] [--multiple-sequences on|off] [--json]",
+                                   "open and describe files as a host does, one after another in one process, and print what the plug-in wrote for each",
                                    &Info});
 
 }  // namespace

@@ -114,6 +114,39 @@ def check_dvinfo():
         check(name, "dvinfo", run.returncode == code and want in run.stdout, run.stdout + run.stderr)
 
 
+def check_many(files, single):
+    """Many files in one process, as a host importing a folder: one JSON
+    line per file, in order, each what the file alone gives; a file that
+    does not open gets its line and a failing exit, and those after it are
+    still described."""
+    env = dict(os.environ, REELWICK_PREF_DIR=PREFS.name)
+    missing = os.path.join(FIXTURES, "no such file.mov")
+    names = files[:len(files) // 2] + [missing] + files[len(files) // 2:]
+    run = subprocess.run([TOOL, "info", "--json", *names], capture_output=True, text=True, env=env)
+    check("many", "exit", run.returncode == 1 and "cannot open " + missing in run.stderr, run.stderr)
+    lines = run.stdout.splitlines()
+    check("many", "lines", len(lines) == len(names), f"{len(lines)} lines for {len(names)} files")
+    for name, line in zip(names, lines):
+        answer = json.loads(line)
+        check(name, "many: file", answer.pop("file", None) == name, line)
+        want = {"openResult": -43} if name == missing else single[name]
+        check(os.path.relpath(name, FIXTURES), "many: same as alone", answer == want, f"{answer} vs {want}")
+    # The plain listing heads each file's part with its name, and what the
+    # file manager was told belongs to the file it was told of alone.
+    named = [os.path.join(FIXTURES, name) for name in ("prores_hq.mov", "dv_ntsc.mov", "h264_bframes.mp4")]
+    run = subprocess.run([TOOL, "info", *named], capture_output=True, text=True, env=env)
+    parts, heads = [], []
+    for line in run.stdout.splitlines():
+        if line.startswith("file: "):
+            heads.append(line[len("file: "):])
+            parts.append("")
+        elif parts:
+            parts[-1] += line + "\n"
+    told = ["file manager told" in part for part in parts]
+    check("many", "plain", run.returncode == 0 and heads == named and told == [True, False, True],
+          run.stdout + run.stderr)
+
+
 def main():
     # The ffmpeg command's files, then those of the second writer.
     files = sorted(
@@ -122,11 +155,13 @@ def main():
     if not files:
         print("no fixtures found", file=sys.stderr)
         return 1
+    single = {}
     for path in files:
         name = os.path.relpath(path, FIXTURES)
         with open(path + ".ffprobe.json") as f:
             probe = json.load(f)
         info = describe(path)
+        single[path] = info
         video = first(probe["streams"], "video")
         audio = first(probe["streams"], "audio")
         check(name, "result", info["result"] == 0, info)
@@ -176,6 +211,7 @@ def main():
     info = describe(two, "--sequence", "1", "--multiple-sequences", "on")
     check("two_sound_tracks.mov", "sequence 1", info["result"] == 0 and info["hasPicture"], info)
 
+    check_many(files, single)
     check_userdata()
     check_file_manager()
     check_dvinfo()
