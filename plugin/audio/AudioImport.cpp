@@ -7,14 +7,12 @@
 #include "platform/tessel/CriticalSection.h"
 #include "plugin/audio/AudioBufferList.h"
 #include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/quicktime/AudioExtraction.h"
 #include "plugin/quicktime/Environment.h"
 
 namespace reelwick {
 namespace {
-
-constexpr std::int32_t kPastTheEnd = 1;
-constexpr std::int32_t kNoMovie = 2;
 
 // Output channels the host handed buffers for.
 std::uint32_t OutputChannels(const Reelwick& object) {
@@ -80,7 +78,7 @@ void CopyChannel(float* destination, const float* source, std::int64_t n) {
 qt::OSStatus FillAudioBuffer(Reelwick& object, std::int64_t position, bool& completed, std::int64_t& endPosition) {
   completed = false;
   endPosition = position;
-  if (object.movie == nullptr) return kNoMovie;
+  if (object.movie == nullptr) return rc::audio::kNoMovie;
   if (!qt::GetMovieActive(object.movie)) qt::SetMovieActive(object.movie, true);
 
   qt::AudioStreamBasicDescription description;
@@ -178,7 +176,7 @@ std::int32_t ReadAudioRange(Reelwick& object, host::AudioRequestRecord& record) 
   std::int64_t position = record.position;
   if (position < 0) position = object.nextAudioPosition;
   const std::int64_t length = object.audioSampleCount;
-  if (position > length) return kPastTheEnd;
+  if (position > length) return rc::audio::kPastTheEnd;
 
   const std::int64_t size = record.size;
   std::int64_t remaining = size;

@@ -1,16 +1,13 @@
 #include "platform/tessel/CriticalSection.h"
 #include "plugin/audio/AudioImport.h"
 #include "plugin/entry/Reelwick.h"
+#include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/quicktime/Environment.h"
 
 namespace reelwick {
 
-namespace {
-constexpr std::int32_t kNoMovie = 2;
-}
-
 std::int32_t SelGetAudio(Reelwick* object, host::AudioRequestRecord* record) {
-  if (object == nullptr || record == nullptr) return kNoMovie;
+  if (object == nullptr || record == nullptr) return rc::audio::kNoMovie;
   return ReadAudioRange(*object, *record);
 }
 
@@ -21,7 +18,7 @@ std::int32_t SelResetAudio(Reelwick* object, host::AudioRequestRecord* /*record*
 }
 
 std::int32_t SelGetNextAudio(Reelwick* object, host::AudioRequestRecord* record) {
-  if (object == nullptr || record == nullptr) return kNoMovie;
+  if (object == nullptr || record == nullptr) return rc::audio::kNoMovie;
   Tessel::CriticalSectionLock lock(GlobalCriticalSection());
   record->position = object->sequentialAudioPosition;
   const std::int32_t result = ReadAudioRange(*object, *record);

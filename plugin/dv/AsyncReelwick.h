@@ -13,6 +13,7 @@
 #include "plugin/dv/ReadRecord.h"
 #include "plugin/hostsdk/AsyncImporter.h"
 #include "plugin/hostsdk/HostContext.h"
+#include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/hostsdk/Suites.h"
 #include "plugin/quicktime/Types.h"
 
@@ -61,10 +62,10 @@ struct AsyncConstruction {
 // Initialize when the file cannot be read asynchronously.
 class AsyncReelwick final : public Importer::AsyncImporter {
  public:
-  static constexpr std::int32_t kNotReady = 2;
-  static constexpr std::int32_t kNoFrame = 3;
-  static constexpr std::int32_t kNoBuffer = 4;
-  static constexpr std::int32_t kInitializeFailed = 22;
+  static constexpr std::int32_t kNotReady = rc::async::kNotReady;
+  static constexpr std::int32_t kNoFrame = rc::async::kNoFrame;
+  static constexpr std::int32_t kNoBuffer = rc::async::kNoBuffer;
+  static constexpr std::int32_t kInitializeFailed = rc::async::kInitializeFailed;
   // The transfer size assumed when the file system does not say: a page,
   // which every disk's sector size divides.
   static constexpr std::uint32_t kDefaultDiskBlockSize = 4096;

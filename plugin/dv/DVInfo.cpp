@@ -16,12 +16,12 @@
 namespace reelwick {
 
 std::int32_t ReadDVInfo(const std::uint8_t* frame, std::int32_t frameSize, void* record) {
-  if (record == nullptr) return rc::kUnsupported;
+  if (record == nullptr) return rc::dvinfo::kUnparsableFrame;
   CDVFrame dv(frame, frameSize);
   std::int32_t hours = 0, minutes = 0, seconds = 0;
-  if ((dv.GetRecordingTime(&hours, &minutes, &seconds) & 0xFFFF) == 0xFFFF) return rc::kUnsupported;
+  if ((dv.GetRecordingTime(&hours, &minutes, &seconds) & 0xFFFF) == 0xFFFF) return rc::dvinfo::kUnparsableFrame;
   std::int32_t day = 0, month = 0, year = 0;
-  if ((dv.GetRecordingDate(&day, &month, &year) & 0xFFFF) == 0xFFFF) return rc::kUnsupported;
+  if ((dv.GetRecordingDate(&day, &month, &year) & 0xFFFF) == 0xFFFF) return rc::dvinfo::kUnparsableFrame;
 
   host::DVInfoRecord info{};
   info.day = day;
@@ -36,30 +36,32 @@ std::int32_t ReadDVInfo(const std::uint8_t* frame, std::int32_t frameSize, void*
 }
 
 std::int32_t SelGetDVInfo(Reelwick* importer, void* record) {
-  if (importer == nullptr || importer->movie == nullptr || importer->videoTrackIndex == 0) return rc::kNoObject;
+  if (importer == nullptr || importer->movie == nullptr || importer->videoTrackIndex == 0) {
+    return rc::dvinfo::kNoDVVideo;
+  }
   const qt::Track track = qt::GetMovieIndTrack(importer->movie, importer->videoTrackIndex);
-  if (track == nullptr) return rc::kNoObject;
+  if (track == nullptr) return rc::dvinfo::kNoDVVideo;
   const qt::Media media = qt::GetTrackMedia(track);
-  if (media == nullptr) return rc::kNoObject;
+  if (media == nullptr) return rc::dvinfo::kNoDVVideo;
 
   {
     dv::ScopedHandle description(qt::NewHandle(0));
-    if (!description) return rc::kNoObject;
+    if (!description) return rc::dvinfo::kNoDVVideo;
     qt::GetMediaSampleDescription(media, 1, description.get());
     // The data format follows the description's size.
-    if (qt::GetHandleSize(description.get()) < 8) return rc::kNoObject;
+    if (qt::GetHandleSize(description.get()) < 8) return rc::dvinfo::kNoDVVideo;
     qt::OSType format = 0;
     std::memcpy(&format, description.bytes() + 4, sizeof format);
-    if (!IsDVCodec(format)) return rc::kNoObject;
+    if (!IsDVCodec(format)) return rc::dvinfo::kNoDVVideo;
   }
 
   dv::ScopedHandle sample(qt::NewHandle(0));
-  if (!sample) return rc::kNoObject;
+  if (!sample) return rc::dvinfo::kNoDVVideo;
   std::int32_t size = 0;
   if (qt::GetMediaSample(media, sample.get(), 0, &size, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
                          nullptr) != qt::noErr ||
       size < 0 || size > qt::GetHandleSize(sample.get())) {
-    return rc::kNoObject;
+    return rc::dvinfo::kNoDVVideo;
   }
   return ReadDVInfo(sample.bytes(), size, record);
 }

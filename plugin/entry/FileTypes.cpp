@@ -9,6 +9,7 @@
 #include "platform/tessel/StringUtils.h"
 #include "plugin/hostsdk/FormatRecord.h"
 #include "plugin/hostsdk/FourCC.h"
+#include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/quicktime/Environment.h"
 #include "plugin/resources/ModuleResources.h"
 
@@ -72,8 +73,8 @@ void AppendExtension(std::string& list, const std::string& extension) {
 std::int32_t SelGetIndFormat(Tessel::Module* module, host::HostContext* /*context*/, void* param1, void* param2) {
   const std::uint16_t version = EngineVersion();
   const auto index = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(param1));
-  if (index < 0 || index >= static_cast<std::intptr_t>(std::size(kFormats))) return kFormatIndexPastEnd;
-  if (param2 == nullptr) return kFormatIndexPastEnd;
+  if (index < 0 || index >= static_cast<std::intptr_t>(std::size(kFormats))) return rc::kEndOfList;
+  if (param2 == nullptr) return rc::kEndOfList;
   const FormatRow& row = kFormats[index];
   auto* record = static_cast<host::FormatRecord*>(param2);
 

@@ -8,8 +8,6 @@ namespace reelwick {
 
 // Format flags the host receives for both formats.
 inline constexpr std::uint32_t kFormatFlags = 0xE618;
-// The answer past the last format: the host's end of the list.
-inline constexpr std::int32_t kFormatIndexPastEnd = 301;
 
 // The Nth file format the plug-in claims (index in param1, the host's format
 // record in param2): QuickTime movies, with the MPEG-4 family extensions only

@@ -41,7 +41,6 @@ namespace {
 using media::FourCC;
 
 constexpr std::int32_t kNoCodec = -1;  // the codec of a picture without a video track
-constexpr qt::OSErr kNoMovie = -2010;
 // What a description answers for a file whose stated properties no file
 // can hold: the engine's damaged-movie code, as an open of a damaged movie
 // box answers it, rather than the properties.
@@ -249,7 +248,7 @@ std::int32_t Describe(Reelwick& object, host::HostContext* context, host::FileIn
   std::int32_t code = rc::kSuccess;
   call.posterTime = object.movie ? qt::GetMoviePosterTime(object.movie) : 0;
   AttachSharedPort(object.movie, context);
-  const qt::OSErr error = object.movie ? qt::GetMoviesError() : kNoMovie;
+  const qt::OSErr error = object.movie ? qt::GetMoviesError() : qt::invalidMovie;
   if (error != qt::noErr) {
     code = MapDescribeError(error);
   } else {

@@ -14,6 +14,7 @@
 #include "plugin/audio/AudioImport.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/FileOperationRecord.h"
+#include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/movie/OpenMovieAtPath.h"
 #include "plugin/quicktime/Environment.h"
 #include "plugin/quicktime/Movies.h"
@@ -21,9 +22,6 @@
 namespace reelwick {
 
 namespace {
-
-constexpr std::int32_t kNoObject = 4;
-constexpr std::int32_t kOperationFailed = 14;
 
 std::string SystemPath(const std::u16string& path) {
   return Tessel::MakeStdString(Tessel::PathUtils::Win::StripUNC(Tessel::PathUtils::ToNormalizedPath(path)));
@@ -121,18 +119,20 @@ bool DeleteFileAtPath(const std::u16string& path) {
 std::int32_t SelFileOperation(void* param1) {
   Tessel::CriticalSectionLock lock(GlobalCriticalSection());
   const auto* record = static_cast<const host::FileOperationRecord*>(param1);
-  if (record == nullptr || record->sourcePath == nullptr || record->targetPath == nullptr) return kOperationFailed;
+  if (record == nullptr || record->sourcePath == nullptr || record->targetPath == nullptr) {
+    return rc::fileop::kOperationFailed;
+  }
   const std::u16string source(record->sourcePath);
   const std::u16string target(record->targetPath);
   const bool moving = record->moveFile != 0;
   auto* object = static_cast<Reelwick*>(record->object);
   if (object == nullptr) {
-    if (moving) return kNoObject;
+    if (moving) return rc::fileop::kMoveWithoutObject;
     // A copy that failed is reported, not passed off as done.
-    return CopyFileAtPath(source, target) ? 0 : kOperationFailed;
+    return CopyFileAtPath(source, target) ? 0 : rc::fileop::kOperationFailed;
   }
   if (object->movie == nullptr) OpenAsMovie(*object, target);
-  if (object->movie == nullptr) return kOperationFailed;
+  if (object->movie == nullptr) return rc::fileop::kOperationFailed;
 
   const bool sameFile = SameFile(SystemPath(source), SystemPath(target));
   bool done = false;
@@ -164,7 +164,7 @@ std::int32_t SelFileOperation(void* param1) {
     }
   }
   OpenAsMovie(*object, source);
-  return kOperationFailed;
+  return rc::fileop::kOperationFailed;
 }
 
 }  // namespace reelwick

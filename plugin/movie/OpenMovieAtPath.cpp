@@ -12,15 +12,9 @@
 namespace reelwick {
 namespace {
 
-constexpr std::int16_t kDontResolveDataRefs = 4;
-constexpr std::int32_t kNativePathStyle = -1;
-constexpr std::int32_t kHighQualityHint = 0x100;
-constexpr std::int32_t kSecondHint = 0x200000;
-constexpr qt::OSErr kBadFileName = -37;
 constexpr qt::OSErr kStringFailed = -1;
 constexpr std::size_t kLongPathPrefixLength = 4;
 constexpr std::size_t kFileSpecNameLimit = 255;
-constexpr std::int8_t kReadPermission = 1;
 
 struct CFStringRelease {
   void operator()(qt::CFStringRef text) const { qt::CFRelease(text); }
@@ -52,7 +46,7 @@ qt::OSErr OpenThroughFileSpec(const std::u16string& normalized, std::int16_t fla
   qt::FSSpec spec{};
   qt::c2pstrcpy(spec.name, name.c_str());
   std::int16_t fileRef = 0;
-  qt::OSErr err = qt::OpenMovieFile(&spec, &fileRef, kReadPermission);
+  qt::OSErr err = qt::OpenMovieFile(&spec, &fileRef, qt::fsRdPerm);
   if (err != qt::noErr) return err;
   qt::Movie movie = nullptr;
   err = qt::NewMovieFromFile(&movie, fileRef, nullptr, nullptr, flags, nullptr);
@@ -72,7 +66,7 @@ qt::OSErr OpenMovieAtPath(std::u16string_view path, qt::Movie* movie, qt::Handle
   *movie = nullptr;
   if (dataRef != nullptr) *dataRef = nullptr;
   if (dataRefType != nullptr) *dataRefType = 0;
-  const std::int16_t flags = resolveDataRefs ? 0 : kDontResolveDataRefs;
+  const std::int16_t flags = resolveDataRefs ? 0 : qt::newMovieDontResolveDataRefs;
 
   const std::u16string normalized = Tessel::PathUtils::ToNormalizedPath(path);
   const std::u16string stripped = Tessel::PathUtils::Win::StripUNC(normalized);
@@ -81,7 +75,8 @@ qt::OSErr OpenMovieAtPath(std::u16string_view path, qt::Movie* movie, qt::Handle
 
   DataRefHolder reference;
   qt::OSType referenceType = 0;
-  qt::OSErr err = qt::QTNewDataReferenceFromFullPathCFString(text.get(), kNativePathStyle, 0, &reference.handle, &referenceType);
+  qt::OSErr err = qt::QTNewDataReferenceFromFullPathCFString(text.get(), qt::kQTNativeDefaultPathStyle, 0,
+                                                              &reference.handle, &referenceType);
   if (err == qt::noErr) {
     qt::Movie made = nullptr;
     err = qt::NewMovieFromDataRef(&made, flags, nullptr, reference.handle, referenceType);
@@ -92,8 +87,8 @@ qt::OSErr OpenMovieAtPath(std::u16string_view path, qt::Movie* movie, qt::Handle
     }
     if (made != nullptr) {
       if (!HasMpeg4Extension(normalized)) {
-        qt::SetMoviePlayHints(made, kHighQualityHint, kHighQualityHint);
-        qt::SetMoviePlayHints(made, kSecondHint, kSecondHint);
+        qt::SetMoviePlayHints(made, qt::hintsHighQuality, qt::hintsHighQuality);
+        qt::SetMoviePlayHints(made, qt::hintsAllowDynamicResize, qt::hintsAllowDynamicResize);
       }
       *movie = made;
       if (dataRef != nullptr) *dataRef = reference.Release();
@@ -103,7 +98,7 @@ qt::OSErr OpenMovieAtPath(std::u16string_view path, qt::Movie* movie, qt::Handle
   // A reference not handed over is disposed of by its holder, whether or not
   // the movie was made.
   text.reset();
-  if (err == kBadFileName) err = OpenThroughFileSpec(normalized, flags, movie);
+  if (err == qt::bdNamErr) err = OpenThroughFileSpec(normalized, flags, movie);
   return err;
 }
 

@@ -1,3 +1,4 @@
+#include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/movie/SetTimecode.h"
 
 #include <cstring>
@@ -26,7 +27,6 @@ namespace reelwick {
 
 namespace {
 
-constexpr std::int32_t kWriteFailed = 2;
 using media::FourCC;
 constexpr qt::OSType kStartTextItem = 0xA954494D;       // '©TIM'
 constexpr qt::OSType kStartScaleItem = 0xA9545343;      // '©TSC'
@@ -176,7 +176,7 @@ bool WriteText(qt::UserData userData, qt::OSType type, std::string_view text) {
 std::int32_t SelSetTimecode(Reelwick* object, void* /*param1*/, void* param2) {
   Tessel::CriticalSectionLock lock(GlobalCriticalSection());
   const auto* record = static_cast<const host::TimecodeRecord*>(param2);
-  if (object == nullptr || record == nullptr) return kWriteFailed;
+  if (object == nullptr || record == nullptr) return rc::timecode::kWriteFailed;
   const std::string_view startText = Field(record->startText);
   const std::string_view trackStart = Field(record->trackStartText);
   const std::string_view reel = Field(record->reelName);
@@ -185,14 +185,14 @@ std::int32_t SelSetTimecode(Reelwick* object, void* /*param1*/, void* param2) {
   if (startText.empty() && trackStart.empty() && reel.empty() && trackReel.empty() && comment.empty()) return 0;
 
   SavedMovieCopy copy;
-  if (!copy.Open(object->path)) return kWriteFailed;
+  if (!copy.Open(object->path)) return rc::timecode::kWriteFailed;
   bool wroteTrack = false;
   std::int32_t videoIndex = 0, audioIndex = 0;
   if (!trackStart.empty()) {
-    if (!WriteTimecodeTrack(copy.Movie(), *record, videoIndex, audioIndex)) return kWriteFailed;
+    if (!WriteTimecodeTrack(copy.Movie(), *record, videoIndex, audioIndex)) return rc::timecode::kWriteFailed;
     wroteTrack = true;
   }
-  if (!trackReel.empty() && !WriteTrackReel(copy.Movie(), trackReel)) return kWriteFailed;
+  if (!trackReel.empty() && !WriteTrackReel(copy.Movie(), trackReel)) return rc::timecode::kWriteFailed;
   bool textsWritten = true;
   if (qt::UserData userData = qt::GetMovieUserData(copy.Movie()); userData != nullptr) {
     if (!startText.empty()) {
@@ -203,7 +203,7 @@ std::int32_t SelSetTimecode(Reelwick* object, void* /*param1*/, void* param2) {
     if (!reel.empty()) textsWritten &= WriteText(userData, kReelItem, reel);
     if (!comment.empty()) textsWritten &= WriteText(userData, kCommentItem, comment);
   }
-  if (!copy.Save()) return kWriteFailed;
+  if (!copy.Save()) return rc::timecode::kWriteFailed;
   AdoptSavedMovie(*object, copy.Release());
   // The indices name tracks of the saved movie; the old movie keeps its own
   // until it is replaced.
@@ -212,7 +212,7 @@ std::int32_t SelSetTimecode(Reelwick* object, void* /*param1*/, void* param2) {
     object->audioTrackIndex = audioIndex;
   }
   ReadDVPulldown(*object, true);
-  return textsWritten ? 0 : kWriteFailed;
+  return textsWritten ? 0 : rc::timecode::kWriteFailed;
 }
 
 }  // namespace reelwick

@@ -1,3 +1,4 @@
+#include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/movie/TrimFile.h"
 
 #include <string>
@@ -19,7 +20,6 @@ namespace reelwick {
 
 namespace {
 
-constexpr std::int32_t kTrimFailed = 2;
 constexpr qt::OSType kCreator = media::FourCC("Vltr");
 constexpr std::int32_t kFlattenFlags = qt::flattenAddMovieToDataFork | qt::flattenForceMovieResourceBeforeMovieData;
 
@@ -55,25 +55,25 @@ std::int32_t SelTrimFile(Reelwick* object, void* param1, void* param2) {
   const auto* trim = static_cast<const host::TrimRecord*>(param2);
   if (object == nullptr || source == nullptr || source->path == nullptr || trim == nullptr ||
       trim->destinationPath == nullptr) {
-    return kTrimFailed;
+    return rc::trim::kTrimFailed;
   }
   // The movie's scale: the frame rate's for video. For sound alone the
   // sample rate's, and the positions are converted into that same scale,
   // or the cut would land at the wrong place.
   const std::int32_t scale = object->videoTrackIndex != 0 ? object->rateScale : object->audioSampleRate;
-  if (scale <= 0 || trim->timeBase == 0) return kTrimFailed;
+  if (scale <= 0 || trim->timeBase == 0) return rc::trim::kTrimFailed;
   const std::int64_t startPos = ToMovieUnits(trim->trimStart, scale, trim->timeBase);
   const std::int64_t endPos = ToMovieUnits(trim->trimEnd, scale, trim->timeBase);
   if (startPos > 0x7FFFFFFF || endPos > 0x7FFFFFFF || startPos < -0x7FFFFFFFll || endPos < -0x7FFFFFFFll) {
-    return kTrimFailed;
+    return rc::trim::kTrimFailed;
   }
 
   MovieHolder copy;
   if (OpenMovieAtPath(std::u16string_view(source->path), &copy.movie) != qt::noErr || copy.movie == nullptr) {
-    return kTrimFailed;
+    return rc::trim::kTrimFailed;
   }
   qt::SetMovieTimeScale(copy.movie, scale);
-  if (qt::GetMoviesError() != qt::noErr) return kTrimFailed;
+  if (qt::GetMoviesError() != qt::noErr) return rc::trim::kTrimFailed;
   if (startPos > 0) qt::DeleteMovieSegment(copy.movie, 0, static_cast<qt::TimeValue>(startPos));
   const qt::TimeValue duration = qt::GetMovieDuration(copy.movie);
   if (endPos < duration) {
@@ -86,17 +86,17 @@ std::int32_t SelTrimFile(Reelwick* object, void* param1, void* param2) {
   qt::CFURLRef url = qt::CFURLCreateFromFileSystemRepresentation(
       nullptr, reinterpret_cast<const std::uint8_t*>(destination.data()), static_cast<std::int64_t>(destination.size()),
       false);
-  if (url == nullptr) return kTrimFailed;
+  if (url == nullptr) return rc::trim::kTrimFailed;
   DataRefHolder dataRef;
   qt::OSErr made = qt::QTNewDataReferenceFromCFURL(url, 0, &dataRef.handle, &dataRef.type);
   qt::CFRelease(url);
   // A data reference or a file that could not be made is a failed trim,
   // not a success the host would only notice by the missing file.
-  if (made != qt::noErr || dataRef.handle == nullptr) return kTrimFailed;
+  if (made != qt::noErr || dataRef.handle == nullptr) return rc::trim::kTrimFailed;
   MovieHolder written;
   written.movie = qt::FlattenMovieDataToDataRef(copy.movie, kFlattenFlags, dataRef.handle, dataRef.type, kCreator,
                                                 qt::smSystemScript, 0);
-  return written.movie != nullptr ? 0 : kTrimFailed;
+  return written.movie != nullptr ? 0 : rc::trim::kTrimFailed;
 }
 
 }  // namespace reelwick

@@ -14,10 +14,6 @@ namespace reelwick {
 
 namespace {
 
-constexpr std::int32_t kNoItem = 16;
-constexpr std::int32_t kNoMemory = 4;
-constexpr std::int32_t kBufferTooSmall = 5;
-
 // Reverses the `width` bytes at `offset` in place.
 void Reverse(std::uint8_t* bytes, std::int32_t offset, std::int32_t width) {
   std::reverse(bytes + offset, bytes + offset + width);
@@ -46,18 +42,18 @@ void FixUserDataByteOrder(std::uint32_t type, std::uint8_t* bytes, std::int32_t 
 std::int32_t SelGetUserData(Reelwick* object, void* /*param1*/, void* param2) {
   Tessel::CriticalSectionLock lock(GlobalCriticalSection());
   auto* record = static_cast<host::UserDataRecord*>(param2);
-  if (object == nullptr || record == nullptr || object->movie == nullptr) return kNoItem;
+  if (object == nullptr || record == nullptr || object->movie == nullptr) return rc::userdata::kNoItem;
   qt::UserData userData = qt::GetMovieUserData(object->movie);
-  if (userData == nullptr) return kNoItem;
+  if (userData == nullptr) return rc::userdata::kNoItem;
 
   HandleHolder item;
   item.handle = qt::NewHandle(0);
-  if (item.handle == nullptr) return kNoMemory;
-  if (qt::GetUserData(userData, item.handle, record->itemType, 1) != qt::noErr) return kNoItem;
+  if (item.handle == nullptr) return rc::userdata::kNoMemory;
+  if (qt::GetUserData(userData, item.handle, record->itemType, 1) != qt::noErr) return rc::userdata::kNoItem;
 
   const std::int32_t size = qt::GetHandleSize(item.handle);
   if (record->itemBuffer != nullptr && record->itemSize != 0) {
-    if (size > record->itemSize) return kBufferTooSmall;
+    if (size > record->itemSize) return rc::userdata::kBufferTooSmall;
     auto* bytes = reinterpret_cast<std::uint8_t*>(*item.handle);
     FixUserDataByteOrder(record->itemType, bytes, size);
     qt::BlockMove(bytes, record->itemBuffer, size);

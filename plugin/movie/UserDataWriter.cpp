@@ -1,3 +1,4 @@
+#include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/movie/UserDataWriter.h"
 
 #include "platform/tessel/CriticalSection.h"
@@ -18,9 +19,6 @@ namespace reelwick {
 
 namespace {
 
-constexpr std::int32_t kWriteFailed = 2;
-constexpr std::int32_t kNoMemory = 4;
-constexpr std::int32_t kNoCopy = 16;
 // Read and write access.
 constexpr std::int32_t kStorageFlags = qt::kDataHCanRead | qt::kDataHCanWrite;
 
@@ -91,27 +89,27 @@ std::int32_t SelSetUserData(Reelwick* object, void* /*param1*/, void* param2) {
   if (VLT::GetApplicationType() == VLT::ApplicationType::Editor) return 0;
   auto* record = static_cast<host::UserDataRecord*>(param2);
   if (object == nullptr || record == nullptr || (record->itemSize > 0 && record->itemBuffer == nullptr)) {
-    return kWriteFailed;
+    return rc::userdata::kWriteFailed;
   }
   // No handle has a negative size.
-  if (record->itemSize < 0) return kNoMemory;
+  if (record->itemSize < 0) return rc::userdata::kNoMemory;
 
   HandleHolder item;
   item.handle = qt::NewHandle(record->itemSize);
-  if (item.handle == nullptr) return kNoMemory;
+  if (item.handle == nullptr) return rc::userdata::kNoMemory;
   if (record->itemSize > 0) qt::BlockMove(record->itemBuffer, *item.handle, record->itemSize);
 
   SavedMovieCopy copy;
-  if (!copy.Open(object->path)) return kNoCopy;
+  if (!copy.Open(object->path)) return rc::userdata::kNoCopy;
   qt::UserData userData = qt::GetMovieUserData(copy.Movie());
-  if (userData == nullptr) return kNoCopy;
+  if (userData == nullptr) return rc::userdata::kNoCopy;
   // The item replaces every item of its type.
   while (qt::RemoveUserData(userData, record->itemType, 1) == qt::noErr) {
   }
   // Saving a copy whose new item could not be added would take the old
   // items out of the file and put nothing in their place.
-  if (qt::AddUserData(userData, item.handle, record->itemType) != qt::noErr) return kWriteFailed;
-  if (!copy.Save()) return kWriteFailed;
+  if (qt::AddUserData(userData, item.handle, record->itemType) != qt::noErr) return rc::userdata::kWriteFailed;
+  if (!copy.Save()) return rc::userdata::kWriteFailed;
   AdoptSavedMovie(*object, copy.Release());
   return 0;
 }

@@ -15,6 +15,7 @@ constexpr std::int16_t newMovieDontResolveDataRefs = 1 << 2;
 
 // Play hints.
 constexpr std::int32_t hintsHighQuality = 0x100;
+constexpr std::int32_t hintsAllowDynamicResize = 0x200000;
 
 // GetMovieNextInterestingTime flags.
 constexpr std::int16_t nextTimeMediaSample = 1 << 0;

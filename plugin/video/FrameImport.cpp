@@ -26,8 +26,6 @@ namespace reelwick {
 
 namespace {
 
-constexpr std::int32_t kPassThroughFailed = 3;
-constexpr std::int32_t kRenderFailed = 4;
 constexpr std::uint16_t kSingleTaskVersion = 0x0716;
 constexpr std::int32_t kBestQuality = 1;
 constexpr std::uint32_t kDeepWorldFormat = qt::FourCC("b64a");
@@ -173,27 +171,29 @@ std::int32_t PassThroughFrame(Reelwick& object, const host::FrameRequestRecord& 
 
   qt::HandleHolder data(qt::NewHandle(0));
   qt::HandleHolder description(qt::NewHandle(0));
-  if (data.handle == nullptr || description.handle == nullptr) return kPassThroughFailed;
+  if (data.handle == nullptr || description.handle == nullptr) return rc::frame::kPassThroughFailed;
   std::int32_t size = 0;
   if (qt::GetMediaSample(media, data.handle, 0, &size, mediaTime, nullptr, nullptr, description.handle, nullptr, 0,
                          nullptr, nullptr) != qt::noErr) {
-    return kPassThroughFailed;
+    return rc::frame::kPassThroughFailed;
   }
   if (object.height <= 0 || object.width <= 0 || size <= 0 || qt::GetHandleSize(data.handle) < size) {
-    return kPassThroughFailed;
+    return rc::frame::kPassThroughFailed;
   }
 
   const std::uint32_t format = request.formats[0].pixelFormat;
   HostFrame frame(object);
-  if (!frame.Create(object, format)) return kPassThroughFailed;
+  if (!frame.Create(object, format)) return rc::frame::kPassThroughFailed;
   char* pixels = nullptr;
   std::int32_t rowBytes = 0;
-  if (!frame.Pixels(host::kVPixAccessStored, &pixels, &rowBytes)) return kPassThroughFailed;
+  if (!frame.Pixels(host::kVPixAccessStored, &pixels, &rowBytes)) return rc::frame::kPassThroughFailed;
   const auto* sample = reinterpret_cast<const std::uint8_t*>(*data.handle);
   const std::int32_t sourceRowBytes = size / object.height;
 
   if (object.depthKey.codec == static_cast<std::int32_t>(qt::FourCC("raw "))) {
-    if (!CopyRawSample(object, sample, sourceRowBytes, pixels, rowBytes, wantDeep)) return kPassThroughFailed;
+    if (!CopyRawSample(object, sample, sourceRowBytes, pixels, rowBytes, wantDeep)) {
+      return rc::frame::kPassThroughFailed;
+    }
   } else {
     const std::int32_t code = RendererFormatCode(format);
     const std::int32_t frameBytes = PX_PixelFormatSize(code, object.width, object.height);
@@ -201,12 +201,12 @@ std::int32_t PassThroughFrame(Reelwick& object, const host::FrameRequestRecord& 
       // A stored DV frame is one block: it is copied whole, and one that is
       // not exactly a frame of the host's format (cut short, or of another
       // DV system) is not handed over as one.
-      if (size != frameBytes) return kPassThroughFailed;
+      if (size != frameBytes) return rc::frame::kPassThroughFailed;
       PX_CopyMemory(pixels, sample, static_cast<std::size_t>(size));
     } else {
       // Rows of a 4:2:2 sample must hold a whole picture row each.
       const std::int64_t needed = StoredRowBytes(code, object.width);
-      if (needed > 0 && sourceRowBytes < needed) return kPassThroughFailed;
+      if (needed > 0 && sourceRowBytes < needed) return rc::frame::kPassThroughFailed;
       const std::int32_t stride = rowBytes != 0 ? rowBytes : frameBytes;
       PX_Convert(sample, sourceRowBytes, code, pixels, stride, code, object.width, object.height, kBestQuality);
     }
@@ -229,7 +229,7 @@ std::int32_t RenderFrame(Reelwick& object, const host::FrameRequestRecord& reque
 
   if (object.width <= 0 || object.height <= 0 || object.width > std::numeric_limits<std::int16_t>::max() ||
       object.height > std::numeric_limits<std::int16_t>::max()) {
-    return kRenderFailed;
+    return rc::frame::kRenderFailed;
   }
   const qt::OSType wanted = wantDeep ? kDeepWorldFormat : qt::k32ARGBPixelFormat;
   qt::Rect rect;
@@ -257,7 +257,7 @@ std::int32_t RenderFrame(Reelwick& object, const host::FrameRequestRecord& reque
       object.offscreenWorld = nullptr;
       AttachSharedPort(object.movie, object.context);
       qt::DisposeGWorld(oldWorld);
-      return kRenderFailed;
+      return rc::frame::kRenderFailed;
     }
     object.offscreenWorldFormat = wanted;
     RequestWorldGamma(object, plan, object.offscreenWorld);
@@ -274,7 +274,7 @@ std::int32_t RenderFrame(Reelwick& object, const host::FrameRequestRecord& reque
   }
 
   HostFrame frame(object);
-  if (!frame.Create(object, RenderedFormat(request, formatIndex, wantDeep))) return kRenderFailed;
+  if (!frame.Create(object, RenderedFormat(request, formatIndex, wantDeep))) return rc::frame::kRenderFailed;
 
   if (!qt::GetMovieActive(object.movie)) qt::SetMovieActive(object.movie, true);
   qt::Rect box;
@@ -288,7 +288,7 @@ std::int32_t RenderFrame(Reelwick& object, const host::FrameRequestRecord& reque
   // A picture that could not be made (no decoder, a damaged sample) leaves
   // the world as it was: handing that over would show the previous frame
   // as this one.
-  if (qt::GetMoviesError() != qt::noErr) return kRenderFailed;
+  if (qt::GetMoviesError() != qt::noErr) return rc::frame::kRenderFailed;
 
   qt::PixMapHandle pixMap = qt::GetGWorldPixMap(object.offscreenWorld);
   qt::LockPixels(pixMap);
@@ -300,7 +300,7 @@ std::int32_t RenderFrame(Reelwick& object, const host::FrameRequestRecord& reque
   const std::int32_t worldRowBytes = qt::QTGetPixMapHandleRowBytes(pixMap);
   char* pixels = nullptr;
   std::int32_t rowBytes = 0;
-  if (base == nullptr || !frame.Pixels(host::kVPixAccessWrite, &pixels, &rowBytes)) return kRenderFailed;
+  if (base == nullptr || !frame.Pixels(host::kVPixAccessWrite, &pixels, &rowBytes)) return rc::frame::kRenderFailed;
   char* top = pixels + static_cast<std::ptrdiff_t>(object.height - 1) * rowBytes;
 
   CorrectWorldPixels(object, plan, object.offscreenWorld, wantDeep);
@@ -322,7 +322,7 @@ std::int32_t SelGetFrame(Reelwick* object, host::FrameRequestRecord* request) {
   // the description.
   if (object == nullptr || request == nullptr || request->formats == nullptr || request->formatCount <= 0 ||
       request->frame == nullptr || object->movie == nullptr || !object->described) {
-    return kPassThroughFailed;
+    return rc::frame::kPassThroughFailed;
   }
 
   bool wantDeep = false;
@@ -342,7 +342,7 @@ std::int32_t SelGetFrame(Reelwick* object, host::FrameRequestRecord* request) {
     std::int64_t ticks = 0;
     if (legacy == nullptr || legacy->ticksPerFrame == nullptr ||
         legacy->ticksPerFrame(object->rateScale, object->frameDuration, &ticks) != 0 || ticks <= 0) {
-      return kPassThroughFailed;
+      return rc::frame::kPassThroughFailed;
     }
     const double index = static_cast<double>(request->time) / static_cast<double>(ticks) + 0.5;
     // Times before the start show the first frame.
@@ -355,7 +355,7 @@ std::int32_t SelGetFrame(Reelwick* object, host::FrameRequestRecord* request) {
   if (object->videoTrackIndex != 0) {
     qt::Track track = qt::GetMovieIndTrack(object->movie, object->videoTrackIndex);
     qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
-    if (media == nullptr) return kPassThroughFailed;
+    if (media == nullptr) return rc::frame::kPassThroughFailed;
     const qt::TimeValue duration = qt::GetMovieDuration(object->movie);
     if (!object->preferBGRA && movieTime >= duration) movieTime = duration - object->frameDuration;
 

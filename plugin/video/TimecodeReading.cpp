@@ -1,3 +1,4 @@
+#include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/video/TimecodeReading.h"
 
 #include <cstring>
@@ -19,8 +20,6 @@
 namespace reelwick {
 
 namespace {
-
-constexpr std::int32_t kNoTimecode = 12;
 
 constexpr qt::OSType kStartTextItem = 0xA954494D;      // '©TIM'
 constexpr qt::OSType kStartScaleItem = 0xA9545343;     // '©TSC'
@@ -121,11 +120,11 @@ std::int32_t SelGetTimecode(Reelwick* object, void* /*param1*/, void* param2) {
 
   qt::Track track = qt::GetMovieIndTrackType(movie, 1, qt::TimeCodeMediaType, qt::movieTrackMediaType);
   if (track == nullptr) {
-    result = kNoTimecode;
+    result = rc::timecode::kNoTimecode;
   } else {
     TrackTimecode start;
     if (ReadTrackTimecode(track, true, start)) {
-      if (start.definition.frameDuration == 0 || start.value.frameCount < 0) return kNoTimecode;
+      if (start.definition.frameDuration == 0 || start.value.frameCount < 0) return rc::timecode::kNoTimecode;
       char text[kTimecodeTextSize];
       FormatTimecode(&start.value, text, sizeof text);
       PutField(record->trackStartText, text);
