@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "host/tool/ToolSupport.h"
-#include "plugin/analysis/TimeFormat.h"
 #include "plugin/hostsdk/AnalysisRecord.h"
 #include "plugin/hostsdk/Selectors.h"
+#include "plugin/hostsdk/TimeFormat.h"
 
 namespace reelwick::tool {
 namespace {

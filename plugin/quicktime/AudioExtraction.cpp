@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "media/audio/MovieAudioExtraction.h"
-#include "plugin/audio/AudioBufferList.h"
+#include "plugin/quicktime/AudioBuffers.h"
 
 namespace reelwick::qt {
 

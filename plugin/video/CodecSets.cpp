@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <array>
 
-#include "media/engine/Result.h"
 #include "platform/vlt/Application.h"
+#include "plugin/quicktime/Types.h"
 
 namespace reelwick {
 
 namespace {
 
-using media::FourCC;
+using qt::FourCC;
 
 constexpr std::array<std::uint32_t, 11> kDVFamily = {
     FourCC("dv1n"), FourCC("dv1p"), FourCC("dv5n"), FourCC("dv5p"), FourCC("dvc "), FourCC("dvcp"),
