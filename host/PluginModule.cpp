@@ -46,7 +46,15 @@ std::string PluginModule::DefaultPath() {
   std::string exe(buffer, static_cast<std::size_t>(length));
   const auto slash = exe.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : exe.substr(0, slash);
-  return dir + "/../lib/reelwick.so";
+  // A build tree keeps the module in lib/ beside bin/; an install keeps it
+  // in the library folder's reelwick/ folder. Both are found relative to
+  // the tool itself, so a staged or unpacked install works wherever it is.
+  const std::string built = dir + "/../lib/reelwick.so";
+#ifdef REELWICK_INSTALLED_MODULE
+  const std::string installed = dir + "/" REELWICK_INSTALLED_MODULE;
+  if (access(built.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+#endif
+  return built;
 }
 
 }  // namespace reelwick::refhost

@@ -24,8 +24,9 @@ class PluginModule {
 
   std::int32_t Call(std::int32_t selector, host::HostContext* context, void* param1, void* param2) const;
 
-  // The module beside the tool: <directory of the executable>/../lib/reelwick.so,
-  // unless REELWICK_PLUGIN names another.
+  // The module beside the tool: <directory of the executable>/../lib/reelwick.so
+  // in a build tree, else the installed one (lib/<multiarch>/reelwick/ of the
+  // tool's prefix), unless REELWICK_PLUGIN names another.
   static std::string DefaultPath();
 
  private:

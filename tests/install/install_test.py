@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""The Debian package: what it depends on, what it holds, and that the tool
+it installs finds the installed module and answers as the build tree does."""
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+TOOL = os.environ["REELWICK_TOOL"]
+BUILD = os.environ["REELWICK_BUILD_DIR"]
+FIXTURES = os.environ["REELWICK_FIXTURES"]
+VERSION = os.environ["REELWICK_VERSION"]
+
+WORK = tempfile.mkdtemp(prefix="reelwick-install-")
+MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True,
+                           check=True).stdout.strip()
+
+# Files of different kinds, so a packaged module that misses a codec or
+# a library shows.
+FIXTURE_FILES = ["dv_ntsc.mov", "h264_bframes.mp4", "aac_stereo.m4a", "dv_pal.dv"]
+
+
+def clean_env(prefs):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("REELWICK_") and k != "LD_LIBRARY_PATH"}
+    env["REELWICK_PREF_DIR"] = os.path.join(prefs, "prefs", "host", "app")
+    return env
+
+
+def run(tool, *args, prefs):
+    return subprocess.run([tool, *args], capture_output=True, text=True, env=clean_env(prefs), timeout=120)
+
+
+def loaded_module(version_text):
+    """The module path `reelwick --version` names, made normal."""
+    line = next(line for line in version_text.splitlines() if line.startswith("module: "))
+    if not line.startswith(f"module: {VERSION} (") or not line.endswith(")"):
+        raise AssertionError(line)
+    return os.path.normpath(line[len(f"module: {VERSION} ("):-1])
+
+
+def make_package():
+    out = os.path.join(WORK, "package")
+    subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", out],
+                   capture_output=True, text=True, check=True, timeout=600)
+    debs = glob.glob(os.path.join(out, "reelwick_*.deb"))
+    if len(debs) != 1:
+        raise AssertionError(f"cpack made {debs}")
+    return debs[0]
+
+
+DEB = None
+
+
+def setUpModule():
+    global DEB
+    DEB = make_package()
+
+
+def tearDownModule():
+    shutil.rmtree(WORK, ignore_errors=True)
+
+
+def control_field(name):
+    info = subprocess.run(["dpkg-deb", "-f", DEB, name], capture_output=True, text=True, check=True).stdout
+    return info.strip()
+
+
+class Package(unittest.TestCase):
+    def test_depends_on_debians_ffmpeg_expat_and_runtime(self):
+        depends = [d.strip().split(" ")[0] for d in control_field("Depends").split(",")]
+        # What the tool, the module and its host libraries link, by
+        # Debian's package names; the numbers are the sonames of FFmpeg 5.1.
+        for package in ["libavcodec59", "libavformat59", "libavutil57", "libswscale6", "libswresample4",
+                        "libexpat1", "libstdc++6", "libgcc-s1", "libc6"]:
+            with self.subTest(package=package):
+                self.assertIn(package, depends)
+        # The package's own libraries are not asked of anyone else.
+        for dep in depends:
+            self.assertNotIn("reelwick", dep)
+
+    def test_names_and_version(self):
+        self.assertEqual(control_field("Package"), "reelwick")
+        self.assertEqual(control_field("Version"), VERSION)
+        self.assertEqual(control_field("Architecture"),
+                         subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                                        check=True).stdout.strip())
+
+    def test_files_are_where_debian_puts_them(self):
+        listing = subprocess.run(["dpkg-deb", "-c", DEB], capture_output=True, text=True, check=True).stdout
+        paths = {line.split()[-1].lstrip(".") for line in listing.splitlines()}
+        lib = f"/usr/lib/{MULTIARCH}/reelwick"
+        for path in ["/usr/bin/reelwick", f"{lib}/reelwick.so", f"{lib}/libreelwick_platform.so",
+                     f"{lib}/libreelwick_media.so", "/usr/share/man/man1/reelwick.1",
+                     "/usr/share/reelwick/rules/StratavueQTDepthRulesMk4.xml",
+                     "/usr/share/reelwick/rules/StratavueQTGammaRulesMk4.xml"]:
+            with self.subTest(path=path):
+                self.assertIn(path, paths)
+        # Nothing of the build tree, and no development links or archives.
+        for path in paths:
+            self.assertFalse(path.endswith(".a"), path)
+            self.assertNotIn(BUILD, path)
+
+
+class Unpacked(unittest.TestCase):
+    """The package unpacked into a fresh folder: the tool there must find
+    its own module and libraries, relative to itself."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = os.path.join(WORK, "root")
+        subprocess.run(["dpkg-deb", "-x", DEB, cls.root], check=True)
+        cls.tool = os.path.join(cls.root, "usr", "bin", "reelwick")
+        cls.prefs = tempfile.mkdtemp(dir=WORK)
+
+    def test_runs_its_own_module(self):
+        result = run(self.tool, "--version", prefs=self.prefs)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        module = os.path.join(self.root, "usr", "lib", MULTIARCH, "reelwick", "reelwick.so")
+        self.assertEqual(loaded_module(result.stdout), module)
+        # The libraries it loaded are the unpacked ones, not the build's.
+        ldd = subprocess.run(["ldd", self.tool], capture_output=True, text=True, check=True).stdout
+        found = dict(re.findall(r"^\s*(\S+) => (\S+)", ldd, re.M))
+        for library in ["libreelwick_platform.so", "libreelwick_media.so"]:
+            with self.subTest(library=library):
+                self.assertEqual(os.path.normpath(found.get(library, "")),
+                                 os.path.join(self.root, "usr", "lib", MULTIARCH, "reelwick", library))
+
+    def test_info_answers_as_the_build_tree(self):
+        for name in FIXTURE_FILES:
+            with self.subTest(file=name):
+                path = os.path.join(FIXTURES, name)
+                built = run(TOOL, "info", path, "--json", prefs=self.prefs)
+                unpacked = run(self.tool, "info", path, "--json", prefs=self.prefs)
+                self.assertEqual(built.returncode, 0, built.stderr)
+                self.assertEqual(unpacked.returncode, 0, unpacked.stderr)
+                self.assertEqual(json.loads(unpacked.stdout), json.loads(built.stdout))
+                self.assertTrue(json.loads(built.stdout)["hasPicture"] or json.loads(built.stdout)["hasSound"])
+
+    def test_default_rule_documents_are_what_the_plugin_writes(self):
+        fresh = tempfile.mkdtemp(dir=WORK)
+        self.assertEqual(run(self.tool, "startup", prefs=fresh).returncode, 0)
+        for name in ["StratavueQTDepthRulesMk4.xml", "StratavueQTGammaRulesMk4.xml"]:
+            with self.subTest(document=name):
+                with open(os.path.join(fresh, "prefs", "Common", name), "rb") as f:
+                    written = f.read()
+                with open(os.path.join(self.root, "usr", "share", "reelwick", "rules", name), "rb") as f:
+                    packaged = f.read()
+                self.assertEqual(packaged, written)
+                self.assertIn(b"<", packaged)
+
+    def test_man_page_lists_every_command_of_help(self):
+        man = os.path.join(self.root, "usr", "share", "man", "man1", "reelwick.1")
+        with open(man) as f:
+            page = f.read()
+        self.assertTrue(page.startswith(".TH REELWICK 1"))
+        help_text = run(self.tool, "help", prefs=self.prefs).stdout
+        commands = [line.split()[0] for line in help_text.split("commands:\n")[1].split("\n\n")[0].splitlines()
+                    if line.startswith("  ") and not line.startswith("      ")]
+        self.assertGreater(len(commands), 15)
+        for command in commands:
+            with self.subTest(command=command):
+                self.assertIn(f".B {command.replace('-', chr(92) + '-')}\n", page)
+        # man itself reads it without a warning, where it is installed.
+        if shutil.which("man"):
+            rendered = subprocess.run(["man", "--warnings", "-l", man], capture_output=True, text=True,
+                                      env={**os.environ, "MANWIDTH": "100", "MAN_KEEP_FORMATTING": "0"})
+            self.assertEqual(rendered.returncode, 0, rendered.stderr)
+            self.assertEqual(rendered.stderr, "")
+            # man overstrikes bold and underlined letters with backspaces.
+            self.assertIn("pixelformats", re.sub(".\x08", "", rendered.stdout))
+
+
+@unittest.skipUnless(os.environ.get("REELWICK_APT_CHECK") == "1" and os.geteuid() == 0,
+                     "installing with apt-get is done as root when REELWICK_APT_CHECK=1")
+class AptInstalled(unittest.TestCase):
+    """The package installed as a user installs it: apt-get resolves its
+    dependencies from Debian's archive, and /usr/bin/reelwick answers as the
+    build tree does."""
+
+    def test_installed_tool_answers_as_the_build_tree(self):
+        env = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
+        subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", DEB], check=True, env=env,
+                       capture_output=True, timeout=900)
+        try:
+            prefs = tempfile.mkdtemp(dir=WORK)
+            path = os.path.join(FIXTURES, "dv_ntsc.mov")
+            installed = run("/usr/bin/reelwick", "info", path, "--json", prefs=prefs)
+            built = run(TOOL, "info", path, "--json", prefs=prefs)
+            self.assertEqual(installed.returncode, 0, installed.stderr)
+            self.assertEqual(json.loads(installed.stdout), json.loads(built.stdout))
+            version = run("/usr/bin/reelwick", "--version", prefs=prefs).stdout
+            self.assertEqual(loaded_module(version), f"/usr/lib/{MULTIARCH}/reelwick/reelwick.so")
+        finally:
+            subprocess.run(["apt-get", "remove", "-y", "-qq", "reelwick"], env=env, capture_output=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
