@@ -12,6 +12,8 @@ endif()
 include(GNUInstallDirs)
 
 set(REELWICK_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/reelwick)
+# Debian keeps a package's documents under the package's name.
+set(REELWICK_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/reelwick)
 
 # The tool finds an installed module relative to its own path, so a staged
 # install (DESTDIR, a package unpacked into any folder) works as well as one
@@ -31,6 +33,10 @@ install(TARGETS reelwick_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS reelwick LIBRARY DESTINATION ${REELWICK_INSTALL_MODULEDIR})
 install(TARGETS reelwick_platform reelwick_media
   LIBRARY DESTINATION ${REELWICK_INSTALL_MODULEDIR} NAMELINK_SKIP)
+# What a host developer needs: the C header, the guide and the example.
+install(FILES ${PROJECT_SOURCE_DIR}/include/reelwick/host_api.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/reelwick)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/hosting.md DESTINATION ${REELWICK_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/minimal_host.c DESTINATION ${REELWICK_INSTALL_DOCDIR}/examples)
 
 if(CMAKE_CROSSCOMPILING)
   # The generated pages below need the built tool to run on this machine.

@@ -14,6 +14,8 @@ TOOL = os.environ["REELWICK_TOOL"]
 BUILD = os.environ["REELWICK_BUILD_DIR"]
 FIXTURES = os.environ["REELWICK_FIXTURES"]
 VERSION = os.environ["REELWICK_VERSION"]
+MINIMAL_HOST = os.environ["REELWICK_MINIMAL_HOST"]
+CC = os.environ.get("REELWICK_C_COMPILER", "cc")
 
 WORK = tempfile.mkdtemp(prefix="reelwick-install-")
 MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True,
@@ -151,6 +153,31 @@ class Unpacked(unittest.TestCase):
                     packaged = f.read()
                 self.assertEqual(packaged, written)
                 self.assertIn(b"<", packaged)
+
+    def test_example_builds_from_the_installed_header_and_runs_the_installed_module(self):
+        usr = os.path.join(self.root, "usr")
+        example = os.path.join(usr, "share", "doc", "reelwick", "examples", "minimal_host.c")
+        self.assertTrue(os.path.exists(os.path.join(usr, "share", "doc", "reelwick", "hosting.md")))
+        built = os.path.join(WORK, "minimal_host")
+        # Nothing of the source tree on the include path: the package's
+        # header only.
+        compile_run = subprocess.run([CC, "-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror",
+                                      "-I", os.path.join(usr, "include"), example, "-ldl", "-o", built],
+                                     capture_output=True, text=True)
+        self.assertEqual(compile_run.returncode, 0, compile_run.stderr)
+        module = os.path.join(usr, "lib", MULTIARCH, "reelwick", "reelwick.so")
+        for name in ["h264_bframes.mp4", "dv_ntsc.mov"]:
+            with self.subTest(file=name):
+                path = os.path.join(FIXTURES, name)
+                env = clean_env(self.prefs)
+                env["XDG_CONFIG_HOME"] = os.path.join(self.prefs, "config")
+                installed = subprocess.run([built, module, path], capture_output=True, text=True, env=env,
+                                           timeout=120)
+                reference = subprocess.run([MINIMAL_HOST, os.path.join(BUILD, "lib", "reelwick.so"), path],
+                                           capture_output=True, text=True, env=env, timeout=120)
+                self.assertEqual(installed.returncode, 0, installed.stderr)
+                self.assertEqual(installed.stdout, reference.stdout)
+                self.assertIn("frame 0: bgra", installed.stdout)
 
     def test_man_page_lists_every_command_of_help(self):
         man = os.path.join(self.root, "usr", "share", "man", "man1", "reelwick.1")
