@@ -267,6 +267,53 @@ TEST(BadInput, MissingBoxesLoseTheTrackOrTheMovie) {
   }
 }
 
+// A table whose count names more entries than its box holds is refused
+// with the track, whatever the form: reading on would make up the missing
+// entries (as zero sizes, offsets or durations) and hand the host samples
+// that are not in the file.
+TEST(BadInput, CountsOfOneEntryMoreThanTheBoxHoldsLoseTheTrack) {
+  struct Case {
+    const char* type;
+    std::size_t countAt;  // offset of the count from the payload start
+    bool compact;
+    std::uint8_t fieldSize;
+    bool largeOffsets;
+  };
+  const Case cases[] = {
+      {"stsz", 8, false, 0, false}, {"stz2", 8, true, 16, false}, {"stz2", 8, true, 8, false},
+      {"stts", 4, false, 0, false}, {"ctts", 4, false, 0, false}, {"stss", 4, false, 0, false},
+      {"stsc", 4, false, 0, false}, {"stco", 4, false, 0, false}, {"co64", 4, false, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.fieldSize));
+    MovieSpec spec;
+    spec.frameSizes = {90, 17, 200, 3, 128, 255};  // listed one by one, not one size for all
+    spec.compactSizes = c.compact;
+    spec.compactFieldSize = c.fieldSize;
+    spec.largeOffsets = c.largeOffsets;
+    spec.syncSamples = {1, 4};
+    spec.displayOffsets = {0, 2, 1, 0, 2, 1};
+    const auto whole = MakeMovie(spec);
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(OpenMovie(WriteScratch("counted-whole.mov", whole), 0, movie), err::kNone);
+    ASSERT_EQ(movie->TrackCount(), 1);
+    ASSERT_EQ(movie->IndTrack(1)->media.SampleCount(), 6u);
+
+    auto boxes = LocateAll(whole);
+    auto box = std::find_if(boxes.begin(), boxes.end(), [&](const Located& b) {
+      return b.type == GetU32(reinterpret_cast<const std::uint8_t*>(c.type));
+    });
+    ASSERT_NE(box, boxes.end());
+    auto bytes = whole;
+    const std::uint32_t count = GetU32(bytes.data() + box->payload + c.countAt);
+    Put32(bytes, box->payload + c.countAt, count + 1);
+    EXPECT_EQ(OpenAndReadAll(bytes, "counted-one-more.mov"), err::kNone);
+    movie.reset();
+    ASSERT_EQ(OpenMovie(WriteScratch("counted-one-more.mov", bytes), 0, movie), err::kNone);
+    EXPECT_EQ(movie->TrackCount(), 0);
+  }
+}
+
 TEST(BadInput, FilesThatAreNotMoviesAtAll) {
   std::vector<std::vector<std::uint8_t>> files = {
       {},

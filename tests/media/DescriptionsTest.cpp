@@ -311,6 +311,38 @@ TEST(UserDataItems, TextItemsRegionsAndRawItems) {
   EXPECT_EQ(UserData::Parse(cut).Items().size(), 1u);
 }
 
+// A text item is a list of whole entries (size, region, text) and nothing
+// else: bytes left over after the last entry, or an entry that runs past
+// the item, mean the item holds something other than text, and reading it
+// as text would hand the host part of an unknown structure.
+TEST(UserDataItems, TextItemsAreWholeEntriesAndNothingMore) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> item;
+    Result result;
+    const char* text;
+  };
+  const auto entry = Cat({U16(5), U16(0), Text("Hello")});
+  const Case cases[] = {
+      {"one entry", entry, err::kNone, "Hello"},
+      {"two entries", Cat({U16(2), U16(4), Text("Hi"), entry}), err::kNone, "Hello"},
+      {"an empty text", Cat({U16(0), U16(0)}), err::kNone, ""},
+      {"one byte after the entry", Cat({entry, {0}}), err::kUserDataItemNotFound, ""},
+      {"two bytes after the entry", Cat({entry, U16(0)}), err::kUserDataItemNotFound, ""},
+      {"three bytes after the entry", Cat({entry, Text("abc")}), err::kUserDataItemNotFound, ""},
+      {"a text that runs past the item", Cat({U16(6), U16(0), Text("Hello")}), err::kUserDataItemNotFound, ""},
+      {"an entry head cut short", Cat({entry, U16(1), U16(0)}), err::kUserDataItemNotFound, ""},
+      {"no entry at all", {}, err::kUserDataItemNotFound, ""},
+  };
+  for (const auto& c : cases) {
+    UserData list = UserData::Parse(Box("\xA9" "des", c.item));
+    ASSERT_EQ(list.Count(0xA9646573), 1) << c.what;
+    std::string text = "left over";
+    EXPECT_EQ(list.GetText(0xA9646573, 1, 0, text), c.result) << c.what;
+    EXPECT_EQ(text, c.text) << c.what;
+  }
+}
+
 TEST(UserDataItems, MovieAndMetadataItemsOfTheFixtures) {
   auto movie = OpenFixture("chapters.mov");
   EXPECT_NE(movie->userData.Find(FourCC("chpl"), 1), nullptr);

@@ -3,7 +3,9 @@
 // and what happens when the runs disagree or the data is cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 
 #include "media/movie/SampleTable.h"
 
@@ -150,23 +152,92 @@ TEST(SampleTable, DisplayOrderWalksSamplesByTheTimeTheyAreShown) {
 }
 
 TEST(SampleTable, SyncSearchesFindTheNearestSyncSample) {
-  SampleTable::Tables t;
-  t.sampleCount = 10;
-  t.constantSize = 1;
-  t.times = {{10, 1}};
-  t.chunks = {{1, 10, 1}};
-  t.chunkOffsets = {0};
-  t.hasSyncTable = true;
-  t.syncSamples = {7, 1, 4, 4, 0, 99};  // unsorted, a duplicate and two out of range
-  SampleTable table;
-  ASSERT_EQ(SampleTable::Build(t, 1, 0, table), err::kNone);
-  EXPECT_EQ(table.SyncSampleCount(), 3u);
-  EXPECT_EQ(table.NextSync(2), 4u);
-  EXPECT_EQ(table.NextSync(8), 0u);
-  EXPECT_EQ(table.PreviousSync(6), 4u);
-  EXPECT_EQ(table.PreviousSync(10), 7u);
-  EXPECT_TRUE(table.IsSync(7));
-  EXPECT_FALSE(table.IsSync(8));
+  struct Case {
+    const char* what;
+    bool hasSyncTable;
+    std::vector<std::uint32_t> stored;  // as the file lists them
+    std::vector<std::uint32_t> syncs;   // what the table must make of them
+  };
+  const Case cases[] = {
+      {"unsorted, a duplicate and two out of range", true, {7, 1, 4, 4, 0, 99}, {1, 4, 7}},
+      {"the last sample only", true, {10}, {10}},
+      {"none at all", true, {}, {}},
+      {"no table: every sample", false, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleTable::Tables t;
+    t.sampleCount = 10;
+    t.constantSize = 1;
+    t.times = {{10, 1}};
+    t.chunks = {{1, 10, 1}};
+    t.chunkOffsets = {0};
+    t.hasSyncTable = c.hasSyncTable;
+    t.syncSamples = c.stored;
+    SampleTable table;
+    ASSERT_EQ(SampleTable::Build(t, 1, 0, table), err::kNone);
+    EXPECT_EQ(table.SyncSampleCount(), c.syncs.size());
+    // Every number, sync or not, against the plain reading: a sync sample
+    // is its own nearest sync sample either way.
+    for (std::uint32_t n = 0; n <= 11; ++n) {
+      std::uint32_t next = 0, previous = 0;
+      for (std::uint32_t s : c.syncs) {
+        if (s >= std::max(n, 1u) && next == 0) next = s;
+        if (n != 0 && s <= n) previous = s;
+      }
+      if (n > 10) next = 0;
+      EXPECT_EQ(table.NextSync(n), next) << n;
+      EXPECT_EQ(table.PreviousSync(n), previous) << n;
+      EXPECT_EQ(table.IsSync(n), std::find(c.syncs.begin(), c.syncs.end(), n) != c.syncs.end()) << n;
+    }
+  }
+}
+
+// Finding a sample by time across run boundaries, against the plain
+// reading of the runs: the sample whose decode interval holds the time.
+// Runs of zero duration (what a negative stored duration reads as) hold no
+// time at all, so a time at their start belongs to the next run that
+// lasts.
+TEST(SampleTable, TimesAtRunBoundariesFindTheSampleThatHoldsThem) {
+  const std::vector<std::vector<SampleTable::TimeRun>> runLists = {
+      {{3, 10}, {2, 7}, {4, 1}},
+      {{1, 5}, {1, 6}, {1, 7}, {1, 8}},
+      {{2, 10}, {3, 0}, {2, 10}},
+      {{2, 0}, {3, 4}},
+      {{3, 4}, {2, 0}},
+      {{1, 0x7FFFFFFF}, {2, 1}},
+  };
+  for (const auto& runs : runLists) {
+    SampleTable::Tables t;
+    for (const auto& run : runs) t.sampleCount += run.count;
+    t.constantSize = 1;
+    t.times = runs;
+    t.chunks = {{1, t.sampleCount, 1}};
+    t.chunkOffsets = {0};
+    const Expanded e = Expand(t);
+    SampleTable table;
+    ASSERT_EQ(SampleTable::Build(t, 1, 0, table), err::kNone);
+    std::set<std::int64_t> probes = {-1, table.TotalDuration(), table.TotalDuration() + 1};
+    for (std::uint32_t i = 0; i < t.sampleCount; ++i) {
+      for (std::int64_t d : {-1, 0, 1}) probes.insert(e.time[i] + d);
+      probes.insert(e.time[i] + e.duration[i] - 1);
+    }
+    for (std::int64_t time : probes) {
+      std::uint32_t holder = 0;
+      for (std::uint32_t i = 0; i < t.sampleCount; ++i) {
+        if (e.time[i] <= time && time < e.time[i] + e.duration[i]) holder = i + 1;
+      }
+      EXPECT_EQ(table.SampleNumberAtTime(time), holder) << "run list starting " << runs[0].count << "x"
+                                                        << runs[0].duration << ", time " << time;
+      SampleEntry sample;
+      EXPECT_EQ(table.SampleAtTime(time, sample), holder != 0);
+      if (holder != 0) {
+        EXPECT_EQ(sample.number, holder);
+        EXPECT_EQ(sample.decodeTime, e.time[holder - 1]);
+        EXPECT_EQ(sample.duration, e.duration[holder - 1]);
+      }
+    }
+  }
 }
 
 TEST(SampleTable, DisagreeingTablesKeepOnlyWhatEveryTableDescribes) {
@@ -206,24 +277,51 @@ TEST(SampleTable, DisagreeingTablesKeepOnlyWhatEveryTableDescribes) {
 }
 
 TEST(SampleTable, DataPastTheEndOfTheFileIsCutAtTheFirstSampleThatDoesNotFit) {
+  // Eight samples of 10 bytes in two chunks of four, at 0..40 and 40..80
+  // unless the case places them elsewhere.
+  struct Case {
+    std::uint64_t limit;
+    std::uint32_t kept;
+    std::uint64_t firstChunkAt = 0;
+    std::uint64_t secondChunkAt = 40;
+  };
+  const Case cases[] = {
+      {65, 6},  // inside sample 7
+      {60, 6},  // exactly after sample 6, inside the second chunk
+      {61, 6},
+      {59, 5},
+      {40, 4},  // exactly at the chunk boundary
+      {80, 8},  // exactly the data: nothing is lost
+      {79, 7},
+      {10, 1},  // exactly the first sample
+      {9, 0},
+      {80, 8, 40, 0},  // chunks stored in reverse: the first ends exactly at the end of the file
+      {79, 3, 40, 0},
+      {65, 0, 1000, 40},  // the first chunk is wholly outside
+  };
   for (bool constant : {true, false}) {
-    SampleTable::Tables t;
-    t.sampleCount = 8;
-    if (constant) {
-      t.constantSize = 10;
-    } else {
-      t.sizes = std::vector<std::uint32_t>(8, 10);
+    for (const auto& c : cases) {
+      SampleTable::Tables t;
+      t.sampleCount = 8;
+      if (constant) {
+        t.constantSize = 10;
+      } else {
+        t.sizes = std::vector<std::uint32_t>(8, 10);
+      }
+      t.times = {{8, 1}};
+      t.chunks = {{1, 4, 1}};
+      t.chunkOffsets = {c.firstChunkAt, c.secondChunkAt};
+      SampleTable table;
+      ASSERT_EQ(SampleTable::Build(t, 1, c.limit, table), err::kNone);
+      EXPECT_EQ(table.SampleCount(), c.kept) << (constant ? "constant" : "listed") << " sizes, limit " << c.limit
+                                             << ", chunks at " << c.firstChunkAt << " and " << c.secondChunkAt;
+      EXPECT_EQ(table.TotalDuration(), c.kept) << c.limit;
+      if (c.kept > 0) {
+        SampleEntry last;
+        ASSERT_TRUE(table.SampleAt(c.kept, last));
+        EXPECT_LE(last.offset + last.size, c.limit);
+      }
     }
-    t.times = {{8, 1}};
-    t.chunks = {{1, 4, 1}};
-    t.chunkOffsets = {0, 40};  // samples 5..8 lie at 40..80
-    SampleTable table;
-    ASSERT_EQ(SampleTable::Build(t, 1, 65, table), err::kNone);
-    EXPECT_EQ(table.SampleCount(), 6u) << constant;  // 60..70 does not fit in 65 bytes
-    EXPECT_EQ(table.TotalDuration(), 6);
-    t.chunkOffsets = {1000, 40};  // the first chunk is wholly outside
-    ASSERT_EQ(SampleTable::Build(t, 1, 65, table), err::kNone);
-    EXPECT_EQ(table.SampleCount(), 0u);
   }
 }
 

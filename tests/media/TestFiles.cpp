@@ -70,8 +70,14 @@ std::vector<std::uint8_t> ImageDescription() {
               U16(48), U32(72 << 16), U32(72 << 16), U32(0), U16(1), name, U16(24), U16(0xFFFF)});
 }
 
+std::vector<std::uint32_t> FrameSizes(const MovieSpec& spec) {
+  return spec.frameSizes.empty() ? std::vector<std::uint32_t>(spec.frames, spec.frameSize) : spec.frameSizes;
+}
+
 std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffset) {
-  std::uint64_t mediaDuration = std::uint64_t{spec.frames} * spec.frameDuration;
+  const std::vector<std::uint32_t> sizes = FrameSizes(spec);
+  const auto frames = static_cast<std::uint32_t>(sizes.size());
+  std::uint64_t mediaDuration = std::uint64_t{frames} * spec.frameDuration;
   std::uint32_t trackDuration =
       static_cast<std::uint32_t>(mediaDuration * static_cast<std::uint64_t>(spec.movieScale) / spec.mediaScale);
   auto mvhd = Box("mvhd", Cat({U32(0), U32(0), U32(0), U32(static_cast<std::uint32_t>(spec.movieScale)),
@@ -80,9 +86,14 @@ std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffs
   auto tkhd = Box("tkhd", Cat({U32(0x0000000F), U32(0), U32(0), U32(1), U32(0), U32(trackDuration), Zeros(8),
                                U16(0), U16(0), U16(0), U16(0), Matrix(), U32(64 << 16), U32(48 << 16)}));
   std::vector<std::uint8_t> edts;
-  if (!spec.editEntries.empty()) edts = Box("edts", Box("elst", Cat({U32(0), spec.editEntries})));
-  auto mdhd = Box("mdhd", Cat({U32(0), U32(0), U32(0), U32(static_cast<std::uint32_t>(spec.mediaScale)),
-                               U32(static_cast<std::uint32_t>(mediaDuration)), U16(0), U16(0)}));
+  if (!spec.editEntries.empty()) {
+    edts = Box("edts", Box("elst", Cat({U32(std::uint32_t{spec.editVersion} << 24), spec.editEntries})));
+  }
+  auto mdhd = spec.editVersion == 1
+                  ? Box("mdhd", Cat({U32(0x01000000), U64(0), U64(0), U32(static_cast<std::uint32_t>(spec.mediaScale)),
+                                     U64(mediaDuration), U16(0), U16(0)}))
+                  : Box("mdhd", Cat({U32(0), U32(0), U32(0), U32(static_cast<std::uint32_t>(spec.mediaScale)),
+                                     U32(static_cast<std::uint32_t>(mediaDuration)), U16(0), U16(0)}));
   auto hdlr = Box("hdlr", Cat({U32(0), Text("mhlr"), Text("vide"), Text("appl"), U32(0), U32(0),
                                std::vector<std::uint8_t>{5}, Text("Video")}));
   auto entry = !spec.dataReferenceAlias.empty() ? Box("alis", Cat({U32(0), spec.dataReferenceAlias}))
@@ -91,7 +102,7 @@ std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffs
                    : Box("url ", Cat({U32(0), Text(spec.dataReferenceUrl.c_str()), std::vector<std::uint8_t>{0}}));
   auto dref = Box("dinf", Box("dref", Cat({U32(0), U32(1), entry})));
   auto stsd = Box("stsd", Cat({U32(0), U32(1), ImageDescription()}));
-  auto stts = Box("stts", Cat({U32(0), U32(1), U32(spec.frames), U32(spec.frameDuration)}));
+  auto stts = Box("stts", Cat({U32(0), U32(1), U32(frames), U32(spec.frameDuration)}));
   std::vector<std::uint8_t> stss;
   if (!spec.syncSamples.empty()) {
     std::vector<std::uint8_t> entries = U32(static_cast<std::uint32_t>(spec.syncSamples.size()));
@@ -107,17 +118,33 @@ std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffs
   auto stsc = Box("stsc", Cat({U32(0), U32(1), U32(1), U32(1), U32(1)}));
   std::vector<std::uint8_t> stsz;
   if (spec.compactSizes) {
-    // Reserved 24 bits, a field size of 16, the count, then each size.
-    std::vector<std::uint8_t> sizes = Cat({U32(0), U32(16), U32(spec.frames)});
-    for (std::uint32_t i = 0; i < spec.frames; ++i) sizes = Cat({sizes, U16(static_cast<std::uint16_t>(spec.frameSize))});
-    stsz = Box("stz2", sizes);
+    // Reserved 24 bits, the field size, the count, then each size; two
+    // 4-bit sizes share a byte, the first in its high half.
+    std::vector<std::uint8_t> sizeTable = Cat({U32(0), U32(spec.compactFieldSize), U32(frames)});
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      if (spec.compactFieldSize == 16) {
+        sizeTable = Cat({sizeTable, U16(static_cast<std::uint16_t>(sizes[i]))});
+      } else if (spec.compactFieldSize == 8) {
+        sizeTable.push_back(static_cast<std::uint8_t>(sizes[i]));
+      } else if (i % 2 == 0) {
+        sizeTable.push_back(static_cast<std::uint8_t>(sizes[i] << 4));
+      } else {
+        sizeTable.back() = static_cast<std::uint8_t>(sizeTable.back() | (sizes[i] & 0x0F));
+      }
+    }
+    stsz = Box("stz2", sizeTable);
+  } else if (!spec.frameSizes.empty()) {
+    std::vector<std::uint8_t> sizeTable = Cat({U32(0), U32(0), U32(frames)});
+    for (std::uint32_t size : sizes) sizeTable = Cat({sizeTable, U32(size)});
+    stsz = Box("stsz", sizeTable);
   } else {
-    stsz = Box("stsz", Cat({U32(0), U32(spec.frameSize), U32(spec.frames)}));
+    stsz = Box("stsz", Cat({U32(0), U32(spec.frameSize), U32(frames)}));
   }
-  std::vector<std::uint8_t> offsets = Cat({U32(0), U32(spec.frames)});
-  for (std::uint32_t i = 0; i < spec.frames; ++i) {
-    const std::uint64_t offset = std::uint64_t{dataOffset} + std::uint64_t{i} * spec.frameSize;
+  std::vector<std::uint8_t> offsets = Cat({U32(0), U32(frames)});
+  std::uint64_t offset = dataOffset;
+  for (std::uint32_t i = 0; i < frames; ++i) {
     offsets = Cat({offsets, spec.largeOffsets ? U64(offset) : U32(static_cast<std::uint32_t>(offset))});
+    offset += sizes[i];
   }
   auto stco = Box(spec.largeOffsets ? "co64" : "stco", offsets);
   auto stbl = Box("stbl", Cat({stsd, stts, ctts, stss, stsc, stsz, stco}));
@@ -131,9 +158,10 @@ std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffs
 
 std::vector<std::uint8_t> MakeMovie(const MovieSpec& spec) {
   auto ftyp = Box("ftyp", Cat({Text("qt  "), U32(0x200), Text("qt  ")}));
+  const std::vector<std::uint32_t> sizes = FrameSizes(spec);
   std::vector<std::uint8_t> data;
-  for (std::uint32_t i = 0; i < spec.frames; ++i) {
-    data.insert(data.end(), spec.frameSize, static_cast<std::uint8_t>(i + 1));
+  for (std::uint32_t i = 0; i < sizes.size(); ++i) {
+    data.insert(data.end(), sizes[i], static_cast<std::uint8_t>(i + 1));
   }
   auto mdat = Box("mdat", data);
   if (!spec.movieFirst) {

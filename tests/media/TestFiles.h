@@ -32,6 +32,9 @@ struct MovieSpec {
   std::int32_t mediaScale = 25;
   std::int32_t movieScale = 600;
   std::vector<std::uint8_t> editEntries;  // count, then entries; empty: no edit list
+  // 1: the entries above are in the 64-bit form (duration and media time of
+  // 8 bytes each), and so is the media header's duration.
+  std::uint8_t editVersion = 0;
   std::vector<std::uint32_t> syncSamples;  // empty: every sample is sync
   std::vector<std::int32_t> displayOffsets;  // per sample; empty: none
   bool movieFirst = true;
@@ -41,8 +44,13 @@ struct MovieSpec {
   std::vector<std::uint8_t> dataReferenceAlias;
   // 'co64' (64-bit chunk offsets) in place of 'stco'.
   bool largeOffsets = false;
-  // 'stz2' with 16-bit sizes listed per sample in place of 'stsz'.
+  // 'stz2' with sizes of compactFieldSize bits (4, 8 or 16) listed per
+  // sample in place of 'stsz'.
   bool compactSizes = false;
+  std::uint8_t compactFieldSize = 16;
+  // Non-empty: each frame's own size (frames and frameSize are then
+  // taken from it), listed per sample in the size table.
+  std::vector<std::uint32_t> frameSizes;
 };
 std::vector<std::uint8_t> MakeMovie(const MovieSpec& spec);
 
