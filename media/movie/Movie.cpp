@@ -29,7 +29,7 @@ Result Movie::SetTimeScale(std::int32_t scale) {
   std::int32_t old = timeScale_;
   for (auto& track : tracks) {
     track->edits = track->storedEdits;
-    for (auto& edit : track->edits) edit.trackDuration = ConvertTime(edit.trackDuration, fileTimeScale, scale);
+    for (auto& edit : track->edits.Change()) edit.trackDuration = ConvertTime(edit.trackDuration, fileTimeScale, scale);
     track->declaredDuration = ConvertTime(track->declaredDuration, old, scale);
   }
   posterTime = ConvertTime(posterTime, old, scale);
@@ -144,11 +144,14 @@ Found NextSampleTime(const Track& track, std::int64_t time, bool edgeOK, bool sy
   const Media& media = track.media;
   const SampleTable& table = media.samples;
   if (table.SampleCount() == 0 || media.timeScale <= 0) return {};
-  std::int64_t start = 0;
-  for (const auto& edit : track.EffectiveEdits()) {
-    std::int64_t end = start + edit.trackDuration;
-    std::int64_t editStart = start;
-    start = end;
+  // Edits that end at or before the time show nothing after it: start at
+  // the first that ends later.
+  Edit whole;
+  const std::span<const Edit> edits = track.EffectiveEditsView(whole);
+  for (std::size_t index = track.FirstEditEndingAfter(time); index < edits.size(); ++index) {
+    const Edit& edit = edits[index];
+    std::int64_t editStart = track.EditStart(index);
+    std::int64_t end = editStart + edit.trackDuration;
     if (end <= time) continue;
     if (edit.mediaTime < 0 || edit.trackDuration <= 0) continue;
     // The sample on show when the edit begins counts as appearing there.
@@ -247,18 +250,14 @@ Found PreviousSampleTime(const Track& track, std::int64_t time, bool edgeOK, boo
 
 // Edit boundaries after (or before, going back) `time`.
 Found EditTime(const Track& track, std::int64_t time, bool edgeOK, bool backward) {
-  Found best;
-  std::int64_t start = 0;
-  for (const auto& edit : track.EffectiveEdits()) {
-    bool qualifies = backward ? (start < time || (start == time && edgeOK))
-                              : (start > time || (start == time && edgeOK));
-    if (qualifies) {
-      if (!backward) return {start, edit.trackDuration};
-      best = {start, edit.trackDuration};
-    }
-    start += edit.trackDuration;
-  }
-  return best;
+  Edit whole;
+  const std::span<const Edit> edits = track.EffectiveEditsView(whole);
+  // Going forward the first edit that starts after the time (at it with
+  // edgeOK); going back the last that starts before it.
+  const std::size_t before = track.EditsStartingBefore(time, backward ? edgeOK : !edgeOK);
+  const std::size_t index = backward ? before - 1 : before;
+  if ((backward && before == 0) || index >= edits.size()) return {};
+  return {track.EditStart(index), edits[index].trackDuration};
 }
 
 }  // namespace

@@ -8,44 +8,74 @@ namespace media {
 
 __extension__ typedef __int128 Wide;
 
+namespace {
+
+// The one edit that plays the whole media of a track without an edit list;
+// of no length when the media has none.
+Edit WholeMedia(const Track& track) {
+  std::int32_t scale = track.movie ? track.movie->TimeScale() : track.media.timeScale;
+  return Edit{Movie::ConvertTime(track.media.Duration(), track.media.timeScale, scale), 0, 0x10000};
+}
+
+}  // namespace
+
 std::vector<Edit> Track::EffectiveEdits() const {
   if (hasEditList) return edits;
-  std::int32_t scale = movie ? movie->TimeScale() : media.timeScale;
-  std::int64_t length = Movie::ConvertTime(media.Duration(), media.timeScale, scale);
-  if (length <= 0) return {};
-  return {Edit{length, 0, 0x10000}};
+  const Edit whole = WholeMedia(*this);
+  if (whole.trackDuration <= 0) return {};
+  return {whole};
+}
+
+std::span<const Edit> Track::EffectiveEditsView(Edit& whole) const {
+  if (hasEditList) return edits.List();
+  whole = WholeMedia(*this);
+  return whole.trackDuration > 0 ? std::span<const Edit>(&whole, 1) : std::span<const Edit>();
+}
+
+std::size_t Track::FirstEditEndingAfter(std::int64_t time) const {
+  if (hasEditList) return edits.FirstEndingAfter(time);
+  const std::int64_t length = WholeMedia(*this).trackDuration;
+  return length > 0 && time < length ? 0 : (length > 0 ? 1 : 0);
+}
+
+std::size_t Track::EditsStartingBefore(std::int64_t time, bool orAt) const {
+  if (hasEditList) return edits.CountStartingBefore(time, orAt);
+  if (WholeMedia(*this).trackDuration <= 0) return 0;
+  return (0 < time || (orAt && time == 0)) ? 1 : 0;
+}
+
+std::int64_t Track::EditStart(std::size_t index) const {
+  if (hasEditList) return edits.StartOf(index);
+  return index == 0 ? 0 : std::max<std::int64_t>(WholeMedia(*this).trackDuration, 0);
 }
 
 std::int64_t Track::Duration() const {
-  if (!hasEditList) {
-    std::int32_t scale = movie ? movie->TimeScale() : media.timeScale;
-    return Movie::ConvertTime(media.Duration(), media.timeScale, scale);
-  }
-  std::int64_t total = 0;
-  for (const auto& edit : edits) total += edit.trackDuration;
-  return total;
+  if (!hasEditList) return WholeMedia(*this).trackDuration;
+  return edits.Total();
 }
 
 std::int64_t Track::TrackTimeToMediaTime(std::int64_t time, std::int64_t* editStart, std::int64_t* editEnd,
                                          std::int32_t* rate) const {
   if (time < 0 || media.timeScale <= 0) return -1;
   std::int32_t movieScale = movie ? movie->TimeScale() : media.timeScale;
-  std::int64_t start = 0;
-  for (const auto& edit : EffectiveEdits()) {
-    std::int64_t end = start + edit.trackDuration;
-    if (time >= start && time < end) {
-      if (editStart) *editStart = start;
-      if (editEnd) *editEnd = end;
-      if (rate) *rate = edit.rate;
-      if (edit.mediaTime < 0) return -1;
-      if (edit.rate == 0) return edit.mediaTime;
-      Wide offset = static_cast<Wide>(time - start) * media.timeScale * edit.rate;
-      Wide divisor = static_cast<Wide>(movieScale) * 0x10000;
-      return edit.mediaTime + static_cast<std::int64_t>(offset / divisor);
-    }
-    start = end;
+  Edit whole;
+  const std::span<const Edit> list = EffectiveEditsView(whole);
+  std::size_t index = 0;
+  if (hasEditList) {
+    if (!edits.Find(time, index)) return -1;
+  } else if (list.empty() || time >= whole.trackDuration) {
+    return -1;
   }
-  return -1;
+  const Edit& edit = list[index];
+  const std::int64_t start = EditStart(index);
+  if (editStart) *editStart = start;
+  if (editEnd) *editEnd = start + edit.trackDuration;
+  if (rate) *rate = edit.rate;
+  if (edit.mediaTime < 0) return -1;
+  if (edit.rate == 0) return edit.mediaTime;
+  Wide offset = static_cast<Wide>(time - start) * media.timeScale * edit.rate;
+  Wide divisor = static_cast<Wide>(movieScale) * 0x10000;
+  return edit.mediaTime + static_cast<std::int64_t>(offset / divisor);
 }
 
 Track* Track::Reference(std::uint32_t type, std::int32_t index) const {

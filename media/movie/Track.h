@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "media/movie/EditList.h"
 #include "media/movie/Matrix.h"
 #include "media/movie/Media.h"
 #include "media/movie/UserData.h"
@@ -11,15 +13,6 @@
 namespace media {
 
 class Movie;
-
-// One edit of a track: a span of track time (movie time scale) that plays
-// media from mediaTime (media time scale) at rate. mediaTime -1 is an empty
-// edit; rate 0 is a dwell edit that holds the picture at mediaTime.
-struct Edit {
-  std::int64_t trackDuration = 0;
-  std::int64_t mediaTime = 0;
-  std::int32_t rate = 0x10000;  // 16.16
-};
 
 class Track {
  public:
@@ -34,7 +27,7 @@ class Track {
   std::int64_t declaredDuration = 0;  // the track header's, movie time scale
   // The edit list in the current movie time scale, and as read (in the
   // file's movie time scale) so rescaling never accumulates rounding.
-  std::vector<Edit> edits;
+  EditList edits;
   std::vector<Edit> storedEdits;
   bool hasEditList = false;
   // Track references: type -> track IDs, in stored order.
@@ -48,13 +41,26 @@ class Track {
   std::int64_t Duration() const;
   // The media time shown at track time `time` (movie time scale): -1 in an
   // empty edit, before 0 or past the end. `editStart` and `editEnd` receive
-  // the track-time span of the edit that holds the time, and `editIndex` its
-  // 0-based index, when asked for.
+  // the track-time span of the edit that holds the time, and `rate` its
+  // rate, when asked for. A binary search over the edits' starts.
   std::int64_t TrackTimeToMediaTime(std::int64_t time, std::int64_t* editStart = nullptr,
                                     std::int64_t* editEnd = nullptr, std::int32_t* rate = nullptr) const;
   // The edits as the movie uses them: the stored list, or one edit that
   // plays the whole media when there is none.
   std::vector<Edit> EffectiveEdits() const;
+  // The same without copying: the stored list, or `whole` (filled here)
+  // when there is none. The lookups below answer over this view in a
+  // binary search, so walks over many edits never start from the first.
+  std::span<const Edit> EffectiveEditsView(Edit& whole) const;
+  // Index of the first effective edit that ends after `time` (their count
+  // when none).
+  std::size_t FirstEditEndingAfter(std::int64_t time) const;
+  // Number of effective edits that start before `time` (at or before it
+  // with `orAt`).
+  std::size_t EditsStartingBefore(std::int64_t time, bool orAt) const;
+  // Track time at which effective edit `index` starts (the end of the last
+  // for their count).
+  std::int64_t EditStart(std::size_t index) const;
   // Track at `index` (1-based) among the references of `type`.
   Track* Reference(std::uint32_t type, std::int32_t index) const;
   std::int32_t ReferenceCount(std::uint32_t type) const;

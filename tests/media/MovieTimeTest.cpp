@@ -83,6 +83,22 @@ TEST(MovieTime, WithoutAnEditListTheWholeMediaPlaysFromZero) {
   EXPECT_EQ(track.TrackTimeToMediaTime(24), 1);
   EXPECT_EQ(track.TrackTimeToMediaTime(239), 9);
   EXPECT_EQ(track.TrackTimeToMediaTime(240), -1);
+  // The whole media is one edit from 0 to 240, for the edit walks too.
+  struct Case {
+    std::int64_t from;
+    bool edge, back;
+    std::int64_t time;
+  };
+  const Case cases[] = {{-1, false, false, 0}, {0, true, false, 0}, {0, false, false, -1}, {0, false, true, -1},
+                        {0, true, true, 0},    {5, false, true, 0}, {240, true, false, -1}};
+  for (const Case& c : cases) {
+    std::int64_t time = 0, duration = 0;
+    const auto flags = static_cast<std::int16_t>(kNextTimeTrackEdit | (c.edge ? kNextTimeEdgeOK : 0));
+    ASSERT_EQ(movie->NextInterestingTime(flags, {}, c.from, c.back ? -0x10000 : 0x10000, &time, &duration),
+              err::kNone);
+    EXPECT_EQ(time, c.time) << c.from << " edge " << c.edge << " back " << c.back;
+    EXPECT_EQ(duration, c.time < 0 ? 0 : 240) << c.from;
+  }
 }
 
 TEST(MovieTime, NextSampleTimesFollowTheEdits) {
@@ -224,6 +240,196 @@ TEST(MovieTime, FirstVisualSamplesOfTheBFrameMovieAreEvenlySpaced) {
   const std::uint32_t ears[] = {kAudioMediaCharacteristic};
   auto sound = WalkSamples(*movie, kNextTimeMediaSample, ears);
   EXPECT_GE(sound.size(), 46u);
+}
+
+// The edit lookups answer by a binary search over the edits' starts; these
+// walk every time of many edit lists against the plain definition: the
+// first edit, in order, whose span holds the time.
+struct Looked {
+  std::int64_t media = -1, start = -1, end = -1;
+  std::int32_t rate = -1;
+  bool operator==(const Looked&) const = default;
+};
+
+Looked LookUpInOrder(const std::vector<Edit>& edits, std::int64_t time, std::int32_t mediaScale,
+                     std::int32_t movieScale) {
+  if (time < 0) return {};
+  std::int64_t start = 0;
+  for (const Edit& edit : edits) {
+    const std::int64_t end = start + edit.trackDuration;
+    if (time >= start && time < end) {
+      Looked out{-1, start, end, edit.rate};
+      if (edit.mediaTime >= 0) {
+        out.media = edit.rate == 0 ? edit.mediaTime
+                                   : edit.mediaTime + (time - start) * mediaScale * edit.rate /
+                                                          (std::int64_t{movieScale} * 0x10000);
+      }
+      return out;
+    }
+    start = end;
+  }
+  return {};
+}
+
+Looked LookUp(const Track& track, std::int64_t time) {
+  Looked out;
+  out.media = track.TrackTimeToMediaTime(time, &out.start, &out.end, &out.rate);
+  return out;
+}
+
+// Edits of every kind, with runs of edits of no length among them.
+std::vector<std::vector<Edit>> EditLists() {
+  std::vector<std::vector<Edit>> lists = {
+      {},
+      {{0, 0, 0x10000}},
+      {{0, 3, 0x10000}, {48, -1, 0x10000}, {0, 7, 0x10000}, {0, 8, 0x10000}, {96, 2, 0x10000},
+       {48, 5, 0}, {48, 0, 0x20000}, {0, 9, 0x10000}},
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const std::int64_t durations[] = {0, 0, 1, 13, 24, 48, 100};
+  const std::int64_t mediaTimes[] = {-1, 0, 2, 5, 9};
+  const std::int32_t rates[] = {0x10000, 0x10000, 0, 0x20000, 0x8000};
+  for (int k = 0; k < 120; ++k) {
+    std::vector<Edit> list(next(12));
+    for (Edit& edit : list) edit = {durations[next(7)], mediaTimes[next(5)], rates[next(5)]};
+    lists.push_back(list);
+  }
+  return lists;
+}
+
+TEST(MovieTime, EditLookupsAgreeWithTheEditsInOrder) {
+  auto movie = Open("lookups.mov", EditedSpec());
+  ASSERT_TRUE(movie);
+  Track& track = *movie->IndTrack(1);
+  for (const auto& list : EditLists()) {
+    track.edits = list;
+    std::int64_t total = 0;
+    for (const Edit& edit : list) total += edit.trackDuration;
+    ASSERT_EQ(track.Duration(), total);
+    for (std::int64_t time = -2; time <= total + 2; ++time) {
+      ASSERT_EQ(LookUp(track, time), LookUpInOrder(list, time, 25, 600)) << "time " << time << " of " << list.size();
+      // Edit boundaries: the first edit starting after the time (at it
+      // with the edge flag) going forward, the last before it going back.
+      for (const bool edge : {false, true}) {
+        for (const bool back : {false, true}) {
+          std::int64_t want = -1, wantDuration = 0, start = 0;
+          for (const Edit& edit : list) {
+            const bool qualifies = back ? (start < time || (start == time && edge))
+                                        : (start > time || (start == time && edge));
+            if (qualifies && (back || want < 0)) {
+              want = start;
+              wantDuration = edit.trackDuration;
+            }
+            start += edit.trackDuration;
+          }
+          std::int64_t got = 0, gotDuration = 0;
+          const auto flags = static_cast<std::int16_t>(kNextTimeTrackEdit | (edge ? kNextTimeEdgeOK : 0));
+          ASSERT_EQ(movie->NextInterestingTime(flags, {}, time, back ? -0x10000 : 0x10000, &got, &gotDuration),
+                    err::kNone);
+          ASSERT_EQ(got, want) << "time " << time << " edge " << edge << " back " << back;
+          ASSERT_EQ(gotDuration, wantDuration) << "time " << time << " edge " << edge << " back " << back;
+        }
+      }
+    }
+    // Samples: a sample appears where an edit begins on it or where the
+    // shown sample changes inside an edit, and lasts while it is shown.
+    // The media's ten samples show [k, k + 1) at scale 25.
+    auto shown = [&](std::int64_t time) {
+      const Looked at = LookUpInOrder(list, time, 25, 600);
+      return at.media >= 0 && at.media < 10 ? at.media : -1;
+    };
+    std::vector<Walk> appearances;
+    for (std::int64_t time = 0; time < total; ++time) {
+      const Looked at = LookUpInOrder(list, time, 25, 600);
+      if (shown(time) < 0) continue;
+      if (time == at.start || shown(time - 1) != shown(time)) appearances.push_back({time, 0});
+      appearances.back().duration += 1;
+    }
+    for (std::int64_t time = -3; time <= total + 1; ++time) {
+      for (const bool edge : {false, true}) {
+        Walk want{-1, 0};
+        for (const Walk& w : appearances) {
+          if (w.time > time || (edge && w.time == time)) {
+            want = w;
+            break;
+          }
+        }
+        std::int64_t got = 0, gotDuration = 0;
+        const auto flags = static_cast<std::int16_t>(kNextTimeMediaSample | (edge ? kNextTimeEdgeOK : 0));
+        ASSERT_EQ(movie->NextInterestingTime(flags, {}, time, 0x10000, &got, &gotDuration), err::kNone);
+        ASSERT_EQ(got, want.time) << "sample after " << time << " edge " << edge << " of " << list.size();
+        ASSERT_EQ(gotDuration, want.duration) << "sample after " << time << " edge " << edge;
+      }
+    }
+  }
+}
+
+TEST(MovieTime, EditsOfNoLengthChangeNeitherMappingNorSampleWalks) {
+  auto plain = Open("no-length-plain.mov", EditedSpec());
+  auto padded = Open("no-length-padded.mov", EditedSpec());
+  ASSERT_TRUE(plain && padded);
+  const std::vector<Edit> edits = plain->IndTrack(1)->edits;
+  // The same edits with edits of no length before, between (in runs) and
+  // after them.
+  std::vector<Edit> withGaps = {{0, 4, 0x10000}};
+  for (const Edit& edit : edits) {
+    withGaps.push_back(edit);
+    withGaps.push_back({0, 1, 0x10000});
+    withGaps.push_back({0, -1, 0x10000});
+  }
+  padded->IndTrack(1)->edits = withGaps;
+  for (std::int64_t time = -1; time <= 241; ++time) {
+    EXPECT_EQ(padded->IndTrack(1)->TrackTimeToMediaTime(time), plain->IndTrack(1)->TrackTimeToMediaTime(time))
+        << time;
+  }
+  for (const std::int16_t flags : {kNextTimeMediaSample, kNextTimeStep, kNextTimeSyncSample}) {
+    const auto a = WalkSamples(*plain, flags);
+    const auto b = WalkSamples(*padded, flags);
+    ASSERT_EQ(a.size(), b.size()) << flags;
+    ASSERT_FALSE(a.empty());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(b[i].time, a[i].time) << i;
+      EXPECT_EQ(b[i].duration, a[i].duration) << i;
+    }
+  }
+  // Walking back from every time finds what the plain edits find.
+  for (std::int64_t time = 0; time <= 250; time += 7) {
+    std::int64_t a = 0, ad = 0, b = 0, bd = 0;
+    plain->NextInterestingTime(kNextTimeMediaSample, {}, time, -0x10000, &a, &ad);
+    padded->NextInterestingTime(kNextTimeMediaSample, {}, time, -0x10000, &b, &bd);
+    EXPECT_EQ(b, a) << time;
+    EXPECT_EQ(bd, ad) << time;
+  }
+}
+
+TEST(MovieTime, ChangedEditsAreLookedUpAfresh) {
+  auto movie = Open("changed-edits.mov", EditedSpec());
+  ASSERT_TRUE(movie);
+  Track& track = *movie->IndTrack(1);
+  ASSERT_EQ(track.TrackTimeToMediaTime(48), 2);  // the starts are worked out here
+  ASSERT_EQ(track.Duration(), 240);
+  // In place: the empty first edit grows by a frame, so every later edit
+  // starts a frame later.
+  track.edits.Change()[0].trackDuration = 72;
+  EXPECT_EQ(track.TrackTimeToMediaTime(48), -1);
+  EXPECT_EQ(track.TrackTimeToMediaTime(72), 2);
+  EXPECT_EQ(track.Duration(), 264);
+  // Replaced: one edit playing the media from frame 1.
+  track.edits = std::vector<Edit>{{240, 1, 0x10000}};
+  EXPECT_EQ(track.TrackTimeToMediaTime(0), 1);
+  EXPECT_EQ(track.Duration(), 240);
+  // A copy answers for its own edits.
+  EditList copy = track.edits;
+  track.edits = std::vector<Edit>{{24, 3, 0x10000}};
+  std::size_t index = 9;
+  EXPECT_TRUE(copy.Find(239, index));
+  EXPECT_EQ(index, 0u);
+  EXPECT_FALSE(track.edits.Find(24, index));
+  EXPECT_EQ(copy.Total(), 240);
 }
 
 TEST(MovieTime, TrackQueriesByTypeCharacteristicAndReference) {
