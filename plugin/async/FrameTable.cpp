@@ -91,11 +91,16 @@ bool BuildFrameTable(qt::Movie movie, std::int32_t trackIndex, std::int32_t fram
   qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
   if (media == nullptr) return false;
   if (qt::GetMediaSampleDescriptionCount(media) > 1) return false;
+  // Asked only whether a table can be made, the answer is in the checks
+  // above: the engine hands every sample table out in pieces that cover
+  // time, so the copy, the per-sample lists and the mapping of every frame
+  // would all be made only to be thrown away.
+  if (!wantTable) return true;
 
   Samples samples;
   if (!CollectSamples(media, samples)) return false;
 
-  const bool keep = wantTable && table != nullptr;
+  const bool keep = table != nullptr;
   if (keep) table->reserve(frameCount > 0 ? static_cast<std::size_t>(frameCount) : 0);
   std::int64_t i = 0;
   std::int64_t t = 0;
@@ -109,7 +114,7 @@ bool BuildFrameTable(qt::Movie movie, std::int32_t trackIndex, std::int32_t fram
     if (keep) table->push_back(samples.places[static_cast<std::size_t>(j)]);
     t += frameDuration;
   }
-  return !wantTable || (table != nullptr && !table->empty());
+  return table != nullptr && !table->empty();
 }
 
 }  // namespace reelwick

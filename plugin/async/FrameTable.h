@@ -18,10 +18,13 @@ using FrameTable = std::vector<FrameTableEntry>;
 // shown at its time. With `wantTable` the frames' (offset, size) go to
 // `table` (replacing what it held). False when the track or media is
 // missing, the media has more than one sample description, reading the
-// sample table fails, or a table was wanted and no frame maps.
+// sample table fails, or a table was wanted and no frame maps. Without
+// `wantTable` only the track, its media and its descriptions are checked:
+// nothing is scanned.
 //
-// The cost is one pass over the samples plus a binary search per frame, so
-// hour-long media cost what their sample count says.
+// The cost is one pass over the samples plus, per frame, a binary search
+// over the edits and a step through the samples, so hour-long media of many
+// edits cost what their sample and edit counts say.
 bool BuildFrameTable(qt::Movie movie, std::int32_t trackIndex, std::int32_t frameDuration, std::int32_t frameCount,
                      FrameTable* table, bool wantTable);
 

@@ -62,5 +62,35 @@ TEST(BuildFrameTable, FramesPastTheMediaRepeatTheLastSampleAndBadTracksFail) {
   EXPECT_FALSE(BuildFrameTable(d.object->movie, d.object->videoTrackIndex, d.object->frameDuration, 0, &table, true));
 }
 
+TEST(BuildFrameTable, MediaOfTwoDescriptionsHasNoTableWhetherOrNotOneIsWanted) {
+  std::vector<std::uint8_t> file = ReadBytes(Fixture("dv_pal.mov"));
+  ASSERT_LT(FindBoxes(file, {Code("mdat")})[0].at, FindBoxes(file, {Code("moov")})[0].at);
+  // The video track's description, stated twice.
+  std::vector<Box> chain;
+  std::vector<std::uint32_t> path;
+  for (const std::uint32_t level : {Code("moov"), Code("trak"), Code("mdia"), Code("minf"), Code("stbl"),
+                                    Code("stsd")}) {
+    path.push_back(level);
+    chain.push_back(FindBoxes(file, path).at(0));
+  }
+  const Box& stsd = chain.back();
+  ASSERT_EQ(GetU32(file, stsd.Payload() + 4), 1u);
+  const std::size_t entry = stsd.Payload() + 8;
+  const std::vector<std::uint8_t> copy(file.begin() + static_cast<std::ptrdiff_t>(entry),
+                                       file.begin() + static_cast<std::ptrdiff_t>(entry + GetU32(file, entry)));
+  PutU32(file, stsd.Payload() + 4, 2);
+  InsertInto(file, chain, stsd.End(), copy);
+  Describer d(TempCopy(file, "dv_two_descriptions.mov"));
+  ASSERT_EQ(d.Call(), 0);
+  EXPECT_NE(+d.info.frameTable, 1);
+  FrameTable table;
+  const std::int32_t frames = d.object->duration / d.object->frameDuration;
+  EXPECT_FALSE(BuildFrameTable(d.object->movie, d.object->videoTrackIndex, d.object->frameDuration, frames, nullptr,
+                               false));
+  EXPECT_FALSE(BuildFrameTable(d.object->movie, d.object->videoTrackIndex, d.object->frameDuration, frames, &table,
+                               true));
+  EXPECT_FALSE(BuildFrameTable(d.object->movie, 99, d.object->frameDuration, frames, nullptr, false));
+}
+
 }  // namespace
 }  // namespace reelwick::describetest
