@@ -15,3 +15,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(reelwick_warnings INTERFACE -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
 endif()
+# The Windows build speaks the POSIX file calls through the platform's
+# Win32 layer, included before every C++ source of the project.
+if(WIN32)
+  target_compile_options(reelwick_warnings INTERFACE
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/platform/win32/PosixOnWin32.h>")
+endif()
+if(WIN32)
+  target_include_directories(reelwick_warnings INTERFACE ${PROJECT_SOURCE_DIR}/platform/win32/compat)
+endif()

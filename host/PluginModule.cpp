@@ -1,7 +1,13 @@
 #include "host/PluginModule.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/Win32Text.h"
+#else
 #include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -15,6 +21,28 @@ PluginModule::~PluginModule() {
   entry_ = nullptr;
 }
 
+#ifdef _WIN32
+// The module by its UTF-16 path, as a Windows host loads it; the folder of
+// the module is searched for the libraries it needs (the engine, the
+// platform, FFmpeg), not the host's current folder.
+bool PluginModule::Load(const std::string& path, std::string& message) {
+  const std::wstring wide = reelwick::win32::Utf8ToWide(path);
+  HMODULE library = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (library == nullptr) {
+    message = "cannot load the plug-in module " + path + ": error " + std::to_string(GetLastError());
+    return false;
+  }
+  FARPROC symbol = GetProcAddress(library, "xImportEntry");
+  if (symbol == nullptr) {
+    message = "the plug-in module " + path + " has no entry point xImportEntry";
+    FreeLibrary(library);
+    return false;
+  }
+  library_ = library;
+  entry_ = reinterpret_cast<EntryFn>(reinterpret_cast<void*>(symbol));
+  return true;
+}
+#else
 bool PluginModule::Load(const std::string& path, std::string& message) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
@@ -32,6 +60,7 @@ bool PluginModule::Load(const std::string& path, std::string& message) {
   entry_ = reinterpret_cast<EntryFn>(symbol);
   return true;
 }
+#endif
 
 std::int32_t PluginModule::Call(std::int32_t selector, host::HostContext* context, void* param1,
                                 void* param2) const {
@@ -40,6 +69,15 @@ std::int32_t PluginModule::Call(std::int32_t selector, host::HostContext* contex
 
 std::string PluginModule::DefaultPath() {
   if (const char* chosen = std::getenv("REELWICK_PLUGIN"); chosen != nullptr && *chosen != '\0') return chosen;
+#ifdef _WIN32
+  // Beside the executable, as a Windows host keeps its plug-ins.
+  wchar_t buffer[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, buffer, sizeof buffer / sizeof buffer[0]);
+  if (length == 0 || length >= sizeof buffer / sizeof buffer[0]) return "Reelwick.dll";
+  std::string exe = reelwick::win32::WideToUtf8(std::wstring_view(buffer, length));
+  const auto slash = exe.find_last_of("\\/");
+  return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "\\Reelwick.dll";
+#else
   char buffer[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (length <= 0) return "reelwick.so";
@@ -55,6 +93,7 @@ std::string PluginModule::DefaultPath() {
   if (access(built.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
 #endif
   return built;
+#endif
 }
 
 }  // namespace reelwick::refhost

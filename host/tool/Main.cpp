@@ -7,6 +7,8 @@
 #include "host/tool/HelpText.h"
 #include "host/tool/ToolSupport.h"
 #include "host/tool/VersionText.h"
+#include "platform/win32/CommandLine.h"
+#include "platform/win32/CommandLine.h"
 
 int main(int argc, char** argv) {
   using namespace reelwick::tool;
@@ -14,8 +16,9 @@ int main(int argc, char** argv) {
     PrintUsage(std::cerr);
     return kExitUsage;
   }
-  const std::string name = argv[1];
-  const Arguments args(argv + 2, argv + argc);
+  const std::vector<std::string> all = reelwick::platform::Utf8Arguments(argc, argv);
+  const std::string name = all[1];
+  const Arguments args(all.begin() + 2, all.end());
   if (name == "help" || name == "--help" || name == "-h") {
     // --man is how the build writes the man page from this same table.
     if (args.size() == 1 && args[0] == "--man") {

@@ -5,10 +5,9 @@
 
 #include "media/graphics/MovieDrawing.h"
 #include "media/video/MoviePlayback.h"
+#include "media/movie/WideInt.h"
 
 namespace media {
-
-__extension__ typedef __int128 Wide;
 
 // Out of line, as what they make and free is only known here.
 Movie::Movie() = default;

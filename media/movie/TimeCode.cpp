@@ -4,6 +4,7 @@
 
 #include "media/movie/ByteReader.h"
 #include "media/movie/MovieErrors.h"
+#include "media/movie/WideInt.h"
 
 namespace media {
 
@@ -73,7 +74,6 @@ Result TimeCodeAtTime(const Media& media, std::int64_t mediaTime, std::int32_t* 
   std::int64_t frame = static_cast<std::int32_t>(GetU32(bytes));
   // Whole frames past the sample's start, counted in the definition's scale.
   if (def.frameDuration > 0 && def.timeScale > 0 && media.timeScale > 0) {
-    __extension__ typedef __int128 Wide;
     std::int64_t elapsed = static_cast<std::int64_t>(static_cast<Wide>(mediaTime - sample.decodeTime) *
                                                      def.timeScale / media.timeScale);
     frame += elapsed / def.frameDuration;

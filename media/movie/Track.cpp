@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "media/movie/Movie.h"
+#include "media/movie/WideInt.h"
 
 namespace media {
-
-__extension__ typedef __int128 Wide;
 
 namespace {
 

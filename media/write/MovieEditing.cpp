@@ -15,12 +15,11 @@
 #include "media/movie/Descriptions.h"
 #include "media/write/TableExtraction.h"
 #include "media/write/WritableFile.h"
+#include "media/movie/WideInt.h"
 
 namespace media {
 
 namespace {
-
-__extension__ typedef __int128 Wide;
 
 std::string HandlerNameFor(std::uint32_t type) {
   switch (type) {

@@ -8,12 +8,11 @@
 #include "media/write/MovieBoxWriter.h"
 #include "media/write/TableExtraction.h"
 #include "media/write/WritableFile.h"
+#include "media/movie/WideInt.h"
 
 namespace media {
 
 namespace {
-
-__extension__ typedef __int128 Wide;
 
 constexpr std::uint64_t kCopyPiece = 8u << 20;
 

@@ -1,7 +1,11 @@
 #include "platform/tessel/PathUtils.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <vector>
@@ -11,6 +15,7 @@
 namespace Tessel::PathUtils {
 namespace {
 
+#ifndef _WIN32
 bool IsSeparator(char16_t c) { return c == u'/'; }
 
 std::u16string CurrentDirectory() {
@@ -18,9 +23,34 @@ std::u16string CurrentDirectory() {
   if (getcwd(buffer.data(), buffer.size()) == nullptr) return u"/";
   return quillon::utility::UTF8to16(buffer.data());
 }
+#endif
 
 }  // namespace
 
+#ifdef _WIN32
+// Windows names a file by drive or share, either separator, and a current
+// folder per drive: the system's own GetFullPathName resolves all of it,
+// and the result is given the long-path prefix.
+std::u16string ToNormalizedPath(std::u16string_view path) {
+  if (path.empty()) return {};
+  if (path.substr(0, kLongPathPrefix.size()) == kLongPathPrefix) path.remove_prefix(kLongPathPrefix.size());
+  if (path.empty()) return std::u16string(kLongPathPrefix);
+  const std::wstring wide(path.begin(), path.end());
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::u16string(kLongPathPrefix) + std::u16string(path);
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  full.resize(length < needed ? length : 0);
+  std::u16string result(kLongPathPrefix);
+  // A share keeps its own form of the prefix.
+  if (full.size() > 2 && full[0] == L'\\' && full[1] == L'\\') {
+    result += u"UNC";
+    full.erase(0, 1);
+  }
+  result.append(full.begin(), full.end());
+  return result;
+}
+#else
 std::u16string ToNormalizedPath(std::u16string_view path) {
   if (path.empty()) return {};
   // A path already in long form is normalised without its prefix.
@@ -54,6 +84,7 @@ std::u16string ToNormalizedPath(std::u16string_view path) {
   }
   return result;
 }
+#endif
 
 std::u16string GetExtensionPart(std::u16string_view path) {
   std::size_t start = 0;

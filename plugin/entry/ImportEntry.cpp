@@ -1,5 +1,9 @@
 #include "plugin/entry/ImportEntry.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "plugin/entry/Dispatcher.h"
 #include "plugin/resources/ModuleResources.h"
 
@@ -21,7 +25,10 @@ Tessel::ModuleInstance instance{"reelwick", nullptr, 0};
 // Runs when the library is mapped into the host, as a process-attach hook
 // does. Thread attach and detach and process detach need nothing; the module
 // reference goes when static objects are destroyed.
-__attribute__((constructor)) void OnLibraryLoad() {
+#ifndef _WIN32
+__attribute__((constructor))
+#endif
+void OnLibraryLoad() {
   instance.resources = ModuleResources(&instance.resourceCount);
   Tessel::Module::Create(&instance, moduleObject);
 }
@@ -31,6 +38,14 @@ __attribute__((constructor)) void OnLibraryLoad() {
 Tessel::Module* ModuleObject() { return moduleObject.Get(); }
 
 }  // namespace reelwick
+
+#ifdef _WIN32
+// The process-attach hook of the DLL, the same work as the load hook above.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) reelwick::OnLibraryLoad();
+  return TRUE;
+}
+#endif
 
 extern "C" std::int32_t xImportEntry(std::int32_t selector, reelwick::host::HostContext* context, void* param1,
                                      void* param2) {
