@@ -174,7 +174,7 @@ int AsyncFrames(const Arguments& args) {
   if (!StartPlugin(session, kCommand)) return kExitFailed;
   DescribedFile described(session, AbsolutePath(options.file));
   if (described.Object() == nullptr) {
-    return Fail(kCommand, "cannot open " + options.file + " " + DescribeCode(described.OpenResult()));
+    return FailOpen(kCommand, options.file, described.OpenResult());
   }
   const std::int32_t describedAs = described.DescribeResult();
   if (describedAs != 0 && describedAs != 18 && describedAs != 19) {

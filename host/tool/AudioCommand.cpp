@@ -162,7 +162,7 @@ int Audio(const Arguments& args) {
   const std::int32_t opened = session.Call(sel::SelOpenFile, nullptr, &open);
   if (opened != 0 || open.object == nullptr) {
     session.Shutdown();
-    return Fail(kCommand, "could not open " + input + " " + DescribeCode(opened));
+    return FailOpen(kCommand, input, opened);
   }
   void* const object = open.object;
   auto finish = [&](int code) {
@@ -221,12 +221,12 @@ int Audio(const Arguments& args) {
   WavFile file;
   if (const Tessel::FileError error = file.Create(output); error != Tessel::FileError::kNone) {
     Fail(kCommand, output + ": creating the WAV file failed " + DescribeCode(media::ResultOf(error)));
-    return finish(kExitFailed);
+    return finish(kExitFile);
   }
   const std::vector<std::uint8_t> header = WavHeader(channels, rate, dataBytes);
   if (const Tessel::FileError error = file.Write(header.data(), header.size()); error != Tessel::FileError::kNone) {
     Fail(kCommand, output + ": writing failed " + DescribeCode(media::ResultOf(error)));
-    return finish(kExitFailed);
+    return finish(kExitFile);
   }
 
   const bool progress = isatty(STDERR_FILENO) != 0;
@@ -270,7 +270,7 @@ int Audio(const Arguments& args) {
       if (progress) std::fputc('\n', stderr);
       Fail(kCommand, output + ": writing failed at frame " + std::to_string(start + done) + " " +
                          DescribeCode(media::ResultOf(error)));
-      return finish(kExitFailed);
+      return finish(kExitFile);
     }
     done += size;
     if (progress) Progress(done, frames);
@@ -278,7 +278,7 @@ int Audio(const Arguments& args) {
   if (progress) std::fputc('\n', stderr);
   if (const Tessel::FileError error = file.Finish(); error != Tessel::FileError::kNone) {
     Fail(kCommand, output + ": finishing the file failed " + DescribeCode(media::ResultOf(error)));
-    return finish(kExitFailed);
+    return finish(kExitFile);
   }
   std::cout << output << ": " << frames << " frames, " << channels << " channel" << (channels == 1 ? "" : "s")
             << ", " << rate << " Hz\n";

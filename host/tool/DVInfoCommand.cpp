@@ -41,7 +41,7 @@ int DVInfo(const Arguments& args) {
     DescribedFile opened(session, AbsolutePath(file));
     if (opened.Object() == nullptr) {
       session.Shutdown();
-      return Fail("dvinfo", "cannot open " + file + " " + DescribeCode(opened.OpenResult()));
+      return FailOpen("dvinfo", file, opened.OpenResult());
     }
     described = opened.DescribeResult();
     std::memset(&record, 0xA5, sizeof record);

@@ -1,6 +1,7 @@
 // The frame commands: what formats the plug-in offers for a file, which
 // compressors it lists, and the frames themselves as a host receives them.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -70,26 +71,19 @@ struct FileArguments {
   std::string format;  // empty: "auto"
 };
 
-// Opens and describes the file; prints why and answers false when the host
-// could not.
-bool Describe(const char* command, refhost::HostSession& session, const FileArguments& args,
-              std::unique_ptr<DescribedFile>& described) {
+// Opens and describes the file; answers 0, or the exit code after printing
+// why the host could not.
+int Describe(const char* command, refhost::HostSession& session, const FileArguments& args,
+             std::unique_ptr<DescribedFile>& described) {
   ApplyHostOptions(args.host);
-  if (!StartPlugin(session, command)) return false;
+  if (!StartPlugin(session, command)) return kExitFailed;
   described = std::make_unique<DescribedFile>(session, AbsolutePath(args.file));
-  if (described->Object() == nullptr) {
-    Fail(command, "cannot open " + args.file + " " + DescribeCode(described->OpenResult()));
-    return false;
-  }
+  if (described->Object() == nullptr) return FailOpen(command, args.file, described->OpenResult());
   if (described->DescribeResult() != 0 && described->DescribeResult() != 18 && described->DescribeResult() != 19) {
-    Fail(command, "cannot describe " + args.file + " " + DescribeCode(described->DescribeResult()));
-    return false;
+    return Fail(command, "cannot describe " + args.file + " " + DescribeCode(described->DescribeResult()));
   }
-  if (!described->Info().hasPicture) {
-    Fail(command, args.file + " has no picture");
-    return false;
-  }
-  return true;
+  if (!described->Info().hasPicture) return Fail(command, args.file + " has no picture");
+  return 0;
 }
 
 // The format asked for: a host format's four characters, or "auto" for the
@@ -164,7 +158,7 @@ struct FrameSource {
 
   // Answers 0, or the exit code after printing why.
   int Open(const char* command, const FileArguments& args) {
-    if (!Describe(command, session, args, described)) return kExitFailed;
+    if (const int failed = Describe(command, session, args, described); failed != 0) return failed;
     format = ResolveFormat(command, session, *described, args.format);
     if (format == 0) return args.format.size() == 4 || args.format.empty() || args.format == "auto" ? kExitFailed : kExitUsage;
     return FrameTiming(command, *described, timing) ? 0 : kExitFailed;
@@ -237,7 +231,7 @@ int PixelFormats(const Arguments& args) {
   }
   refhost::HostSession session;
   std::unique_ptr<DescribedFile> described;
-  if (!Describe(kCommand, session, parsed, described)) return kExitFailed;
+  if (const int failed = Describe(kCommand, session, parsed, described); failed != 0) return failed;
   const std::vector<std::uint32_t> offered = OfferedFormats(session, described->Object());
   for (std::size_t i = 0; i < offered.size(); ++i) std::cout << i << ": " << FormatName(offered[i]) << "\n";
   return 0;
@@ -301,13 +295,13 @@ int Frame(const Arguments& args) {
 
   std::string message;
   if (IsBGRAFormat(picture->PixelFormat())) {
-    if (!WritePng(*picture, output, message)) return Fail(kCommand, message);
+    if (!WritePng(*picture, output, message)) return Fail(kCommand, message, kExitFile);
   } else {
     const std::vector<std::uint8_t> bytes = PictureBytes(*picture);
     std::ofstream file(output, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     file.close();
-    if (!file) return Fail(kCommand, "cannot write " + output);
+    if (!file) return Fail(kCommand, "cannot write " + output, kExitFile);
   }
   std::cout << output << ": " << FormatName(picture->PixelFormat()) << " " << picture->Width() << "x"
             << picture->Height() << " at " << ticks << " ticks\n";
@@ -354,7 +348,7 @@ int Frames(const Arguments& args) {
   } rawFile;
   if (!raw.empty()) {
     rawFile.fd = open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (rawFile.fd < 0) return Fail(kCommand, "cannot write " + raw);
+    if (rawFile.fd < 0) return Fail(kCommand, "cannot write " + raw + ": " + std::strerror(errno), kExitFile);
   } else {
     // The header of ffmpeg's framemd5, with the host's clock as time base.
     std::cout << "#format: frame checksums\n#version: 2\n#hash: MD5\n#tb 0: 1/" << refhost::kTicksPerSecond
@@ -377,7 +371,7 @@ int Frames(const Arguments& args) {
     if (!picture) return Fail(kCommand, "the plug-in stored no frame for frame " + std::to_string(index));
     RowsOf(*picture, rows);
     if (!raw.empty()) {
-      if (!WriteRows(rawFile.fd, rows)) return Fail(kCommand, "writing " + raw + " failed");
+      if (!WriteRows(rawFile.fd, rows)) return Fail(kCommand, "writing " + raw + " failed", kExitFile);
     } else {
       std::size_t size = 0;
       for (const auto& row : rows) size += row.size();
@@ -390,7 +384,7 @@ int Frames(const Arguments& args) {
   if (progress) std::fputc('\n', stderr);
   if (!raw.empty()) {
     const int fd = std::exchange(rawFile.fd, -1);
-    if (close(fd) != 0) return Fail(kCommand, "writing " + raw + " failed");
+    if (close(fd) != 0) return Fail(kCommand, "writing " + raw + " failed", kExitFile);
   }
   return 0;
 }

@@ -26,8 +26,9 @@ const Entry kEnvironment[] = {
 
 const Entry kExitCodes[] = {
     {"0", "done"},
-    {"1", "the work failed (the message says why)"},
+    {"1", "the plug-in or its movie engine answered a failure code (the message gives it and what it means)"},
     {"2", "the command line was wrong (the message names the option or argument)"},
+    {"3", "a file could not be read or written: missing, unreadable, not a regular file, a full disk, ..."},
 };
 
 std::vector<CommandInfo> SortedCommands() {

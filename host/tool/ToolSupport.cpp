@@ -234,7 +234,7 @@ int RunOnDescribedFile(const char* command, const FileCommandLine& line,
   {
     DescribedFile file(session, AbsolutePath(line.file));
     if (file.Object() == nullptr) {
-      code = Fail(command, "cannot open " + line.file + " " + DescribeCode(file.OpenResult()));
+      code = FailOpen(command, line.file, file.OpenResult());
     } else {
       code = use(session, file);
     }
@@ -269,7 +269,34 @@ std::string FailureReason(std::int32_t result) {
 }
 
 int FailStep(const char* command, const std::string& file, const std::string& what, std::int32_t result) {
-  return Fail(command, file + ": " + what + ": " + FailureReason(result));
+  const media::FileFailure& failure = media::LastFileFailure();
+  const int code = ExitFor(failure.code != 0 ? failure.code : result);
+  return Fail(command, file + ": " + what + ": " + FailureReason(result), code);
+}
+
+int ExitFor(std::int32_t code) {
+  switch (code) {
+    // What the system said about the file itself, as the engine hands it
+    // on: the file is missing, unreadable or unwritable, or not a file.
+    case -34:    // the disk is full
+    case -36:    // input/output error
+    case -37:    // bad file name
+    case -39:    // unexpected end of file
+    case -43:    // file not found
+    case -44:    // read-only volume
+    case -45:    // locked file
+    case -47:    // busy: another program is saving into it
+    case -54:    // permission denied
+    case -120:   // the folder does not exist
+    case -1302:  // not a regular file
+      return kExitFile;
+    default:
+      return kExitFailed;
+  }
+}
+
+int FailOpen(const char* command, const std::string& file, std::int32_t code) {
+  return Fail(command, "cannot open " + file + " " + DescribeCode(code), ExitFor(code));
 }
 
 int Fail(const char* command, const std::string& message, int code) {

@@ -21,10 +21,14 @@ struct CommandInfo {
   int (*run)(const Arguments& args);
 };
 
-// Exit codes: 0 done, 1 the work failed (the message says why), 2 the
-// command line was wrong.
+// Exit codes, the same for every command: 0 done, 1 the plug-in (or the
+// movie engine behind it) answered a failure code, 2 the command line was
+// wrong, 3 a file could not be read or written (missing, unreadable, not a
+// regular file, a full disk, ...). Every failure message names the file
+// and says in words what went wrong.
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitFile = 3;
 
 void RegisterCommand(const CommandInfo& info);
 const std::vector<CommandInfo>& Commands();
@@ -126,6 +130,13 @@ std::string DescribeCode(std::int32_t code);
 // "reelwick <command>: <message>" on standard error; returns `code`.
 int Fail(const char* command, const std::string& message, int code = kExitFailed);
 
+// The exit code for a failure answered with `code`: kExitFile when the code
+// says the file itself could not be read or written, else kExitFailed.
+int ExitFor(std::int32_t code);
+// "reelwick <command>: cannot open FILE (code N: what it means)"; returns
+// ExitFor(code).
+int FailOpen(const char* command, const std::string& file, std::int32_t code);
+
 // A selector's answer says that a write failed, not why: the movie engine
 // records the last file operation that failed on the calling thread. A
 // command forgets that record before the call whose failure it explains...
@@ -133,7 +144,8 @@ void ForgetFileFailure();
 // ...and then words the failure: the engine's step, file and reason when
 // it recorded one since, else the selector's own code.
 std::string FailureReason(std::int32_t result);
-// "reelwick <command>: FILE: WHAT: REASON" on standard error; kExitFailed.
+// "reelwick <command>: FILE: WHAT: REASON" on standard error; the exit
+// code follows the engine's recorded code when there is one.
 int FailStep(const char* command, const std::string& file, const std::string& what, std::int32_t result);
 
 // Whether two names lead to one file: the same file on disk, or the same

@@ -74,7 +74,7 @@ int UserData(const Arguments& args) {
     DescribedFile opened(session, AbsolutePath(file));
     if (opened.Object() == nullptr) {
       session.Shutdown();
-      return Fail("userdata", "cannot open " + file + " " + DescribeCode(opened.OpenResult()));
+      return FailOpen("userdata", file, opened.OpenResult());
     }
     described = opened.DescribeResult();
     host::UserDataRecord record{};

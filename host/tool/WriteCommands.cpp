@@ -86,7 +86,7 @@ bool PutText(char (&field)[N], const std::string& text) {
 }
 
 int OpenFailed(const char* command, const std::string& file, const DescribedFile& described) {
-  return Fail(command, "cannot open " + file + " " + DescribeCode(described.OpenResult()));
+  return FailOpen(command, file, described.OpenResult());
 }
 
 // Why `text` is not a start timecode at `rate` frames a second, or "" when
@@ -322,7 +322,7 @@ int SetUserDataItem(const Arguments& args) {
       return Fail("userdata", "--set-file " + *from + " is not a regular file one can read", kExitUsage);
     }
     std::ifstream in(*from, std::ios::binary);
-    if (!in) return Fail("userdata", "cannot read " + *from);
+    if (!in) return Fail("userdata", "cannot read " + *from, kExitFile);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     if (bytes.size() > 0x7FFFFFFF) return Fail("userdata", *from + " is too large for an item");
   }

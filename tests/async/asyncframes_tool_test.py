@@ -101,7 +101,7 @@ def check_commands():
     check("asyncframes", "a drawn file is refused", drawn.returncode == 1 and
           "not offered for asynchronous reads" in drawn.stderr, drawn.stderr)
     missing = tool("asyncframes", os.path.join(WORK.name, "missing.mov"))
-    check("asyncframes", "a missing file", missing.returncode == 1 and "cannot open" in missing.stderr, missing.stderr)
+    check("asyncframes", "a missing file", missing.returncode == 3 and "cannot open" in missing.stderr, missing.stderr)
     for args in (["--window", "0"], ["--threads", "65"], ["--order", "backwards"], ["--window"], ["--colour", "1"],
                  []):
         run = tool("asyncframes", *([dv] if args != [] else []), *args)

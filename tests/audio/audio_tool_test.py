@@ -121,7 +121,8 @@ class AudioCommand(unittest.TestCase):
              2, "lies past the sound's 24000 frames"),
             (("audio", os.path.join(FIXTURES, "prores_hq.mov"), "-o", os.path.join(WORK, "x.wav")), 1,
              "has no sound"),
-            (("audio", os.path.join(WORK, "missing.mov"), "-o", os.path.join(WORK, "x.wav")), 1, "could not open"),
+            (("audio", os.path.join(WORK, "missing.mov"), "-o", os.path.join(WORK, "x.wav")), 3,
+             "cannot open %s (code -43: file not found)" % os.path.join(WORK, "missing.mov")),
         ]
         for args, code, text in cases:
             result = run(*args)

@@ -245,8 +245,9 @@ class SystemErrors(unittest.TestCase):
     def settimecode(self, path, prefix=()):
         return run("settimecode", path, "--start", "01:00:00:00", "--rate", "25", prefix=prefix)
 
-    def failed(self, result, reason, path):
-        self.assertEqual(result.returncode, 1, result.stderr)
+    def failed(self, result, reason, path, code=3):
+        # 3: the system's reason about the file itself; 1: the engine's.
+        self.assertEqual(result.returncode, code, result.stderr)
         self.assertIn(path, result.stderr)
         self.assertIn(reason, result.stderr)
         return result.stderr
@@ -305,7 +306,7 @@ class SystemErrors(unittest.TestCase):
                       '{tool} settimecode {inner} --start 01:00:00:00 --rate 25 || echo "exit $?" >&2'
                       ).format(m=mount, src=self.movie, tool=TOOL, inner=inner)
             result = in_private_mount(script)
-            self.assertIn("exit 1", result.stderr)
+            self.assertIn("exit 3", result.stderr)
             seen["read-only"] = result.stderr
             self.assertIn("opening for writing %s failed (code -44: the volume is read-only)" % inner, result.stderr)
         self.assertGreaterEqual(len(seen), 5, sorted(seen))
@@ -320,7 +321,8 @@ class SystemErrors(unittest.TestCase):
         for args in (("settimecode", stream, "--start", "01:00:00:00", "--rate", "25"),
                      ("userdata", stream, "wrtr", "--set-text", "x", "--app-type", "2")):
             with self.subTest(command=args[0]):
-                self.failed(run(*args), "saving the movie %s failed (code -2048: not a movie file)" % stream, stream)
+                self.failed(run(*args), "saving the movie %s failed (code -2048: not a movie file)" % stream, stream,
+                            code=1)
                 self.assertEqual(digest(stream), before)
 
     @unittest.skipUnless(can_unshare(), "needs a private mount namespace (unshare -m, as root) for a full disk")
@@ -343,7 +345,7 @@ class SystemErrors(unittest.TestCase):
         """.format(m=mount, src=self.movie, tool=TOOL, inner=inner)
         result = in_private_mount(script)
         self.assertEqual(result.returncode, 0, result.stderr)
-        for command in ("trim 1", "audio 1", "settimecode 1"):
+        for command in ("trim 3", "audio 3", "settimecode 3"):
             self.assertIn(command, result.stderr)
         self.assertIn("writing %s/t.mov failed (code -34: the disk is full)" % mount, result.stderr)
         self.assertIn("%s/a.wav: writing failed at frame" % mount, result.stderr)
