@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "plugin/hostsdk/AnalysisRecord.h"
 #include "plugin/hostsdk/Selectors.h"
@@ -99,12 +100,15 @@ std::string TerminalText(const std::string& report) {
 int Analysis(const Arguments& args) {
   FileCommandLine line;
   std::string message;
-  if (!ParseFileCommandLine(args, {"--time-format"}, {}, line, message)) return Fail("analysis", message, kExitUsage);
+  if (!ParseFileCommandLine(args, {"--time-format"}, {"--json"}, line, message, true)) {
+    return Fail("analysis", message, kExitUsage);
+  }
   // Checked before the plug-in starts, with the rate filled in later.
   std::uint32_t flags = 0;
   const std::string* format = line.Value("--time-format");
   if (format != nullptr && !ParseTimeFormat(*format, 30, flags, message)) return Fail("analysis", message, kExitUsage);
-  return RunOnDescribedFile("analysis", line, [&](refhost::HostSession& session, DescribedFile& file) {
+  return RunOnEachDescribedFile("analysis", line, [&](refhost::HostSession& session, DescribedFile& file,
+                                                     const FileTurn& turn) {
     if (!ParseTimeFormat(format != nullptr ? *format : "clock", FileRate(file.Info()), flags, message)) {
       return Fail("analysis", message, kExitUsage);
     }
@@ -114,13 +118,22 @@ int Analysis(const Arguments& args) {
     record.text = text.data();
     record.timeFormat = flags;
     const std::int32_t result = session.Call(sel::SelGetAnalysis, nullptr, &record);
-    if (result != 0) return Fail("analysis", "the analysis could not be made " + DescribeCode(result));
-    std::cout << TerminalText(BoundedText(text.data(), text.size())) << "\n";
+    const std::string report = result == 0 ? TerminalText(BoundedText(text.data(), text.size())) : std::string();
+    if (line.Has("--json")) {
+      Json answer;
+      if (turn.named) answer["file"] = turn.name;
+      answer["result"] = result;
+      answer["text"] = HostText(report);
+      PrintJson(answer);
+    } else if (result == 0) {
+      std::cout << report << "\n";
+    }
+    if (result != 0) return Fail("analysis", turn.name + ": the analysis could not be made " + DescribeCode(result));
     return 0;
   });
 }
 
-const CommandRegistrar kRegistrar({"analysis", "FILE [--time-format KIND[@RATE][+MODIFIER...] | N] [--app-type N]",
+const CommandRegistrar kRegistrar({"analysis", "FILE... [--time-format KIND[@RATE][+MODIFIER...] | N] [--json] [--app-type N]",
                                    "print the analysis report the plug-in gives the host for a file",
                                    &Analysis});
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/Records.h"
@@ -85,48 +86,76 @@ bool Written(const std::uint8_t* record, const Field& field) {
   return false;
 }
 
-// The field's value as JSON (also the plain listing's text).
-std::string Value(const std::uint8_t* record, const Field& field, bool json) {
+// An integer field's value; the pixel aspect ratio is unsigned in the
+// record, the others signed.
+std::int64_t IntegerOf(const std::uint8_t* at, const Field& field) {
+  if (field.width == 1) return at[0];
+  if (field.width == 2) {
+    std::int16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+  }
+  if (field.width == 8) {
+    std::int64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
+  }
+  std::int32_t v;
+  std::memcpy(&v, at, 4);
+  if (field.offset == offsetof(host::FileInfoRecord, pixelAspectNum) ||
+      field.offset == offsetof(host::FileInfoRecord, pixelAspectDen)) {
+    return static_cast<std::uint32_t>(v);
+  }
+  return v;
+}
+
+float FloatOf(const std::uint8_t* at) {
+  float v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+
+std::uint32_t CodeOf(const std::uint8_t* at) {
+  std::uint32_t v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+
+// The field's value as the plain listing prints it.
+std::string Value(const std::uint8_t* record, const Field& field) {
   const std::uint8_t* at = record + field.offset;
   switch (field.kind) {
     case Kind::Bool:
       return at[0] ? "true" : "false";
-    case Kind::Int: {
-      if (field.width == 1) return std::to_string(at[0]);
-      if (field.width == 2) {
-        std::int16_t v;
-        std::memcpy(&v, at, 2);
-        return std::to_string(v);
-      }
-      std::int32_t v;
-      std::memcpy(&v, at, 4);
-      // The pixel aspect ratio is unsigned in the record.
-      if (field.offset == offsetof(host::FileInfoRecord, pixelAspectNum) ||
-          field.offset == offsetof(host::FileInfoRecord, pixelAspectDen)) {
-        return std::to_string(static_cast<std::uint32_t>(v));
-      }
-      return std::to_string(v);
-    }
-    case Kind::Code: {
-      std::uint32_t v;
-      std::memcpy(&v, at, 4);
-      const std::string text = CodeText(v);
-      return json ? JsonText(text) : text;
-    }
+    case Kind::Int:
+    case Kind::Int64:
+      return std::to_string(IntegerOf(at, field));
+    case Kind::Code:
+      return CodeText(CodeOf(at));
     case Kind::Float: {
-      float v;
-      std::memcpy(&v, at, 4);
       std::ostringstream out;
-      out << std::setprecision(9) << v;
+      out << std::setprecision(9) << FloatOf(at);
       return out.str();
-    }
-    case Kind::Int64: {
-      std::int64_t v;
-      std::memcpy(&v, at, 8);
-      return std::to_string(v);
     }
   }
   return "";
+}
+
+// The field's value as JSON: a boolean, a number, or the code's text.
+Json JsonValue(const std::uint8_t* record, const Field& field) {
+  const std::uint8_t* at = record + field.offset;
+  switch (field.kind) {
+    case Kind::Bool:
+      return at[0] != 0;
+    case Kind::Int:
+    case Kind::Int64:
+      return IntegerOf(at, field);
+    case Kind::Code:
+      return HostText(CodeText(CodeOf(at)));
+    case Kind::Float:
+      return FloatOf(at);
+  }
+  return nullptr;
 }
 
 // What one file's description gave: the open's and the description's codes
@@ -177,17 +206,18 @@ Described DescribeOne(refhost::HostSession& session, const std::string& file, st
 void Print(const std::string& file, const Described& described, bool json, bool named) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&described.info);
   if (json) {
-    std::cout << "{";
-    if (named) std::cout << "\"file\": " << JsonText(file) << ", ";
+    Json answer;
+    if (named) answer["file"] = file;
     if (!described.opened) {
-      std::cout << "\"openResult\": " << described.openResult << "}\n";
+      answer["openResult"] = described.openResult;
+      PrintJson(answer);
       return;
     }
-    std::cout << "\"result\": " << described.result;
+    answer["result"] = described.result;
     for (const Field& field : kFields) {
-      if (Written(bytes, field)) std::cout << ", \"" << field.key << "\": " << Value(bytes, field, true);
+      if (Written(bytes, field)) answer[field.key] = JsonValue(bytes, field);
     }
-    std::cout << "}\n";
+    PrintJson(answer);
     return;
   }
   if (named) std::cout << "file: " << file << "\n";
@@ -197,7 +227,7 @@ void Print(const std::string& file, const Described& described, bool json, bool 
   }
   std::cout << "result: " << described.result << "\n";
   for (const Field& field : kFields) {
-    if (Written(bytes, field)) std::cout << field.key << ": " << Value(bytes, field, false) << "\n";
+    if (Written(bytes, field)) std::cout << field.key << ": " << Value(bytes, field) << "\n";
   }
   const FileManagerCall& told = described.fileManager;
   if (told.called) {
@@ -253,7 +283,7 @@ int Info(const Arguments& args) {
     if (described.opened || named) Print(file, described, json, named);
     std::cout.flush();
     if (!described.opened) {
-      code = Fail("info", "cannot open " + file + " " + DescribeCode(described.openResult));
+      code = FailOpen("info", file, described.openResult);
       continue;
     }
     const bool ok = described.result == 0 || described.result == 18 || described.result == 19;

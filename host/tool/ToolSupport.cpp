@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/PluginModule.h"
+#include "host/tool/JsonOutput.h"
 #include "media/movie/FileFailure.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/Records.h"
@@ -164,22 +165,6 @@ std::string DescribeCode(std::int32_t code) {
   return "(code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : std::string()) + ")";
 }
 
-std::string JsonText(const std::string& text) {
-  std::ostringstream out;
-  out << '"';
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out << '\\' << c;
-    } else if (c < 0x20 || c >= 0x7F) {
-      out << "\\u" << std::hex << std::setw(4) << std::setfill('0') << int{c} << std::dec;
-    } else {
-      out << c;
-    }
-  }
-  out << '"';
-  return out.str();
-}
-
 const std::string* FileCommandLine::Value(const std::string& option) const {
   for (const auto& [key, value] : values) {
     if (key == option) return &value;
@@ -192,16 +177,18 @@ bool FileCommandLine::Has(const std::string& option) const {
 }
 
 bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>& valued,
-                          const std::vector<std::string>& switches, FileCommandLine& out, std::string& message) {
+                          const std::vector<std::string>& switches, FileCommandLine& out, std::string& message,
+                          bool manyFiles) {
   out = FileCommandLine{};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0) {
-      if (!out.file.empty()) {
+      if (!out.files.empty() && !manyFiles) {
         message = "takes one file, not also \"" + arg + "\"";
         return false;
       }
-      out.file = arg;
+      out.files.push_back(arg);
+      out.file = out.files.front();
     } else if (std::find(switches.begin(), switches.end(), arg) != switches.end()) {
       out.switches.push_back(arg);
     } else if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
@@ -227,17 +214,37 @@ bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>&
 
 int RunOnDescribedFile(const char* command, const FileCommandLine& line,
                        const std::function<int(refhost::HostSession&, DescribedFile&)>& use) {
+  return RunOnEachDescribedFile(command, line, [&](refhost::HostSession& session, DescribedFile& file,
+                                                   const FileTurn&) { return use(session, file); });
+}
+
+int RunOnEachDescribedFile(const char* command, const FileCommandLine& line,
+                           const std::function<int(refhost::HostSession&, DescribedFile&, const FileTurn&)>& use) {
   ApplyHostOptions(line.host);
   refhost::HostSession session;
   if (!StartPlugin(session, command)) return kExitFailed;
+  const bool named = line.files.size() > 1;
   int code = 0;
-  {
-    DescribedFile file(session, AbsolutePath(line.file));
+  for (const std::string& name : line.files) {
+    DescribedFile file(session, AbsolutePath(name));
+    int result = 0;
     if (file.Object() == nullptr) {
-      code = FailOpen(command, line.file, file.OpenResult());
+      if (named && line.Has("--json")) {
+        Json answer;
+        answer["file"] = name;
+        answer["openResult"] = file.OpenResult();
+        PrintJson(answer);
+      } else if (named) {
+        std::cout << "file: " << name << "\nopen result: " << file.OpenResult() << "\n";
+      }
+      std::cout.flush();
+      result = FailOpen(command, name, file.OpenResult());
     } else {
-      code = use(session, file);
+      if (named && !line.Has("--json")) std::cout << "file: " << name << "\n";
+      result = use(session, file, FileTurn{name, named});
+      std::cout.flush();
     }
+    if (result != 0) code = result;
   }
   session.Shutdown();
   return code;

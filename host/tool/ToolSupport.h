@@ -90,14 +90,12 @@ class DescribedFile {
   host::FileInfoRecord info_{};
 };
 
-// A text as a JSON string, with quotes; bytes outside printable ASCII as
-// \u escapes of the byte.
-std::string JsonText(const std::string& text);
-
-// The command line of a command on one file: the file, the values of the
-// options it takes (`valued`, each once), its switches, and the host options.
+// The command line of a command on one file or several: the files, the
+// values of the options it takes (`valued`, each once), its switches, and
+// the host options.
 struct FileCommandLine {
-  std::string file;
+  std::string file;  // the first of `files`
+  std::vector<std::string> files;
   std::vector<std::pair<std::string, std::string>> values;
   std::vector<std::string> switches;
   HostOptions host;
@@ -108,9 +106,10 @@ struct FileCommandLine {
 };
 
 // Reads args into `out`; false, with a message, for an unknown option, a
-// missing value, no file or more than one.
+// missing value, no file, or more than one unless `manyFiles`.
 bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>& valued,
-                          const std::vector<std::string>& switches, FileCommandLine& out, std::string& message);
+                          const std::vector<std::string>& switches, FileCommandLine& out, std::string& message,
+                          bool manyFiles = false);
 
 // Starts the plug-in with the command line's host options, opens and
 // describes its file as a host does, hands the file to `use` and shuts the
@@ -119,6 +118,23 @@ bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>&
 // file does not open.
 int RunOnDescribedFile(const char* command, const FileCommandLine& line,
                        const std::function<int(refhost::HostSession&, DescribedFile&)>& use);
+
+// One file's turn in a command over several: its name as given, and
+// whether the command names each file (it has more than one).
+struct FileTurn {
+  const std::string& name;
+  bool named;
+};
+
+// As RunOnDescribedFile, for each of the command line's files in order, in
+// one start of the plug-in, as a host importing a folder does. Before each
+// file's answer, when there are several, the plain form prints
+// "file: NAME"; a file that does not open is said so on standard error
+// and, among several with --json, also gets the line {"file": NAME,
+// "openResult": N}, so the answers stay one per file. Returns the exit code
+// of the last file that failed, or 0.
+int RunOnEachDescribedFile(const char* command, const FileCommandLine& line,
+                           const std::function<int(refhost::HostSession&, DescribedFile&, const FileTurn&)>& use);
 
 // A progress bar on standard error: `done` of `total` units.
 void Progress(std::int64_t done, std::int64_t total);

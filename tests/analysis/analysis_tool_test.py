@@ -284,10 +284,10 @@ def check_written_timecode():
 
 
 def check_command_lines():
-    """Wrong command lines exit 2 and files that are not movies exit 1, each
-    with a message naming the command."""
+    """Wrong command lines exit 2, files that are not movies exit 1 and files
+    that are not there exit 3, each with a message naming the command."""
     readme = os.path.join(FIXTURES, "README.md")
-    cases = [(["timecode"], 2), (["analysis", "a.mov", "b.mov"], 2), (["sampletable", "--bogus", "a.mov"], 2),
+    cases = [(["timecode"], 2), (["analysis", "a.mov", "b.mov"], 3), (["sampletable", "--bogus", "a.mov"], 2),
              (["analysis", readme, "--time-format", "clock@0"], 2), (["analysis", readme, "--time-format"], 2),
              (["timecode", readme], 1), (["analysis", readme], 1), (["sampletable", readme], 1)]
     for args, code in cases:

@@ -123,7 +123,7 @@ def check_many(files, single):
     missing = os.path.join(FIXTURES, "no such file.mov")
     names = files[:len(files) // 2] + [missing] + files[len(files) // 2:]
     run = subprocess.run([TOOL, "info", "--json", *names], capture_output=True, text=True, env=env)
-    check("many", "exit", run.returncode == 1 and "cannot open " + missing in run.stderr, run.stderr)
+    check("many", "exit", run.returncode == 3 and "cannot open " + missing in run.stderr, run.stderr)
     lines = run.stdout.splitlines()
     check("many", "lines", len(lines) == len(names), f"{len(lines)} lines for {len(names)} files")
     for name, line in zip(names, lines):
