@@ -278,14 +278,16 @@ TEST(BadInput, CountsOfOneEntryMoreThanTheBoxHoldsLoseTheTrack) {
     bool compact;
     std::uint8_t fieldSize;
     bool largeOffsets;
+    std::uint8_t editVersion = 0;
   };
   const Case cases[] = {
       {"stsz", 8, false, 0, false}, {"stz2", 8, true, 16, false}, {"stz2", 8, true, 8, false},
       {"stts", 4, false, 0, false}, {"ctts", 4, false, 0, false}, {"stss", 4, false, 0, false},
       {"stsc", 4, false, 0, false}, {"stco", 4, false, 0, false}, {"co64", 4, false, 0, true},
+      {"elst", 4, false, 0, false, 0}, {"elst", 4, false, 0, false, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.fieldSize));
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.fieldSize) + " v" + std::to_string(c.editVersion));
     MovieSpec spec;
     spec.frameSizes = {90, 17, 200, 3, 128, 255};  // listed one by one, not one size for all
     spec.compactSizes = c.compact;
@@ -293,6 +295,15 @@ TEST(BadInput, CountsOfOneEntryMoreThanTheBoxHoldsLoseTheTrack) {
     spec.largeOffsets = c.largeOffsets;
     spec.syncSamples = {1, 4};
     spec.displayOffsets = {0, 2, 1, 0, 2, 1};
+    // Four edits of a frame each (24 units of the 600 movie), in the short
+    // or the long form: enough entries that a check which took the long
+    // entries for shorter ones would let one more through.
+    spec.editVersion = c.editVersion;
+    spec.editEntries = U32(4);
+    for (std::uint32_t frame : {0u, 2u, 4u, 1u}) {
+      spec.editEntries = c.editVersion == 1 ? Cat({spec.editEntries, U64(24), U64(frame), U32(0x10000)})
+                                            : Cat({spec.editEntries, U32(24), U32(frame), U32(0x10000)});
+    }
     const auto whole = MakeMovie(spec);
     std::unique_ptr<Movie> movie;
     ASSERT_EQ(OpenMovie(WriteScratch("counted-whole.mov", whole), 0, movie), err::kNone);

@@ -2,6 +2,7 @@
 // checked against what ffprobe reads from the same file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "media/movie/Descriptions.h"
 #include "media/movie/Movie.h"
 #include "media/movie/MovieSource.h"
+#include "media/movie/Track.h"
+#include "media/write/MovieStorage.h"
 #include "tests/media/TestFiles.h"
 
 namespace media::test {
@@ -108,6 +111,71 @@ TEST(TableForms, DISABLED_FourBitCompactSizesReadLikeTheirCommonForms) {
       {"stco-stz2-4-even", false, true, 4, {15, 1, 2, 14}},
   };
   for (const auto& form : forms) ExpectPacketsAsFfprobeReadsThem(form);
+}
+
+// The 'elst' version byte of the first edit list in a file.
+int EditListVersion(const std::vector<std::uint8_t>& file) {
+  const std::vector<std::uint8_t> type = Text("elst");
+  auto at = std::search(file.begin(), file.end(), type.begin(), type.end());
+  return at == file.end() || file.end() - at < 5 ? -1 : at[4];
+}
+
+// An edit whose media time lies past 32 bits (a media of one frame a
+// second at a scale of 2^31 - 1 reaches it at its third frame) is stored
+// only in the 64-bit form of the edit list: it reads from that form, and a
+// save that changes nothing else keeps it in that form with the same
+// times.
+TEST(TableForms, EditListsPastThirtyTwoBitsReadAndSaveInTheLongForm) {
+  constexpr std::int32_t kScale = 0x7FFFFFFF;
+  constexpr std::int64_t kFourthFrame = 3 * std::int64_t{kScale};
+  MovieSpec spec;
+  spec.frames = 4;
+  spec.frameDuration = kScale;
+  spec.mediaScale = kScale;
+  spec.movieScale = 600;
+  spec.editVersion = 1;
+  // One second of the movie showing the fourth frame, then one of the first.
+  spec.editEntries = Cat({U32(2), U64(600), U64(static_cast<std::uint64_t>(kFourthFrame)), U32(0x10000), U64(600),
+                          U64(0), U32(0x10000)});
+  const std::string path = WriteScratch("long-edits.mov", MakeMovie(spec));
+  ASSERT_EQ(EditListVersion(ReadFileBytes(path)), 1);
+
+  auto expectEdits = [&](const std::string& file) {
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(OpenMovie(file, 0, movie), err::kNone);
+    ASSERT_EQ(movie->TrackCount(), 1);
+    const Track& track = *movie->IndTrack(1);
+    ASSERT_EQ(track.storedEdits.size(), 2u);
+    EXPECT_EQ(track.storedEdits[0].trackDuration, 600);
+    EXPECT_EQ(track.storedEdits[0].mediaTime, kFourthFrame);
+    EXPECT_EQ(track.storedEdits[1].mediaTime, 0);
+    EXPECT_EQ(track.TrackTimeToMediaTime(300), kFourthFrame + kScale / 2);
+    EXPECT_EQ(track.media.samples.SampleNumberAtTime(track.TrackTimeToMediaTime(300)), 4u);
+    EXPECT_EQ(track.media.samples.SampleNumberAtTime(track.TrackTimeToMediaTime(900)), 1u);
+    // ffprobe reads the same edits: the fourth sample's bytes, then the first's.
+    SampleEntry fourth, first;
+    ASSERT_TRUE(track.media.samples.SampleAt(4, fourth));
+    ASSERT_TRUE(track.media.samples.SampleAt(1, first));
+    const std::vector<Packet> packets = FfprobePackets(file);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].pos, fourth.offset);
+    EXPECT_EQ(packets[1].pos, first.offset);
+  };
+  expectEdits(path);
+
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(path, 0, movie), err::kNone);
+  movie->userData.Add(FourCC("wrtr"), Text("saved"));
+  std::unique_ptr<MovieStorage> storage;
+  ASSERT_EQ(MovieStorage::Open(path, storage), err::kNone);
+  ASSERT_EQ(storage->Update(*movie), err::kNone);
+  storage.reset();
+  movie.reset();
+  const auto saved = ReadFileBytes(path);
+  const std::vector<std::uint8_t> item = Text("saved");
+  ASSERT_NE(std::search(saved.begin(), saved.end(), item.begin(), item.end()), saved.end()) << "the save wrote nothing";
+  EXPECT_EQ(EditListVersion(saved), 1);
+  expectEdits(path);
 }
 
 TEST(TableForms, FieldGammaAndColourExtensionsComeAsStored) {

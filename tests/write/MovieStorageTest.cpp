@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
@@ -162,6 +163,58 @@ void MakeChange(media::Movie& movie, Change change) {
   }
 }
 
+// The file a save of `change` starts from: for a third save, two saves
+// before it, so that it finds the first one's freed box and writes into it.
+void PrepareFile(const std::string& path, Change change) {
+  if (change != Change::kSecondSave) return;
+  auto first = OpenMovie(path);
+  ASSERT_TRUE(first);
+  first->userData.Add(FourCC("wrtr"), Text("first save, long enough to leave room"));
+  ASSERT_EQ(Save(*first, path), media::err::kNone);
+  first->userData.Remove(FourCC("wrtr"), 1);
+  first->userData.Add(FourCC("wrtr"), Text("second save, a different length"));
+  ASSERT_EQ(Save(*first, path), media::err::kNone);
+}
+
+void ChangeMovie(media::Movie& movie, Change change) {
+  if (change == Change::kSecondSave) {
+    movie.userData.Remove(FourCC("wrtr"), 1);
+    movie.userData.Add(FourCC("wrtr"), Text("third"));
+  } else {
+    MakeChange(movie, change);
+  }
+}
+
+struct TopBox {
+  std::string type;
+  std::size_t offset = 0;
+  std::size_t size = 0;
+};
+
+// The top-level boxes of a file's bytes, up to the first that is not whole.
+std::vector<TopBox> TopBoxes(const std::vector<std::uint8_t>& bytes) {
+  std::vector<TopBox> boxes;
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    auto bigEndian = [&](std::size_t from, std::size_t count) {
+      std::uint64_t value = 0;
+      for (std::size_t i = 0; i < count; ++i) value = (value << 8) | bytes[from + i];
+      return value;
+    };
+    std::uint64_t size = bigEndian(at, 4);
+    std::size_t header = 8;
+    if (size == 1 && at + 16 <= bytes.size()) {  // a 64-bit size follows the type
+      size = bigEndian(at + 8, 8);
+      header = 16;
+    }
+    if (size < header || size > bytes.size() - at) break;
+    boxes.push_back({std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + 8)),
+                     at, static_cast<std::size_t>(size)});
+    at += static_cast<std::size_t>(size);
+  }
+  return boxes;
+}
+
 class FaultAtEveryStep : public ::testing::TestWithParam<Change> {};
 
 // Each write step of a save made to fail in turn: the save reports the
@@ -173,27 +226,12 @@ TEST_P(FaultAtEveryStep, LeavesTheOldFileOrWritesTheNewMovie) {
   bool succeeded = false;
   for (std::int32_t step = 1; step <= 60 && !succeeded; ++step) {
     const std::string path = dir.Copy("dv_pal.mov", "fault.mov");
-    if (GetParam() == Change::kSecondSave) {
-      // Two saves before: the third finds the first one's freed box and
-      // writes into it.
-      auto first = OpenMovie(path);
-      ASSERT_TRUE(first);
-      first->userData.Add(FourCC("wrtr"), Text("first save, long enough to leave room"));
-      ASSERT_EQ(Save(*first, path), media::err::kNone);
-      first->userData.Remove(FourCC("wrtr"), 1);
-      first->userData.Add(FourCC("wrtr"), Text("second save, a different length"));
-      ASSERT_EQ(Save(*first, path), media::err::kNone);
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareFile(path, GetParam()));
     const auto original = ReadBytes(path);
     const auto oldImage = MovieImage(path);
     auto movie = OpenMovie(path);
     ASSERT_TRUE(movie);
-    if (GetParam() == Change::kSecondSave) {
-      movie->userData.Remove(FourCC("wrtr"), 1);
-      movie->userData.Add(FourCC("wrtr"), Text("third"));
-    } else {
-      MakeChange(*movie, GetParam());
-    }
+    ASSERT_NO_FATAL_FAILURE(ChangeMovie(*movie, GetParam()));
     media::testing::FailWriteStep(step);
     media::Result result = Save(*movie, path);
     media::testing::ResetWriteSteps();
@@ -213,6 +251,70 @@ TEST_P(FaultAtEveryStep, LeavesTheOldFileOrWritesTheNewMovie) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FaultAtEveryStep,
+                         ::testing::Values(Change::kUserData, Change::kTimecodeTrack, Change::kSecondSave),
+                         [](const ::testing::TestParamInfo<Change>& which) {
+                           return which.param == Change::kUserData        ? std::string("UserDataItem")
+                                  : which.param == Change::kTimecodeTrack ? std::string("TimecodeTrack")
+                                                                         : std::string("IntoFreedSpace");
+                         });
+
+class SaveOrder : public ::testing::TestWithParam<Change> {};
+
+// The file as it is before each write step of a save: the old movie box
+// may be given up (its type made 'free') only once the new one is whole in
+// the file and flushed, so the step right before that is a flush, which
+// changes no byte, and by then the new box is in place. A crash between
+// the two then finds one movie box or the other on disk, never neither.
+TEST_P(SaveOrder, NewMovieBoxIsWholeAndFlushedBeforeTheOldIsGivenUp) {
+  TempDir dir;
+  const std::string path = dir.Copy("dv_pal.mov", "order.mov");
+  ASSERT_NO_FATAL_FAILURE(PrepareFile(path, GetParam()));
+  const auto original = ReadBytes(path);
+  std::vector<std::size_t> oldMovies;
+  for (const auto& box : TopBoxes(original)) {
+    if (box.type == "moov") oldMovies.push_back(box.offset);
+  }
+  ASSERT_FALSE(oldMovies.empty());
+  auto movie = OpenMovie(path);
+  ASSERT_TRUE(movie);
+  ASSERT_NO_FATAL_FAILURE(ChangeMovie(*movie, GetParam()));
+
+  std::vector<std::vector<std::uint8_t>> before;  // before[k]: the file before step k + 1
+  media::testing::SetWriteStepHook([&](std::int32_t) { before.push_back(ReadBytes(path)); });
+  const media::Result result = Save(*movie, path);
+  media::testing::SetWriteStepHook(nullptr);
+  ASSERT_EQ(result, media::err::kNone);
+  const auto saved = ReadBytes(path);
+  before.push_back(saved);
+
+  // Where the saved file's movie box is, and the first step after which an
+  // old movie box no longer is one.
+  const auto boxes = TopBoxes(saved);
+  const auto newMovie = std::find_if(boxes.begin(), boxes.end(), [](const TopBox& b) { return b.type == "moov"; });
+  ASSERT_NE(newMovie, boxes.end());
+  auto stillMovie = [&](const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return bytes.size() >= offset + 8 && std::memcmp(&bytes[offset + 4], "moov", 4) == 0;
+  };
+  std::size_t givenUp = 0;  // 1-based step
+  for (std::size_t k = 0; k + 1 < before.size() && givenUp == 0; ++k) {
+    for (std::size_t offset : oldMovies) {
+      if (offset != newMovie->offset && stillMovie(before[k], offset) && !stillMovie(before[k + 1], offset)) {
+        givenUp = k + 1;
+      }
+    }
+  }
+  ASSERT_GE(givenUp, 2u) << "no old movie box was given up after a step of its own";
+  const auto& atGivingUp = before[givenUp - 1];
+  ASSERT_GE(atGivingUp.size(), newMovie->offset + newMovie->size);
+  EXPECT_TRUE(std::equal(saved.begin() + static_cast<std::ptrdiff_t>(newMovie->offset),
+                         saved.begin() + static_cast<std::ptrdiff_t>(newMovie->offset + newMovie->size),
+                         atGivingUp.begin() + static_cast<std::ptrdiff_t>(newMovie->offset)))
+      << "the new movie box is not whole before step " << givenUp;
+  EXPECT_EQ(before[givenUp - 2], atGivingUp) << "step " << givenUp - 1 << ", right before the old box is given up, "
+                                             << "changed bytes: it is not the flush of the new box";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SaveOrder,
                          ::testing::Values(Change::kUserData, Change::kTimecodeTrack, Change::kSecondSave),
                          [](const ::testing::TestParamInfo<Change>& which) {
                            return which.param == Change::kUserData        ? std::string("UserDataItem")
@@ -274,12 +376,8 @@ TEST(MovieStorage, DamagedMovieBoxesSaveCleanlyOrNotAtAll) {
   const auto original = ReadBytes(Fixture("timecode_df.mov"));
   // The movie box is the last top-level box ffmpeg wrote.
   std::size_t moov = 0;
-  for (std::size_t at = 0; at + 8 <= original.size();) {
-    std::uint64_t size = (std::uint64_t{original[at]} << 24) | (original[at + 1] << 16) | (original[at + 2] << 8) |
-                         original[at + 3];
-    if (std::memcmp(&original[at + 4], "moov", 4) == 0) moov = at;
-    if (size < 8) break;
-    at += size;
+  for (const auto& box : TopBoxes(original)) {
+    if (box.type == "moov") moov = box.offset;
   }
   ASSERT_GT(moov, 0u);
   std::uint32_t seed = 20261231;
