@@ -27,6 +27,10 @@ struct SoundFormat {
   std::uint32_t channels = 0;
   double sampleRate = 0;
   std::uint32_t bitsPerSample = 0;  // as the description states it
+  // The order the channels are delivered in, as the labels of the layout
+  // the codec configuration states (the decoder's own order is turned into
+  // it); empty to deliver them as decoded or stored.
+  std::vector<std::uint32_t> channelLabels;
 
   SampleCoding coding = SampleCoding::kNone;
   bool bigEndian = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "media/movie/ChannelLayouts.h"
 #include "media/movie/Media.h"
 #include "media/movie/MovieErrors.h"
 
@@ -82,9 +83,57 @@ float ToFloat(const std::uint8_t* p, SampleCoding coding, bool big) {
   return 0.0f;
 }
 
-// One decoded frame's samples, channel by channel, as float. Channels the
-// decoder did not produce stay as they are (the caller zeroed them).
-void CopyDecoded(const AVFrame& frame, std::vector<std::vector<float>>& out, std::size_t at) {
+// The decoder's channels that carry each label, most likely first: a
+// surround pair comes out as side or back channels depending on the codec.
+std::vector<AVChannel> DecoderChannelsFor(std::uint32_t label) {
+  switch (label) {
+    case kChannelLabelLeft: return {AV_CHAN_FRONT_LEFT};
+    case kChannelLabelRight: return {AV_CHAN_FRONT_RIGHT};
+    case kChannelLabelCenter: return {AV_CHAN_FRONT_CENTER};
+    case kChannelLabelLFEScreen: return {AV_CHAN_LOW_FREQUENCY};
+    case kChannelLabelLeftSurround: return {AV_CHAN_SIDE_LEFT, AV_CHAN_BACK_LEFT};
+    case kChannelLabelRightSurround: return {AV_CHAN_SIDE_RIGHT, AV_CHAN_BACK_RIGHT};
+    case kChannelLabelLeftCenter: return {AV_CHAN_FRONT_LEFT_OF_CENTER};
+    case kChannelLabelRightCenter: return {AV_CHAN_FRONT_RIGHT_OF_CENTER};
+    case kChannelLabelCenterSurround: return {AV_CHAN_BACK_CENTER};
+    case kChannelLabelRearSurroundLeft: return {AV_CHAN_BACK_LEFT};
+    case kChannelLabelRearSurroundRight: return {AV_CHAN_BACK_RIGHT};
+    default: return {};
+  }
+}
+
+// libavcodec hands channels out in its own order, not the stream's: for
+// each delivered channel, the decoded channel that carries its label. The
+// decoder's order is kept when the labels and the frame's layout do not
+// match one to one.
+std::vector<int> DeliveryOrder(const AVChannelLayout& decoded, const std::vector<std::uint32_t>& labels) {
+  std::vector<int> order(static_cast<std::size_t>(decoded.nb_channels));
+  for (std::size_t c = 0; c < order.size(); ++c) order[c] = static_cast<int>(c);
+  if (labels.size() != order.size()) return order;
+  std::vector<int> mapped;
+  std::vector<bool> used(order.size(), false);
+  for (std::uint32_t label : labels) {
+    int found = -1;
+    for (AVChannel channel : DecoderChannelsFor(label)) {
+      const int index = av_channel_layout_index_from_channel(&decoded, channel);
+      if (index >= 0 && !used[static_cast<std::size_t>(index)]) {
+        found = index;
+        break;
+      }
+    }
+    if (found < 0) return order;
+    used[static_cast<std::size_t>(found)] = true;
+    mapped.push_back(found);
+  }
+  return mapped;
+}
+
+// One decoded frame's samples, channel by channel, as float, channel c
+// from the decoder's channel order[c]. Channels the decoder did not
+// produce stay as they are (the caller zeroed them).
+void CopyDecoded(const AVFrame& frame, const std::vector<std::uint32_t>& labels,
+                 std::vector<std::vector<float>>& out, std::size_t at) {
+  const std::vector<int> order = DeliveryOrder(frame.ch_layout, labels);
   const int channels = std::min<int>(frame.ch_layout.nb_channels, static_cast<int>(out.size()));
   const int n = frame.nb_samples;
   const auto format = static_cast<AVSampleFormat>(frame.format);
@@ -92,9 +141,10 @@ void CopyDecoded(const AVFrame& frame, std::vector<std::vector<float>>& out, std
   const int stride = planar ? 1 : frame.ch_layout.nb_channels;
   for (int c = 0; c < channels; ++c) {
     float* dst = out[c].data() + at;
-    const std::uint8_t* base = planar ? frame.extended_data[c] : frame.extended_data[0];
+    const int from = order[static_cast<std::size_t>(c)];
+    const std::uint8_t* base = planar ? frame.extended_data[from] : frame.extended_data[0];
     for (int i = 0; i < n; ++i) {
-      const std::size_t index = static_cast<std::size_t>(i) * stride + (planar ? 0 : c);
+      const std::size_t index = static_cast<std::size_t>(i) * stride + (planar ? 0 : from);
       float v = 0;
       switch (format) {
         case AV_SAMPLE_FMT_FLT:
@@ -339,7 +389,7 @@ Result TrackDecoder::DecodePacket(std::uint32_t number, bool keep) {
     const AVFrame& frame = *state.frame;
     if (frame.nb_samples > 0 && frame.nb_samples < (1 << 20)) {
       for (auto& channel : chunk_) channel.resize(static_cast<std::size_t>(produced + frame.nb_samples), 0.0f);
-      CopyDecoded(frame, chunk_, static_cast<std::size_t>(produced));
+      CopyDecoded(frame, format_.channelLabels, chunk_, static_cast<std::size_t>(produced));
       produced += frame.nb_samples;
     }
     av_frame_unref(state.frame.get());
@@ -526,7 +576,7 @@ Result TrackDecoder::ReadConstantFrames(std::int64_t start, std::int64_t count, 
           const std::int64_t n = std::min<std::int64_t>(frame.nb_samples, run - produced);
           if (n > 0) {
             for (auto& channel : chunk_) channel.assign(static_cast<std::size_t>(frame.nb_samples), 0.0f);
-            CopyDecoded(frame, chunk_, 0);
+            CopyDecoded(frame, format_.channelLabels, chunk_, 0);
             for (std::uint32_t c = 0; c < format_.channels; ++c)
               std::memcpy(out[c] + done + produced, chunk_[c].data(), static_cast<std::size_t>(n) * sizeof(float));
             produced += n;

@@ -39,9 +39,15 @@ const std::vector<CodecCatalogEntry>& CodecCatalog() {
       // Compressed 8-bit.
       {FourCC("avc1"), "H.264", AV_CODEC_ID_H264, false, false},
       // HEVC: parameter sets in the description's 'hvcC' ('hvc1') or in the
-      // stream as well ('hev1'); the same decoder reads both.
-      {FourCC("hvc1"), "HEVC", AV_CODEC_ID_HEVC, false, false},
-      {FourCC("hev1"), "HEVC", AV_CODEC_ID_HEVC, false, false},
+      // stream as well ('hev1'); the same decoder reads both. Its Main 10
+      // pictures are what phones and cameras record, so the components
+      // offer 64-bit ARGB and the deep colour rules decide.
+      {FourCC("hvc1"), "HEVC", AV_CODEC_ID_HEVC, true, false},
+      {FourCC("hev1"), "HEVC", AV_CODEC_ID_HEVC, true, false},
+      // AV1 and VP9 in MPEG-4 files, decoded wherever libavcodec has a
+      // decoder for them (the registry leaves out types it has none for).
+      {FourCC("av01"), "AV1", AV_CODEC_ID_AV1, false, false},
+      {FourCC("vp09"), "VP9", AV_CODEC_ID_VP9, false, false},
       {FourCC("mp4v"), "MPEG-4 Video", AV_CODEC_ID_MPEG4, false, false},
       {FourCC("jpeg"), "Photo - JPEG", AV_CODEC_ID_MJPEG, false, false},
       {FourCC("mjpa"), "Motion JPEG A", AV_CODEC_ID_MJPEG, false, false},

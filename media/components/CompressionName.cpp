@@ -32,6 +32,7 @@ constexpr SoundFormatName kSoundFormatNames[] = {
     {FourCC("ac-3"), "AC-3"},
     {FourCC("sac3"), "AC-3"},
     {FourCC("ec-3"), "Enhanced AC-3"},
+    {FourCC("Opus"), "Opus"},
     {FourCC("dvca"), "DV Audio"},
     {FourCC("vdva"), "DV Audio"},
     {FourCC("mp4a"), "MPEG-4 Audio"},

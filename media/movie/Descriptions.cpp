@@ -7,15 +7,14 @@
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/MovieErrors.h"
+#include "media/movie/SoundDescription.h"
 
 namespace media {
 
 namespace {
 
-// More channels than anything here decodes or hands on, and a sample rate
-// beyond any converter's: what a damaged sound description says.
-constexpr std::uint32_t kMostChannels = 64;
-constexpr double kHighestRate = 1e7;
+// Label, flags and three coordinates of one channel of a 'chan' box.
+constexpr std::size_t kChannelDescriptionSize = 20;
 
 // Field widths of each standard layout; 32 marks the image description's
 // name, a byte string that is never swapped.
@@ -76,59 +75,6 @@ void Append(std::vector<std::uint8_t>& out, T value) {
   out.insert(out.end(), bytes, bytes + sizeof(T));
 }
 
-// What the MPEG-4 audio decoder configuration inside an 'esds' box says.
-struct AudioConfig {
-  std::uint32_t objectType = 0;
-  std::uint32_t sampleRate = 0;
-  std::uint32_t channels = 0;
-};
-
-// Descriptor lengths are 7 bits a byte, high bit "more follows".
-bool ReadDescriptor(ByteReader& r, std::uint8_t& tag, std::size_t& length) {
-  tag = r.U8();
-  length = 0;
-  for (int i = 0; i < 4; ++i) {
-    std::uint8_t b = r.U8();
-    length = (length << 7) | (b & 0x7F);
-    if (!(b & 0x80)) break;
-  }
-  return r.Ok() && length <= r.Remaining();
-}
-
-bool ReadAudioConfig(std::span<const std::uint8_t> esds, AudioConfig& out) {
-  static constexpr std::uint32_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                             22050, 16000, 12000, 11025, 8000,  7350};
-  ByteReader r(esds);
-  r.Skip(4);  // version and flags
-  std::uint8_t tag = 0;
-  std::size_t length = 0;
-  if (!ReadDescriptor(r, tag, length) || tag != 3) return false;
-  r.Skip(2);
-  std::uint8_t flags = r.U8();
-  if (flags & 0x80) r.Skip(2);
-  if (flags & 0x40) r.Skip(r.U8());
-  if (flags & 0x20) r.Skip(2);
-  if (!ReadDescriptor(r, tag, length) || tag != 4) return false;
-  r.Skip(13);
-  if (!ReadDescriptor(r, tag, length) || tag != 5 || length < 2) return false;
-  auto config = r.Bytes(length);
-  if (!r.Ok()) return false;
-  std::uint32_t bits = (std::uint32_t{config[0]} << 8) | config[1];
-  out.objectType = bits >> 11;
-  std::uint32_t rateIndex = (bits >> 7) & 0x0F;
-  if (rateIndex < 13) {
-    out.sampleRate = kRates[rateIndex];
-    out.channels = (bits >> 3) & 0x0F;
-  } else if (rateIndex == 15 && length >= 5) {
-    // An explicit 24-bit rate follows the index.
-    std::uint64_t wide = (std::uint64_t{config[0]} << 32) | (std::uint64_t{config[1]} << 24) |
-                         (std::uint64_t{config[2]} << 16) | (std::uint64_t{config[3]} << 8) | config[4];
-    out.sampleRate = static_cast<std::uint32_t>((wide >> 7) & 0xFFFFFF);
-    out.channels = static_cast<std::uint32_t>((wide >> 3) & 0x0F);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::size_t StandardDescriptionSize(std::uint32_t mediaType, std::span<const std::uint8_t> stored) {
@@ -182,137 +128,62 @@ bool FindDescriptionExtension(std::uint32_t mediaType, std::span<const std::uint
 
 Result ReadStreamDescription(std::span<const std::uint8_t> stored, StreamDescription& out) {
   out = StreamDescription{};
-  ByteReader r(stored);
-  r.Skip(4);
-  std::uint32_t format = r.U32();
-  r.Skip(8);
-  std::uint16_t version = r.U16();
-  r.Skip(6);
-  std::uint32_t channels = r.U16();
-  std::uint32_t sampleSize = r.U16();
-  r.Skip(4);
-  double rate = r.U32() / 65536.0;
-  std::uint32_t framesPerPacket = 0, bytesPerPacket = 0, bytesPerFrame = 0;
-  std::uint32_t v2Bits = 0, v2Flags = 0;
-  if (!r.Ok()) return err::kInvalidSampleDescription;
-  if (version == 1) {
-    framesPerPacket = r.U32();
-    bytesPerPacket = r.U32();
-    bytesPerFrame = r.U32();
-    r.Skip(4);
-  } else if (version == 2) {
-    r.Skip(4);
-    rate = r.F64();
-    channels = r.U32();
-    r.Skip(4);
-    v2Bits = r.U32();
-    v2Flags = r.U32();
-    bytesPerPacket = r.U32();
-    framesPerPacket = r.U32();
-  } else if (version != 0) {
-    return err::kInvalidSampleDescription;
-  }
-  if (!r.Ok() || channels == 0 || !(rate > 0)) return err::kInvalidSampleDescription;
-  // Counts and rates no recording has are a damaged description; handed on
-  // they would be taken for facts (and sized buffers by).
-  if (channels > kMostChannels || !(rate <= kHighestRate)) return err::kInvalidSampleDescription;
-
-  // Little-endian data flagged by an 'enda' box inside 'wave'.
-  bool littleEndian = false;
-  std::span<const std::uint8_t> enda;
-  if (FindDescriptionExtension(FourCC("soun"), stored, FourCC("enda"), 1, enda) && enda.size() >= 2) {
-    littleEndian = GetU16(enda.data()) != 0;
-  }
-
-  std::uint32_t bits = 0;
-  std::uint32_t flags = 0;
-  switch (format) {
-    case FourCC("twos"):
-    case FourCC("NONE"):
-      bits = sampleSize;
-      flags = kAudioFormatFlagIsSignedInteger | (bits > 8 ? kAudioFormatFlagIsBigEndian : 0);
-      break;
-    case FourCC("sowt"):
-      bits = sampleSize;
-      flags = kAudioFormatFlagIsSignedInteger;
-      break;
-    case FourCC("raw "):
-      bits = 8;
-      break;
-    case FourCC("in24"):
-    case FourCC("in32"):
-      bits = format == FourCC("in24") ? 24 : 32;
-      flags = kAudioFormatFlagIsSignedInteger | (littleEndian ? 0 : kAudioFormatFlagIsBigEndian);
-      break;
-    case FourCC("fl32"):
-    case FourCC("fl64"):
-      bits = format == FourCC("fl32") ? 32 : 64;
-      flags = kAudioFormatFlagIsFloat | (littleEndian ? 0 : kAudioFormatFlagIsBigEndian);
-      break;
-    case FourCC("lpcm"):
-      bits = v2Bits;
-      flags = v2Flags & ~kAudioFormatFlagIsPacked;
-      break;
-    default:
-      break;
-  }
-  out.sampleRate = rate;
-  out.channelsPerFrame = channels;
-  if (bits != 0) {
-    if (bits % 8 != 0 || bits > 64) return err::kInvalidSampleDescription;
+  SoundDescription sound;
+  if (const Result r = ReadSoundDescription(stored, sound); r != err::kNone) return r;
+  out.sampleRate = sound.sampleRate;
+  out.channelsPerFrame = sound.channels;
+  const PcmForm& pcm = sound.pcm;
+  if (pcm.bits != 0) {
     out.formatId = FourCC("lpcm");
-    out.formatFlags = flags | kAudioFormatFlagIsPacked;
-    out.bitsPerChannel = bits;
-    bool nonInterleaved = (flags & kAudioFormatFlagIsNonInterleaved) != 0;
-    out.bytesPerFrame = nonInterleaved ? bits / 8 : channels * (bits / 8);
+    out.formatFlags = kAudioFormatFlagIsPacked;
+    if (pcm.isFloat) out.formatFlags |= kAudioFormatFlagIsFloat;
+    if (pcm.isSigned && !pcm.isFloat) out.formatFlags |= kAudioFormatFlagIsSignedInteger;
+    // Byte order means nothing for single bytes.
+    if (pcm.bigEndian && pcm.bits > 8) out.formatFlags |= kAudioFormatFlagIsBigEndian;
+    if (pcm.nonInterleaved) out.formatFlags |= kAudioFormatFlagIsNonInterleaved;
+    out.bitsPerChannel = pcm.bits;
+    out.bytesPerFrame = pcm.nonInterleaved ? pcm.bits / 8 : sound.channels * (pcm.bits / 8);
     out.bytesPerPacket = out.bytesPerFrame;
     out.framesPerPacket = 1;
     return err::kNone;
   }
-  if (format == FourCC("mp4a")) {
-    // MPEG-4 files put 2 in the channel field whatever the stream holds; the
-    // decoder configuration in 'esds' says what it really is.
+  if (sound.format == FourCC("mp4a")) {
     out.formatId = FourCC("aac ");
-    out.formatFlags = 2;  // AAC low complexity unless the configuration says otherwise
+    // AAC low complexity unless the configuration says otherwise.
+    out.formatFlags = sound.aac.objectType != 0 ? sound.aac.objectType : 2;
     out.framesPerPacket = 1024;
-    std::span<const std::uint8_t> esds;
-    AudioConfig config;
-    if (FindDescriptionExtension(FourCC("soun"), stored, FourCC("esds"), 1, esds) && ReadAudioConfig(esds, config)) {
-      if (config.objectType != 0) out.formatFlags = config.objectType;
-      if (config.channels != 0) out.channelsPerFrame = config.channels;
-      if (config.sampleRate != 0) out.sampleRate = config.sampleRate;
-    }
     return err::kNone;
   }
-  out.formatId = format;
-  if (format == FourCC("ulaw") || format == FourCC("alaw")) {
+  out.formatId = sound.format;
+  if (sound.format == FourCC("ulaw") || sound.format == FourCC("alaw")) {
     out.bitsPerChannel = 8;
-    out.bytesPerFrame = channels;
-    out.bytesPerPacket = channels;
+    out.bytesPerFrame = sound.channels;
+    out.bytesPerPacket = sound.channels;
     out.framesPerPacket = 1;
     return err::kNone;
   }
-  if (format == FourCC("ima4")) {
+  if (sound.format == FourCC("ima4")) {
     out.framesPerPacket = 64;
-    out.bytesPerPacket = 34 * channels;
+    out.bytesPerPacket = 34 * sound.channels;
     return err::kNone;
   }
-  out.framesPerPacket = framesPerPacket;
-  out.bytesPerPacket = version == 1 ? bytesPerPacket * channels : bytesPerPacket;
-  out.bytesPerFrame = bytesPerFrame;
+  out.framesPerPacket = sound.framesPerPacket;
+  out.bytesPerPacket = sound.version == 1 ? sound.bytesPerPacket * sound.channels : sound.bytesPerPacket;
+  out.bytesPerFrame = sound.bytesPerFrame;
   return err::kNone;
 }
 
 Result ReadChannelLayout(std::span<const std::uint8_t> stored, std::vector<std::uint8_t>& out) {
   out.clear();
-  std::span<const std::uint8_t> chan;
-  if (FindDescriptionExtension(FourCC("soun"), stored, FourCC("chan"), 1, chan)) {
-    ByteReader r(chan);
-    r.Skip(4);
+  SoundDescription sound;
+  if (const Result r = ReadSoundDescription(stored, sound); r != err::kNone) return r;
+  if (!sound.chan.empty()) {
+    ByteReader r(sound.chan);
+    r.Skip(4);  // version and flags
     std::uint32_t tag = r.U32();
     std::uint32_t bitmap = r.U32();
     std::uint32_t count = r.U32();
-    if (!r.Ok() || count > r.Remaining() / 20) return err::kInvalidSampleDescription;
+    if (!r.Ok() || count > r.Remaining() / kChannelDescriptionSize) return err::kInvalidSampleDescription;
     Append(out, tag);
     Append(out, bitmap);
     Append(out, count);
@@ -323,13 +194,30 @@ Result ReadChannelLayout(std::span<const std::uint8_t> stored, std::vector<std::
     }
     return err::kNone;
   }
-  StreamDescription stream;
-  Result result = ReadStreamDescription(stored, stream);
-  if (result != err::kNone) return result;
-  constexpr std::uint32_t kMono = (100u << 16) | 1;
-  constexpr std::uint32_t kStereo = (101u << 16) | 2;
-  if (stream.channelsPerFrame > 2) return err::kPropertyNotSupported;
-  Append(out, stream.channelsPerFrame == 1 ? kMono : kStereo);
+  // Without 'chan' the codec configuration states the layout; the decoder
+  // delivers its channels in that order.
+  const ChannelLayoutStatement& stated = sound.codecLayout;
+  if (!stated.labels.empty()) {
+    const bool described = stated.tag == kLayoutTagUseChannelDescriptions;
+    Append(out, stated.tag);
+    Append(out, std::uint32_t{0});
+    Append(out, static_cast<std::uint32_t>(described ? stated.labels.size() : 0));
+    if (described) {
+      for (std::uint32_t label : stated.labels) {
+        Append(out, label);
+        Append(out, std::uint32_t{0});
+        for (int k = 0; k < 3; ++k) Append(out, 0.0f);
+      }
+    }
+    return err::kNone;
+  }
+  // Otherwise one or two channels are mono or stereo, and more are
+  // channels in stored order: named nowhere, but each still reaches the
+  // caller as itself.
+  std::uint32_t tag = kLayoutTagDiscreteInOrder | sound.channels;
+  if (sound.channels == 1) tag = kLayoutTagMono;
+  if (sound.channels == 2) tag = kLayoutTagStereo;
+  Append(out, tag);
   Append(out, std::uint32_t{0});
   Append(out, std::uint32_t{0});
   return err::kNone;

@@ -61,16 +61,19 @@ constexpr std::uint32_t kAudioFormatFlagIsNonInterleaved = 0x20;
 // Reads the stream description of a stored version 0, 1 or 2 sound
 // description. Uncompressed formats ('twos', 'sowt', 'raw ', 'in24',
 // 'in32', 'fl32', 'fl64', 'lpcm') come out as 'lpcm' with their flags;
-// compressed ones keep their format ('mp4a' becomes 'aac ').
+// compressed ones keep their format ('mp4a' becomes 'aac '). The channel
+// count and rate are the codec configuration's where it states them.
 // err::kInvalidSampleDescription for a description too short for its
 // version or with no channels or rate.
 Result ReadStreamDescription(std::span<const std::uint8_t> stored, StreamDescription& out);
 
 // The channel layout, in the in-memory form: tag, bitmap, description
 // count (32 bits each, native order), then per description label, flags
-// and three float coordinates. From the description's 'chan' box; one or
-// two channels without one get the mono or stereo layout;
-// err::kPropertyNotSupported for more channels without a layout.
+// and three float coordinates. From the description's 'chan' box; without
+// one, the layout the codec configuration states (AAC, AC-3, E-AC-3, ALAC,
+// Opus), in the order the sound decoder delivers the channels; otherwise
+// mono or stereo for one or two channels, and channels in stored order
+// (DiscreteInOrder) for more.
 Result ReadChannelLayout(std::span<const std::uint8_t> stored, std::vector<std::uint8_t>& out);
 
 // Pixel aspect of a stored image description: its 'pasp' extension, else

@@ -27,8 +27,8 @@ const std::uint32_t kKnownSound[] = {
     FourCC("NONE"), FourCC("twos"), FourCC("sowt"), FourCC("raw "), FourCC("in24"), FourCC("in32"),
     FourCC("fl32"), FourCC("fl64"), FourCC("lpcm"), FourCC("ulaw"), FourCC("alaw"), FourCC("ima4"),
     FourCC("alac"), FourCC(".mp3"), 0x6D730055,     FourCC("ac-3"), FourCC("sac3"), FourCC("ec-3"),
-    FourCC("dvca"), FourCC("vdva"), FourCC("mp4a")};
-const std::uint32_t kUnknownSound[] = {FourCC("QDM2"), FourCC("MAC3"), FourCC("samr"), FourCC("Opus"), 0};
+    FourCC("dvca"), FourCC("vdva"), FourCC("mp4a"), FourCC("Opus")};
+const std::uint32_t kUnknownSound[] = {FourCC("QDM2"), FourCC("MAC3"), FourCC("samr"), 0};
 
 // Every sound format the engine can play has a name, and no format it
 // cannot play has one: the names follow what the engine knows.

@@ -77,13 +77,17 @@ TEST(CodecComponentsPeerTest, FixtureCodecsHaveDecompressorsWithTheRightDepth) {
     looking.componentFlagsMask = qt::cmpIsMissing;
     const qt::Component component = qt::FindNextComponent(0, &looking);
     ASSERT_NE(component, 0u) << "no decompressor for '" << tag << "'";
-    // One 'avc1' decompressor serves 8-bit and High 10 streams alike, and the
-    // engine declares it 8-bit (h264_bframes.mp4 pins that): the 10-bit
-    // file's depth is the stream's, not the codec type's, so only that it
-    // has a decompressor is checked for it.
-    if (name == "h264_10bit.mov") continue;
+    // One decompressor serves the 8-bit and 10-bit streams of these codec
+    // types alike, so its depth is the codec type's, not the file's: 8-bit
+    // for 'avc1' (High 10 is rare outside tests), deep for HEVC (Main 10 is
+    // what phones and cameras record, and the deep colour rules decide).
     const auto formats = Cpix(component);
-    EXPECT_EQ(std::count(formats.begin(), formats.end(), media::FourCC("b64a")) == 1, moreThan8Bits);
+    const bool offersDeep = std::count(formats.begin(), formats.end(), media::FourCC("b64a")) == 1;
+    if (tag == "avc1" || tag == "hvc1" || tag == "hev1") {
+      EXPECT_EQ(offersDeep, tag != "avc1");
+      continue;
+    }
+    EXPECT_EQ(offersDeep, moreThan8Bits);
     ++checked;
     deep += moreThan8Bits ? 1 : 0;
   }

@@ -118,8 +118,10 @@ TEST(Descriptions, ChannelLayoutsComeFromTheChanBoxOrTheChannelCount) {
   std::memcpy(fields, layout.data(), 12);
   EXPECT_EQ(fields[0], (101u << 16) | 2);  // stereo
 
-  // Eight channels and no layout: nothing to say which channel is which.
-  EXPECT_EQ(ReadChannelLayout(SoundV2(0, 16, 8), layout), err::kPropertyNotSupported);
+  // Eight channels and no layout: each is delivered as itself, in order.
+  ASSERT_EQ(ReadChannelLayout(SoundV2(0, 16, 8), layout), err::kNone);
+  std::memcpy(fields, layout.data(), 12);
+  EXPECT_EQ(fields[0], (147u << 16) | 8);  // channels in stored order
   // A layout with descriptions, in native order.
   auto chan = Box("chan", Cat({U32(0), U32(0), U32(0), U32(2), U32(1), U32(0), U32(0x3F800000), U32(0), U32(0),
                                U32(2), U32(0), U32(0), U32(0), U32(0)}));

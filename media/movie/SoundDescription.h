@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "media/engine/Result.h"
+#include "media/movie/ChannelLayouts.h"
+#include "media/movie/DecoderConfig.h"
+
+namespace media {
+
+// How uncompressed samples are stored. bits 0: the format is not
+// uncompressed PCM.
+struct PcmForm {
+  std::uint32_t bits = 0;  // 8, 16, 24, 32 (integer) or 32, 64 (float)
+  bool isFloat = false;
+  bool isSigned = true;
+  bool bigEndian = true;
+  bool nonInterleaved = false;
+};
+
+// A stored sound description of version 0, 1 or 2 read once: its fields,
+// the extension boxes the engine uses (found directly in it or inside its
+// 'wave'), and what its codec configuration states. The stream description
+// handed to callers, the channel layout and the sound decoder are all made
+// from this, so they cannot disagree about a file.
+struct SoundDescription {
+  std::uint32_t format = 0;
+  std::uint16_t version = 0;
+  std::uint32_t storedChannels = 0;  // the description's own field
+  // The channels the track delivers: the codec configuration's count where
+  // it states one (MPEG-4 files put 2 in the field whatever the stream
+  // holds), else the field.
+  std::uint32_t channels = 0;
+  std::uint32_t sampleSize = 0;  // bits, as stored
+  double sampleRate = 0;         // the configuration's where it states one
+  // Version 1: frames per packet, bytes per packet (per channel), bytes
+  // per frame. Version 2: bytes per packet and frames per packet.
+  std::uint32_t framesPerPacket = 0;
+  std::uint32_t bytesPerPacket = 0;
+  std::uint32_t bytesPerFrame = 0;
+  std::uint32_t formatFlags = 0;  // version 2
+  std::size_t standardSize = 0;
+
+  PcmForm pcm;
+
+  // Extension boxes (payloads; 'alac' as the whole box, which its decoder
+  // takes as configuration). Empty when absent.
+  std::span<const std::uint8_t> esds, alacBox, dac3, dec3, dops, chan;
+
+  EsDescriptor es;      // with 'esds'
+  AacConfig aac;        // with 'esds' of MPEG-4 audio that has a configuration
+  Ac3Config ac3;        // with 'dac3' or 'dec3'
+  OpusConfig opus;      // with 'dOps'
+
+  // The layout the codec configuration states (labels in the order the
+  // decoder's output is delivered); empty labels when it states none.
+  ChannelLayoutStatement codecLayout;
+};
+
+// err::kInvalidSampleDescription for a description cut short of its
+// version's fields, of an unknown version, without channels or rate, with
+// more channels or a higher rate than any recording, with a PCM sample size
+// the format cannot have, or with a configuration box that does not read.
+Result ReadSoundDescription(std::span<const std::uint8_t> stored, SoundDescription& out);
+
+}  // namespace media
