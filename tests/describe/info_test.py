@@ -43,6 +43,16 @@ def describe(path, *extra):
     return json.loads(run.stdout)
 
 
+def movie_time(path):
+    """The movie's time scale and duration, as `reelwick tracks` prints them."""
+    run = subprocess.run([TOOL, "tracks", path], capture_output=True, text=True)
+    for line in run.stdout.splitlines():
+        if line.startswith("movie: time scale "):
+            words = line.replace(",", "").split()
+            return int(words[3]), int(words[5])
+    raise RuntimeError(f"{path}: no movie time scale in {run.stdout!r}")
+
+
 def first(streams, kind):
     for s in streams:
         if s.get("codec_type") == kind:
@@ -202,6 +212,11 @@ def main():
             if info.get("frameRateKnown"):
                 slack += -(-rate_hz * info["frameDuration"] // info["rateScale"])
             frames = info.get("audioFrames", -1)
+            # It is counted from the movie's duration, which a coarse movie
+            # time scale (1/1800 s from GStreamer's muxers) rounds up to the
+            # next unit: no more than that unit's share of frames over.
+            scale, duration = movie_time(path)
+            slack = max(slack, -(-duration * rate_hz // scale) - probed)
             check(name, "sample frames", probed - 1 <= frames <= probed + slack, f"{frames} vs {probed} (+{slack})")
         elif audio is None:
             check(name, "hasSound", not info["hasSound"], info)

@@ -44,6 +44,14 @@ bool IsUncompressedSound(const Media& media) {
          std::any_of(std::begin(kFormats), std::end(kFormats), [&](const char* f) { return format == f; });
 }
 
+// Where the first edit that plays media starts in it.
+std::int64_t EditMediaStart(const Track& track) {
+  for (const Edit& edit : track.edits) {
+    if (edit.mediaTime >= 0) return edit.mediaTime;
+  }
+  return 0;
+}
+
 class FixtureAgreement : public ::testing::TestWithParam<std::string> {};
 
 // The engine's tracks and samples of the movie at `path` against ffprobe's
@@ -127,8 +135,15 @@ void ExpectAgreement(const std::string& path, const JsonValue& probe, bool compa
       EXPECT_EQ(packet["dts"].Int() - firstDts, sample.decodeTime) << "packet " << i;
       // In a fragmented file ffmpeg reports the codec's frame length, not
       // the run's durations; the decode times above carry the comparison.
-      if (packet.Has("duration") && compareDurations) {
-        EXPECT_EQ(packet["duration"].Int(), sample.duration) << "packet " << i;
+      const bool last = i + 1 == list.size();
+      if (packet.Has("duration") && compareDurations && !(last && movie->fileInfo.fragmented)) {
+        // ffmpeg cuts the last packet short where the track's edit ends.
+        const std::int64_t expected =
+            last && track.hasEditList ? std::min<std::int64_t>(sample.duration, trackInMedia + EditMediaStart(track) -
+                                                                                    sample.decodeTime)
+                                      : sample.duration;
+        EXPECT_NEAR(static_cast<double>(packet["duration"].Int()), static_cast<double>(expected), last ? 1 : 0)
+            << "packet " << i;
       }
       // Display time against ffprobe's pts: both shifted by the same amount.
       if (packet.Has("pts")) {
