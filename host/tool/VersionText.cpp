@@ -6,7 +6,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -46,7 +45,6 @@ int PrintVersion(std::ostream& out) {
       << "module: " << REELWICK_VERSION << " (" << path << ")\n"
       << "movie engine: " << engineText << "\n"
       << "libavcodec: " << LibraryVersion(avcodec_version()) << "\n"
-      << "libavformat: " << LibraryVersion(avformat_version()) << "\n"
       << "libavutil: " << LibraryVersion(avutil_version()) << "\n"
       << "libswscale: " << LibraryVersion(swscale_version()) << "\n"
       << "libswresample: " << LibraryVersion(swresample_version()) << "\n";

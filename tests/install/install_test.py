@@ -76,10 +76,13 @@ class Package(unittest.TestCase):
         depends = [d.strip().split(" ")[0] for d in control_field("Depends").split(",")]
         # What the tool, the module and its host libraries link, by
         # Debian's package names; the numbers are the sonames of FFmpeg 5.1.
-        for package in ["libavcodec59", "libavformat59", "libavutil57", "libswscale6", "libswresample4",
+        for package in ["libavcodec59", "libavutil57", "libswscale6", "libswresample4",
                         "libexpat1", "libstdc++6", "libgcc-s1", "libc6"]:
             with self.subTest(package=package):
                 self.assertIn(package, depends)
+        # The engine reads containers itself: FFmpeg's container library is
+        # linked by the tests' peers only, never shipped as a need.
+        self.assertNotIn("libavformat59", depends)
         # The package's own libraries are not asked of anyone else.
         for dep in depends:
             self.assertNotIn("reelwick", dep)
