@@ -16,6 +16,9 @@ FIXTURES = os.environ["REELWICK_FIXTURES"]
 VERSION = os.environ["REELWICK_VERSION"]
 MINIMAL_HOST = os.environ["REELWICK_MINIMAL_HOST"]
 CC = os.environ.get("REELWICK_C_COMPILER", "cc")
+# Extra flags of the build under test (its sanitizers), which the example's
+# own compile must share to load the module that build made.
+C_FLAGS = os.environ.get("REELWICK_C_FLAGS", "").split()
 
 WORK = tempfile.mkdtemp(prefix="reelwick-install-")
 MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True,
@@ -164,7 +167,7 @@ class Unpacked(unittest.TestCase):
         built = os.path.join(WORK, "minimal_host")
         # Nothing of the source tree on the include path: the package's
         # header only.
-        compile_run = subprocess.run([CC, "-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror",
+        compile_run = subprocess.run([CC, *C_FLAGS, "-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror",
                                       "-I", os.path.join(usr, "include"), example, "-ldl", "-o", built],
                                      capture_output=True, text=True)
         self.assertEqual(compile_run.returncode, 0, compile_run.stderr)

@@ -13,6 +13,14 @@ using media::Int128;
 __extension__ typedef __int128 Native;
 __extension__ typedef unsigned __int128 NativeUnsigned;
 
+// The native type's arithmetic as the engine's type models it: modulo 2^128.
+// Signed overflow of the native type itself is undefined, so the reference
+// products, sums and negations wrap through its unsigned twin.
+Native Wrapped(NativeUnsigned value) { return static_cast<Native>(value); }
+Native Times(Native a, Native b) { return Wrapped(static_cast<NativeUnsigned>(a) * static_cast<NativeUnsigned>(b)); }
+Native Plus(Native a, Native b) { return Wrapped(static_cast<NativeUnsigned>(a) + static_cast<NativeUnsigned>(b)); }
+Native Minus(Native a, Native b) { return Wrapped(static_cast<NativeUnsigned>(a) - static_cast<NativeUnsigned>(b)); }
+
 Native ToNative(Int128 value) {
   return static_cast<Native>((static_cast<NativeUnsigned>(value.High()) << 64) | value.Low());
 }
@@ -43,11 +51,11 @@ TEST(WideIntTest, AgreesWithTheNativeTypeOnProductsQuotientsAndRemainders) {
     for (std::size_t j = 0; j < values.size(); j += 3) {
       const std::int64_t a = values[i], b = values[j], c = values[(i + j) % values.size()];
       const Int128 product = Int128(a) * b * static_cast<std::int32_t>(c);
-      const Native nativeProduct = static_cast<Native>(a) * b * static_cast<std::int32_t>(c);
+      const Native nativeProduct = Times(Times(a, b), static_cast<std::int32_t>(c));
       ASSERT_EQ(ToNative(product), nativeProduct) << a << " * " << b << " * " << c;
-      ASSERT_EQ(ToNative(product + Int128(c)), nativeProduct + c);
-      ASSERT_EQ(ToNative(product - Int128(c)), nativeProduct - c);
-      ASSERT_EQ(ToNative(-product), -nativeProduct);
+      ASSERT_EQ(ToNative(product + Int128(c)), Plus(nativeProduct, c));
+      ASSERT_EQ(ToNative(product - Int128(c)), Minus(nativeProduct, c));
+      ASSERT_EQ(ToNative(-product), Minus(0, nativeProduct));
       ASSERT_EQ(product >= 0, nativeProduct >= 0);
       ASSERT_EQ(product > Int128(c), nativeProduct > c);
       ASSERT_EQ(product < Int128(c), nativeProduct < c);
