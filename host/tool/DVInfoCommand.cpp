@@ -2,7 +2,10 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
+
+#include "host/tool/JsonOutput.h"
 
 #include "host/tool/ToolSupport.h"
 #include "platform/quillon/Utf.h"
@@ -16,54 +19,41 @@ namespace {
 namespace sel = reelwick::sel;
 
 int DVInfo(const Arguments& args) {
-  HostOptions options;
-  std::string file;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i].rfind("--", 0) == 0) {
-      std::string message;
-      if (!ParseHostOption(args, i, options, message)) return Fail("dvinfo", message, kExitUsage);
-    } else if (file.empty()) {
-      file = args[i];
-    } else {
-      return Fail("dvinfo", "takes one file, not also \"" + args[i] + "\"", kExitUsage);
-    }
-  }
-  if (file.empty()) return Fail("dvinfo", "needs a file", kExitUsage);
-  ApplyHostOptions(options);
-
-  refhost::HostSession session;
-  if (!StartPlugin(session, "dvinfo")) return kExitFailed;
-  std::int32_t result = 0;
-  std::int32_t described = 0;
-  host::DVInfoRecord record;
-  {
-    // As a host: open and describe before asking anything else.
-    DescribedFile opened(session, AbsolutePath(file));
-    if (opened.Object() == nullptr) {
-      session.Shutdown();
-      return FailOpen("dvinfo", file, opened.OpenResult());
-    }
-    described = opened.DescribeResult();
+  FileCommandLine line;
+  std::string message;
+  if (!ParseFileCommandLine(args, {}, {"--json"}, line, message, true)) return Fail("dvinfo", message, kExitUsage);
+  return RunOnEachDescribedFile("dvinfo", line, [&](refhost::HostSession& session, DescribedFile& file,
+                                                   const FileTurn& turn) {
+    host::DVInfoRecord record;
     std::memset(&record, 0xA5, sizeof record);
-    result = session.Call(sel::SelGetDVInfo, &record, opened.Object());
-  }
-  session.Shutdown();
-  std::cout << "describe result: " << described << "\n"
-            << "dv info result: " << result << "\n";
-  if (result != 0) {
-    return Fail("dvinfo", file + ": no recording date and time was read " + DescribeCode(result) +
-                              " (it is read from the first frame of a DV video track)");
-  }
-  const std::int32_t day = record.day, month = record.month, year = record.year;
-  const std::int32_t hour = record.hour, minute = record.minute;
-  const double second = record.second;
-  std::cout << std::setfill('0') << "recorded: " << std::setw(4) << year << "-" << std::setw(2) << month << "-"
-            << std::setw(2) << day << " " << std::setw(2) << hour << ":" << std::setw(2) << minute << ":"
-            << std::setw(2) << static_cast<int>(second) << "\n";
-  return 0;
+    const std::int32_t result = session.Call(sel::SelGetDVInfo, &record, file.Object());
+    std::ostringstream recorded;
+    if (result == 0) {
+      recorded << std::setfill('0') << std::setw(4) << record.year << "-" << std::setw(2) << record.month << "-"
+               << std::setw(2) << record.day << " " << std::setw(2) << record.hour << ":" << std::setw(2)
+               << record.minute << ":" << std::setw(2) << static_cast<int>(record.second);
+    }
+    if (line.Has("--json")) {
+      Json answer;
+      if (turn.named) answer["file"] = turn.name;
+      answer["describeResult"] = file.DescribeResult();
+      answer["result"] = result;
+      if (result == 0) answer["recorded"] = recorded.str();
+      PrintJson(answer);
+    } else {
+      std::cout << "describe result: " << file.DescribeResult() << "\n"
+                << "dv info result: " << result << "\n";
+      if (result == 0) std::cout << "recorded: " << recorded.str() << "\n";
+    }
+    if (result != 0) {
+      return Fail("dvinfo", turn.name + ": no recording date and time was read " + DescribeCode(result) +
+                                " (it is read from the first frame of a DV video track)");
+    }
+    return 0;
+  });
 }
 
-const CommandRegistrar kRegistrar({"dvinfo", "FILE [--app-type N]",
+const CommandRegistrar kRegistrar({"dvinfo", "FILE... [--json] [--app-type N]",
                                    "print the recording date and time the plug-in reads from a DV file's first frame",
                                    &DVInfo});
 

@@ -1,4 +1,8 @@
 #include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/tool/JsonOutput.h"
 
 #include "host/tool/ToolSupport.h"
 #include "plugin/hostsdk/FormatRecord.h"
@@ -8,36 +12,61 @@ namespace reelwick::tool {
 namespace {
 
 int Formats(const Arguments& args) {
-  if (!args.empty()) return Fail("formats", "takes no arguments", kExitUsage);
+  const bool json = args.size() == 1 && args[0] == "--json";
+  if (!args.empty() && !json) {
+    return Fail("formats", "takes no file, only --json, not \"" + args[0] + "\"", kExitUsage);
+  }
   refhost::HostSession session;
   if (!StartPlugin(session, "formats")) return kExitFailed;
 
   std::int32_t index = 0;
   std::int32_t result = 0;
+  Json formats = Json::array();
   // The host asks by index until the plug-in answers past the end; the bound
   // keeps a misbehaving module from looping forever.
   for (; index < 64; ++index) {
     host::FormatRecord record{};
     result = session.Call(sel::SelGetIndFormat, reinterpret_cast<void*>(static_cast<std::intptr_t>(index)), &record);
     if (result != 0) break;
-    std::cout << "format " << index << ": '" << CodeText(record.format) << "' flags 0x" << std::hex << record.flags
-              << std::dec << "\n"
-              << "  name:       " << BoundedText(record.name, sizeof record.name) << "\n"
-              << "  short name: " << BoundedText(record.shortName, sizeof record.shortName) << "\n"
-              << "  extensions:";
+    std::vector<std::string> extensions;
     const char* end = record.extensions + sizeof record.extensions;
     for (const char* p = record.extensions; p < end && *p != '\0';) {
-      const std::string extension = BoundedText(p, static_cast<std::size_t>(end - p));
-      std::cout << " " << extension;
-      p += extension.size() + 1;
+      extensions.push_back(BoundedText(p, static_cast<std::size_t>(end - p)));
+      p += extensions.back().size() + 1;
     }
+    const std::string name = BoundedText(record.name, sizeof record.name);
+    const std::string shortName = BoundedText(record.shortName, sizeof record.shortName);
+    if (json) {
+      Json entry;
+      entry["format"] = HostText(CodeText(record.format));
+      entry["flags"] = record.flags;
+      entry["name"] = HostText(name);
+      entry["shortName"] = HostText(shortName);
+      entry["extensions"] = Json::array();
+      for (const std::string& extension : extensions) entry["extensions"].push_back(HostText(extension));
+      formats.push_back(entry);
+      continue;
+    }
+    std::cout << "format " << index << ": '" << CodeText(record.format) << "' flags 0x" << std::hex << record.flags
+              << std::dec << "\n"
+              << "  name:       " << name << "\n"
+              << "  short name: " << shortName << "\n"
+              << "  extensions:";
+    for (const std::string& extension : extensions) std::cout << " " << extension;
     std::cout << "\n";
   }
-  std::cout << "end of list: code " << result << " at index " << index << "\n";
+  if (json) {
+    Json answer;
+    answer["formats"] = formats;
+    answer["endResult"] = result;
+    PrintJson(answer);
+  } else {
+    std::cout << "end of list: code " << result << " at index " << index << "\n";
+  }
   return 0;
 }
 
-const CommandRegistrar kRegistrar({"formats", "", "list the file formats the plug-in claims, as the host gets them",
+const CommandRegistrar kRegistrar({"formats", "[--json]", "list the file formats the plug-in claims, as the host gets them",
                                    &Formats});
 
 }  // namespace

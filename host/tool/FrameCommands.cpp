@@ -21,6 +21,7 @@
 #include "host/FrameBuffers.h"
 #include "host/TicksPerFrame.h"
 #include "host/tool/FrameOutput.h"
+#include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/FourCC.h"
@@ -224,25 +225,40 @@ bool TakeValue(const Arguments& args, std::size_t& i, std::string& value, std::s
 
 int PixelFormats(const Arguments& args) {
   constexpr const char* kCommand = "pixelformats";
-  FileArguments parsed;
-  if (!ParseFileArguments(kCommand, args, parsed,
-                          [](const Arguments&, std::size_t&, std::string&) { return false; })) {
-    return kExitUsage;
-  }
-  refhost::HostSession session;
-  std::unique_ptr<DescribedFile> described;
-  if (const int failed = Describe(kCommand, session, parsed, described); failed != 0) return failed;
-  const std::vector<std::uint32_t> offered = OfferedFormats(session, described->Object());
-  for (std::size_t i = 0; i < offered.size(); ++i) std::cout << i << ": " << FormatName(offered[i]) << "\n";
-  return 0;
+  FileCommandLine line;
+  std::string message;
+  if (!ParseFileCommandLine(args, {}, {"--json"}, line, message, true)) return Fail(kCommand, message, kExitUsage);
+  return RunOnEachDescribedFile(kCommand, line, [&](refhost::HostSession& session, DescribedFile& file,
+                                                   const FileTurn& turn) {
+    const std::int32_t described = file.DescribeResult();
+    if (described != 0 && described != 18 && described != 19) {
+      return Fail(kCommand, "cannot describe " + turn.name + " " + DescribeCode(described));
+    }
+    const std::vector<std::uint32_t> offered = OfferedFormats(session, file.Object());
+    if (line.Has("--json")) {
+      Json answer;
+      if (turn.named) answer["file"] = turn.name;
+      answer["formats"] = Json::array();
+      for (const std::uint32_t format : offered) answer["formats"].push_back(HostText(FormatName(format)));
+      PrintJson(answer);
+    } else {
+      for (std::size_t i = 0; i < offered.size(); ++i) std::cout << i << ": " << FormatName(offered[i]) << "\n";
+    }
+    return 0;
+  });
 }
 
 int Codecs(const Arguments& args) {
   constexpr const char* kCommand = "codecs";
   HostOptions options;
+  bool json = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string message;
-    if (!ParseHostOption(args, i, options, message)) return Fail(kCommand, message, kExitUsage);
+    if (args[i] == "--json") {
+      json = true;
+    } else if (!ParseHostOption(args, i, options, message)) {
+      return Fail(kCommand, message, kExitUsage);
+    }
   }
   ApplyHostOptions(options);
   refhost::HostSession session;
@@ -255,13 +271,19 @@ int Codecs(const Arguments& args) {
   // The table is one plain block; its size tells how many entries it holds.
   const std::int32_t bytes = session.Host().PointerSize(record.entries);
   const std::size_t count = bytes > 0 ? static_cast<std::size_t>(bytes) / sizeof(host::CodecListEntry) : 0;
+  Json codecs = Json::array();
   for (std::size_t i = 0; i < count; ++i) {
     const host::CodecListEntry& entry = record.entries[i];
     std::size_t length = 0;
     while (length < 256 && entry.name[length] != 0) ++length;
-    std::cout << "'" << CodeText(entry.codec) << "'  "
-              << quillon::utility::UTF16to8(std::u16string_view(entry.name, length)) << "\n";
+    const std::string name = quillon::utility::UTF16to8(std::u16string_view(entry.name, length));
+    if (json) {
+      codecs.push_back({{"codec", HostText(CodeText(entry.codec))}, {"name", name}});
+    } else {
+      std::cout << "'" << CodeText(entry.codec) << "'  " << name << "\n";
+    }
   }
+  if (json) PrintJson(Json{{"codecs", codecs}});
   refhost::ReferenceHost::DisposePtr(record.entries);
   return 0;
 }
@@ -389,9 +411,9 @@ int Frames(const Arguments& args) {
   return 0;
 }
 
-const CommandRegistrar kPixelFormats({"pixelformats", "FILE [--app-type N]",
+const CommandRegistrar kPixelFormats({"pixelformats", "FILE... [--json] [--app-type N]",
                                       "the pixel formats the plug-in offers for the file, in order", &PixelFormats});
-const CommandRegistrar kCodecs({"codecs", "[--app-type N]", "the compressors the plug-in lists, with their names",
+const CommandRegistrar kCodecs({"codecs", "[--json] [--app-type N]", "the compressors the plug-in lists, with their names",
                                 &Codecs});
 const CommandRegistrar kFrame({"frame", "FILE (--frame N | --ticks T) [--format auto|bgra|Bgra|uyvy|...] -o OUT",
                                "one frame as the host receives it: PNG for BGRA, the buffer's bytes otherwise",

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "DescribeSupport.h"
 #include "plugin/async/FrameTable.h"
@@ -13,12 +14,14 @@ namespace {
 // (pos, size) of the video packets in a fixture's ffprobe view, in order.
 std::vector<FrameTableEntry> ProbedVideoPackets(const std::string& file) {
   const std::vector<std::uint8_t> bytes = ReadBytes(file + ".ffprobe.json");
-  const std::string text(bytes.begin(), bytes.end());
-  const std::regex packet(
-      R"re("codec_type": "video",[^}]*?"size": "(\d+)",\s*"pos": "(\d+)")re");
+  const nlohmann::json probe = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
   std::vector<FrameTableEntry> out;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), packet); it != std::sregex_iterator(); ++it) {
-    out.push_back(FrameTableEntry{std::stoll((*it)[2]), static_cast<std::uint32_t>(std::stoul((*it)[1]))});
+  if (probe.is_discarded() || !probe.contains("packets")) return out;
+  // ffprobe writes a packet's position and size as strings.
+  for (const nlohmann::json& packet : probe["packets"]) {
+    if (packet.value("codec_type", "") != "video") continue;
+    out.push_back(FrameTableEntry{std::stoll(packet.value("pos", "-1")),
+                                  static_cast<std::uint32_t>(std::stoul(packet.value("size", "0")))});
   }
   return out;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 namespace dvtest {
 
 std::string StreamPath(const std::string& name) {
@@ -76,80 +78,50 @@ int Int(const std::map<std::string, std::string>& fields, const std::string& key
 }  // namespace
 
 Probe ReadFfprobeJson(const std::string& path) {
-  // ffprobe's pretty JSON puts one key per line; only the keys of the
-  // objects directly inside "packets" and "streams" matter here.
   Probe probe;
   std::ifstream in(path);
-  std::string line;
-  std::string section;
-  int depth = 0;
-  std::map<std::string, std::string> object;
-  auto unquote = [](std::string text) {
-    while (!text.empty() && (text.back() == ',' || text.back() == ' ')) text.pop_back();
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-      text = text.substr(1, text.size() - 2);
-    return text;
+  const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return probe;
+  // ffprobe writes most numbers as strings and a few as numbers; the
+  // fields are read as text either way.
+  auto text = [](const nlohmann::json& object, const char* key) -> std::string {
+    const auto found = object.find(key);
+    if (found == object.end()) return "";
+    return found->is_string() ? found->get<std::string>() : found->dump();
   };
+  const nlohmann::json empty = nlohmann::json::array();
+  const nlohmann::json& streams = json.contains("streams") ? json["streams"] : empty;
+  const nlohmann::json& packets = json.contains("packets") ? json["packets"] : empty;
   bool sawVideo = false;
   int firstAudio = -1;
-  std::map<int, std::vector<ProbedPacket>> audioPacketsByStream;
-  while (std::getline(in, line)) {
-    const auto first = line.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    const std::string text = line.substr(first);
-    if (depth == 1 && text.rfind("\"packets\": [", 0) == 0) { section = "packets"; continue; }
-    if (depth == 1 && text.rfind("\"streams\": [", 0) == 0) { section = "streams"; continue; }
-    if (text[0] == '{') {
-      ++depth;
-      if (depth == 2) object.clear();
-      continue;
-    }
-    if (text[0] == '}') {
-      if (depth == 2 && section == "packets" &&
-          (object["codec_type"] == "video" || object["codec_type"] == "audio")) {
-        const ProbedPacket packet{std::stoull(object["pos"]),
-                                  static_cast<std::uint32_t>(std::stoul(object["size"])),
-                                  std::stod(object["pts_time"])};
-        if (object["codec_type"] == "video") {
-          probe.videoPackets.push_back(packet);
-        } else {
-          // Packets come before the streams in ffprobe's output, so keep them
-          // by stream and pick the first audio stream's at the end.
-          audioPacketsByStream[std::stoi(object["stream_index"])].push_back(packet);
-        }
-      } else if (depth == 2 && section == "streams") {
-        if (object["codec_type"] == "video" && !sawVideo) {
-          sawVideo = true;
-          probe.width = std::stoi(object["width"]);
-          probe.height = std::stoi(object["height"]);
-          probe.codecName = object["codec_name"];
-          const std::string rate = object["r_frame_rate"];
-          probe.rateNumerator = std::stoi(rate.substr(0, rate.find('/')));
-          probe.rateDenominator = std::stoi(rate.substr(rate.find('/') + 1));
-        } else if (object["codec_type"] == "audio") {
-          if (firstAudio < 0) firstAudio = std::stoi(object["index"]);
-          probe.audio.push_back({std::stoi(object["sample_rate"]), std::stoi(object["channels"]),
-                                 object["codec_name"], object["codec_tag_string"]});
-        }
-      }
-      --depth;
-      continue;
-    }
-    if (text[0] == ']') {
-      if (depth == 1) section.clear();
-      continue;
-    }
-    if (text.back() == '{') {  // a nested object: "tags": {
-      ++depth;
-      continue;
-    }
-    if (depth == 2 && text[0] == '"') {
-      const auto colon = text.find("\": ");
-      if (colon != std::string::npos)
-        object[text.substr(1, colon - 1)] = unquote(text.substr(colon + 3));
+  for (const nlohmann::json& stream : streams) {
+    const std::string type = text(stream, "codec_type");
+    if (type == "video" && !sawVideo) {
+      sawVideo = true;
+      probe.width = std::stoi(text(stream, "width"));
+      probe.height = std::stoi(text(stream, "height"));
+      probe.codecName = text(stream, "codec_name");
+      const std::string rate = text(stream, "r_frame_rate");
+      probe.rateNumerator = std::stoi(rate.substr(0, rate.find('/')));
+      probe.rateDenominator = std::stoi(rate.substr(rate.find('/') + 1));
+    } else if (type == "audio") {
+      if (firstAudio < 0) firstAudio = std::stoi(text(stream, "index"));
+      probe.audio.push_back({std::stoi(text(stream, "sample_rate")), std::stoi(text(stream, "channels")),
+                             text(stream, "codec_name"), text(stream, "codec_tag_string")});
     }
   }
-  if (firstAudio >= 0) probe.firstAudioPackets = audioPacketsByStream[firstAudio];
+  for (const nlohmann::json& packet : packets) {
+    const std::string type = text(packet, "codec_type");
+    if (type != "video" && type != "audio") continue;
+    const ProbedPacket probed{std::stoull(text(packet, "pos")),
+                              static_cast<std::uint32_t>(std::stoul(text(packet, "size"))),
+                              std::stod(text(packet, "pts_time"))};
+    if (type == "video") {
+      probe.videoPackets.push_back(probed);
+    } else if (std::stoi(text(packet, "stream_index")) == firstAudio) {
+      probe.firstAudioPackets.push_back(probed);
+    }
+  }
   probe.ok = sawVideo;
   return probe;
 }

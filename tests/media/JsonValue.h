@@ -6,8 +6,8 @@
 
 namespace media::test {
 
-// Just enough JSON to read ffprobe's output: objects, arrays, strings,
-// numbers (kept as text), true, false, null.
+// ffprobe's JSON output as the tests read it, parsed by nlohmann-json:
+// objects, arrays, strings, numbers (kept as text), true, false, null.
 struct JsonValue {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = Kind::kNull;
   std::string text;  // numbers and strings
