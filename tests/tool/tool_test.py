@@ -124,7 +124,7 @@ class Inspectors(unittest.TestCase):
 
     def test_errors_name_the_file_and_the_code(self):
         result = run("tracks", "/nonexistent.mov")
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 3)
         self.assertIn("/nonexistent.mov: the movie engine answered (code -43: file not found)", result.stderr)
         # A file that is not a movie says so in words too.
         with tempfile.NamedTemporaryFile("wb", suffix=".mov", delete=False) as junk:
