@@ -26,6 +26,9 @@ int Console(const Arguments& args) {
       std::string message;
       if (!ParseHostOption(args, i, options, message)) return Fail("console", message, kExitUsage);
     } else if (name.empty()) {
+      // Before the name an option is the tool's; after it, the console
+      // command's own argument.
+      if (arg.size() > 1 && arg[0] == '-') return Fail("console", "unknown option " + arg, kExitUsage);
       name = arg;
     } else {
       commandArgs.push_back(quillon::utility::UTF8to16(arg));
