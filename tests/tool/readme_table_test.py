@@ -143,6 +143,22 @@ class Table(unittest.TestCase):
                 self.assertEqual(sorted(printed | unseen), sorted(set(row["keys"])))
 
 
+class ManyFiles(unittest.TestCase):
+    def test_each_answer_is_headed_by_its_file(self):
+        rows = table()
+        first, second = (os.path.join(FIXTURES, name) for name in ("dv_ntsc.mov", "timecode_df.mov"))
+        many = [name for name in FILE_COMMANDS if rows[name]["usage"].startswith("FILE...")]
+        self.assertGreaterEqual(len(many), 8)
+        for name in many:
+            with self.subTest(command=name):
+                result = run(name, first, second)
+                self.assertIn(result.returncode, rows[name]["codes"], result.stderr)
+                heads = [line for line in result.stdout.splitlines() if line.startswith("file: ")]
+                self.assertEqual(heads, [f"file: {first}", f"file: {second}"])
+                # Alone, a file's answer is not headed.
+                self.assertNotIn("file: ", run(name, first).stdout.splitlines()[0])
+
+
 class FailurePaths(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
