@@ -40,6 +40,9 @@ bool alertedStdException = false;
 bool alertedOtherException = false;
 bool alertedCreateFailure = false;
 
+#if REELWICK_TESTING_SEAMS
+// Test builds only: the module the host loads is built without these, so no
+// call from a host can reach them.
 namespace testing {
 namespace {
 constexpr int kFaultSlots = kHighestSelector + 1;
@@ -66,11 +69,12 @@ void ResetAlertFlags() {
   alertedOtherException = false;
   alertedCreateFailure = false;
 }
+
+namespace {
 void CheckConstructionFault() {
   if (gConstructionFault.load()) throw std::runtime_error("injected construction fault");
 }
 
-namespace {
 void CheckHandlerFault(std::int32_t selector) {
   if (selector < 0 || selector >= kFaultSlots) return;
   switch (static_cast<Fault>(gHandlerFault[selector].load())) {
@@ -84,6 +88,14 @@ void CheckHandlerFault(std::int32_t selector) {
 }
 }  // namespace
 }  // namespace testing
+#else
+namespace testing {
+namespace {
+void CheckConstructionFault() {}
+void CheckHandlerFault(std::int32_t) {}
+}  // namespace
+}  // namespace testing
+#endif
 
 namespace {
 
@@ -118,225 +130,208 @@ std::string OtherExceptionText(const void* reportPointer, std::int32_t selector)
          " Threw an unknown EXCEPTION during " + " selector" + ":" + std::to_string(selector) + "\n";
 }
 
-// The handlers proper. `result` and `reportPointer` belong to the caller so
-// that they survive an exception thrown half way. Every file handler works on
-// an importer object (but the file operation, which may copy a file no
-// importer has open), so a record that carries none answers "not supported"
-// before any handler runs.
-void Route(std::int32_t selector, host::HostContext* context, void* param1, void* param2, std::int32_t& result,
-           const void*& reportPointer) {
-  switch (selector) {
-    case sel::SelStartup:
-      testing::CheckHandlerFault(selector);
-      result = SelStartup(static_cast<host::CapabilityRecord*>(param1));
-      return;
-    case sel::SelShutdown:
-      testing::CheckHandlerFault(selector);
-      result = SelShutdown();
-      return;
-    case sel::SelCloseFile: {
-      Reelwick* object = static_cast<Reelwick*>(param2);
-      reportPointer = object;
-      testing::CheckHandlerFault(selector);
-      result = SelCloseFile(object);
-      return;
-    }
-    case sel::SelDisposeFile: {
-      Reelwick* object = static_cast<Reelwick*>(param2);
-      reportPointer = object;
-      if (object == nullptr) {
-        result = rc::kUnsupported;
-        return;
-      }
-      testing::CheckHandlerFault(selector);
-      result = SelDisposeFile(object, static_cast<host::DisposeRecord*>(param1));
-      delete object;
-      return;
-    }
-    case sel::SelGetIndPixelFormat: {
-      Reelwick* object = ObjectAt(param2, 0);
-      reportPointer = object;
-      // Without an object there is nothing to offer, and the record is left
-      // as it was.
-      if (object == nullptr) {
-        result = rc::kNoObject;
-        return;
-      }
-      testing::CheckHandlerFault(selector);
-      // The index travels in the pointer argument itself.
-      result = SelGetIndPixelFormat(object, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(param1)), param2);
-      return;
-    }
-    case sel::SelGetFrame: {
-      Reelwick* object = ObjectAt(param2, 0);
-      reportPointer = object;
-      if (object == nullptr) return;
-      testing::CheckHandlerFault(selector);
-      result = SelGetFrame(object, static_cast<host::FrameRequestRecord*>(param2));
-      return;
-    }
-    case sel::SelGetCodecList:
-      testing::CheckHandlerFault(selector);
-      result = SelGetCodecList(context, param1, param2);
-      return;
-    case sel::SelAnswer100:
-      testing::CheckHandlerFault(selector);
-      result = rc::kAnswer100;
-      return;
-    case sel::SelAnswer101:
-      testing::CheckHandlerFault(selector);
-      result = rc::kAnswer101;
-      return;
-    case sel::SelGetInfo: {
-      if (param2 == nullptr) return;
-      constexpr std::size_t kSlot = offsetof(host::FileInfoRecord, object);
-      Reelwick* object = ObjectAt(param2, kSlot);
-      if (object == nullptr) {
-        object = CreateImporter(context);
-        // Stored even when null: the host reads the slot back either way.
-        StoreObjectAt(param2, kSlot, object);
-        if (object == nullptr) {
-          result = rc::kCreateFailed;
-          return;
-        }
-      }
-      testing::CheckHandlerFault(selector);
-      result = SelGetInfo(object, context, param1, param2);
-      return;
-    }
-    case sel::SelOpenFile: {
-      if (param2 == nullptr) return;
-      constexpr std::size_t kSlot = offsetof(host::OpenRecord, object);
-      Reelwick* object = ObjectAt(param2, kSlot);
-      if (object != nullptr) {
-        testing::CheckHandlerFault(selector);
-        result = SelOpenFile(object, context, param1, param2);
-        return;
-      }
-      object = CreateImporter(context);
-      if (object == nullptr) {
-        result = rc::kCreateFailed;
-        return;
-      }
-      std::int32_t opened = rc::kUnsupported;
-      try {
-        testing::CheckHandlerFault(selector);
-        opened = SelOpenFile(object, context, param1, param2);
-      } catch (...) {
-        // Nobody else knows the new object yet.
-        delete object;
-        throw;
-      }
-      if (opened != rc::kSuccess) {
-        delete object;
-        StoreObjectAt(param2, kSlot, nullptr);
-      } else {
-        StoreObjectAt(param2, kSlot, object);
-      }
-      result = opened;
-      return;
-    }
-    case sel::SelGetUserData: {
-      Reelwick* object = ObjectAt(param2, 0);
-      reportPointer = object;
-      if (object == nullptr) return;
-      testing::CheckHandlerFault(selector);
-      result = SelGetUserData(object, param1, param2);
-      return;
-    }
-    case sel::SelSetUserData:
-    case sel::SelTrimFile:
-    case sel::SelSetTimecode: {
-      Reelwick* object = ObjectAt(param2, 0);
-      reportPointer = object;
-      if (object == nullptr) return;
-      testing::CheckHandlerFault(selector);
-      if (selector == sel::SelSetUserData) {
-        result = SelSetUserData(object, param1, param2);
-      } else if (selector == sel::SelTrimFile) {
-        result = SelTrimFile(object, param1, param2);
-      } else {
-        result = SelSetTimecode(object, param1, param2);
-      }
-      return;
-    }
-    case sel::SelGetAnalysis:
-    case sel::SelGetSampleTable:
-    case sel::SelGetTimecode: {
-      Reelwick* object = ObjectAt(param2, 0);
-      reportPointer = object;
-      if (object == nullptr) return;
-      testing::CheckHandlerFault(selector);
-      if (selector == sel::SelGetAnalysis) {
-        result = SelGetAnalysis(object, context, param1, param2);
-      } else if (selector == sel::SelGetSampleTable) {
-        result = SelGetSampleTable(object, param1, param2);
-      } else {
-        result = SelGetTimecode(object, param1, param2);
-      }
-      return;
-    }
-    case sel::SelFileOperation: {
-      // A plain copy needs no importer object, so a null one reaches the
-      // handler too.
-      if (param1 == nullptr) return;
-      reportPointer = ObjectAt(param1, 0);
-      testing::CheckHandlerFault(selector);
-      result = SelFileOperation(param1);
-      return;
-    }
-    case sel::SelCheckExtension: {
-      Reelwick* object = ObjectAt(param1, 0);
-      reportPointer = object;
-      if (object == nullptr) return;
-      testing::CheckHandlerFault(selector);
-      result = SelCheckExtension(object, param1);
-      return;
-    }
-    case sel::SelGetAudio:
-    case sel::SelResetAudio:
-    case sel::SelGetNextAudio: {
-      auto* record = static_cast<host::AudioRequestRecord*>(param2);
-      Reelwick* object = ObjectAt(param2, offsetof(host::AudioRequestRecord, object));
-      reportPointer = object;
-      if (object == nullptr) return;
-      testing::CheckHandlerFault(selector);
-      if (selector == sel::SelGetAudio) {
-        result = SelGetAudio(object, record);
-      } else if (selector == sel::SelResetAudio) {
-        result = SelResetAudio(object, record);
-      } else {
-        result = SelGetNextAudio(object, record);
-      }
-      return;
-    }
-    case sel::SelGetDVInfo: {
-      Reelwick* object = static_cast<Reelwick*>(param2);
-      reportPointer = object;
-      if (object == nullptr) return;
-      testing::CheckHandlerFault(selector);
-      result = SelGetDVInfo(object, param1);
-      return;
-    }
-    case sel::SelCreateAsyncImporter: {
-      Reelwick* object = ObjectAt(param1, 0);
-      reportPointer = object;
-      if (object == nullptr) return;
-      testing::CheckHandlerFault(selector);
-      result = SelCreateAsyncImporter(object, static_cast<host::AsyncImporterRecord*>(param1));
-      return;
-    }
-    case sel::SelGetFrameSize: {
-      Reelwick* object = ObjectAt(param1, 0);
-      reportPointer = object;
-      testing::CheckHandlerFault(selector);
-      result = SelGetFrameSize(object, static_cast<host::FrameSizeRecord*>(param1));
-      return;
-    }
-    default:
-      // Every other selector, listed or not, is not supported.
-      return;
+// One call of the entry point as the handlers receive it.
+struct Call {
+  Tessel::Module* module;
+  std::int32_t selector;
+  host::HostContext* context;
+  void* param1;
+  void* param2;
+};
+
+// Where the host keeps the importer object a selector concerns.
+enum class ObjectPlace {
+  kNone,         // the selector concerns no file
+  kParam2,       // param2 is the object itself
+  kParam1Field,  // a pointer-sized field of param1's record, at the row's offset
+  kParam2Field,  // the same in param2's record
+};
+
+// What a row does when its place holds no object.
+enum class WithoutObject {
+  kAnswer,         // answer the row's code; no handler runs
+  kRunHandler,     // the handler runs all the same (a plain copy needs no importer)
+  kCreate,         // make one and store it in the slot, even a null one, for good
+  kCreateForOpen,  // make one and leave it in the slot only when the open succeeds
+};
+
+using Handler = std::int32_t (*)(Reelwick* object, const Call& call);
+
+// One row per supported selector. Every selector without a row, listed by
+// the host or not, answers "not supported".
+struct Route {
+  std::int32_t selector;
+  ObjectPlace place;
+  std::size_t offset;
+  // A row that must write into or read from the record answers "not
+  // supported" when the host passes none.
+  bool needsRecord;
+  WithoutObject without;
+  std::int32_t answerWithoutObject;
+  // SelDisposeFile: the object is deleted once its handler has run.
+  bool deletesObject;
+  Handler handler;
+};
+
+constexpr std::size_t kFirstField = 0;
+constexpr std::size_t kAudioObjectField = offsetof(host::AudioRequestRecord, object);
+constexpr std::size_t kInfoObjectField = offsetof(host::FileInfoRecord, object);
+constexpr std::size_t kOpenObjectField = offsetof(host::OpenRecord, object);
+
+using enum ObjectPlace;
+using enum WithoutObject;
+
+// clang-format off
+constexpr Route kRoutes[] = {
+  {sel::SelStartup, kNone, 0, false, kRunHandler, 0, false,
+   [](Reelwick*, const Call& c) { return SelStartup(static_cast<host::CapabilityRecord*>(c.param1)); }},
+  {sel::SelShutdown, kNone, 0, false, kRunHandler, 0, false,
+   [](Reelwick*, const Call&) { return SelShutdown(); }},
+  {sel::SelCloseFile, kParam2, 0, false, kRunHandler, 0, false,
+   [](Reelwick* o, const Call&) { return SelCloseFile(o); }},
+  {sel::SelDisposeFile, kParam2, 0, false, kAnswer, rc::kUnsupported, true,
+   [](Reelwick* o, const Call& c) { return SelDisposeFile(o, static_cast<host::DisposeRecord*>(c.param1)); }},
+  {sel::SelGetAnalysis, kParam2Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelGetAnalysis(o, c.context, c.param1, c.param2); }},
+  {sel::SelGetSampleTable, kParam2Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelGetSampleTable(o, c.param1, c.param2); }},
+  {sel::SelGetIndFormat, kNone, 0, false, kRunHandler, 0, false,
+   [](Reelwick*, const Call& c) { return SelGetIndFormat(c.module, c.context, c.param1, c.param2); }},
+  {sel::SelGetUserData, kParam2Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelGetUserData(o, c.param1, c.param2); }},
+  {sel::SelSetUserData, kParam2Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelSetUserData(o, c.param1, c.param2); }},
+  {sel::SelGetAudio, kParam2Field, kAudioObjectField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelGetAudio(o, static_cast<host::AudioRequestRecord*>(c.param2)); }},
+  // Without an object there is nothing to offer, and the record is left as
+  // it was. The index travels in the pointer argument itself.
+  {sel::SelGetIndPixelFormat, kParam2Field, kFirstField, false, kAnswer, rc::kNoObject, false,
+   [](Reelwick* o, const Call& c) {
+     return SelGetIndPixelFormat(o, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(c.param1)), c.param2);
+   }},
+  {sel::SelAnswer100, kNone, 0, false, kRunHandler, 0, false,
+   [](Reelwick*, const Call&) { return rc::kAnswer100; }},
+  {sel::SelResetAudio, kParam2Field, kAudioObjectField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelResetAudio(o, static_cast<host::AudioRequestRecord*>(c.param2)); }},
+  {sel::SelGetNextAudio, kParam2Field, kAudioObjectField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelGetNextAudio(o, static_cast<host::AudioRequestRecord*>(c.param2)); }},
+  {sel::SelAnswer101, kNone, 0, false, kRunHandler, 0, false,
+   [](Reelwick*, const Call&) { return rc::kAnswer101; }},
+  {sel::SelGetInfo, kParam2Field, kInfoObjectField, true, kCreate, 0, false,
+   [](Reelwick* o, const Call& c) { return SelGetInfo(o, c.context, c.param1, c.param2); }},
+  {sel::SelOpenFile, kParam2Field, kOpenObjectField, true, kCreateForOpen, 0, false,
+   [](Reelwick* o, const Call& c) { return SelOpenFile(o, c.context, c.param1, c.param2); }},
+  // A plain copy needs no importer object, so a null one reaches the handler.
+  {sel::SelFileOperation, kParam1Field, kFirstField, true, kRunHandler, 0, false,
+   [](Reelwick*, const Call& c) { return SelFileOperation(c.param1); }},
+  {sel::SelCheckExtension, kParam1Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelCheckExtension(o, c.param1); }},
+  {sel::SelTrimFile, kParam2Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelTrimFile(o, c.param1, c.param2); }},
+  {sel::SelGetFrameSize, kParam1Field, kFirstField, false, kRunHandler, 0, false,
+   [](Reelwick* o, const Call& c) { return SelGetFrameSize(o, static_cast<host::FrameSizeRecord*>(c.param1)); }},
+  {sel::SelCreateAsyncImporter, kParam1Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) {
+     return SelCreateAsyncImporter(o, static_cast<host::AsyncImporterRecord*>(c.param1));
+   }},
+  {sel::SelGetFrame, kParam2Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelGetFrame(o, static_cast<host::FrameRequestRecord*>(c.param2)); }},
+  {sel::SelGetTimecode, kParam2Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelGetTimecode(o, c.param1, c.param2); }},
+  {sel::SelSetTimecode, kParam2Field, kFirstField, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelSetTimecode(o, c.param1, c.param2); }},
+  {sel::SelGetCodecList, kNone, 0, false, kRunHandler, 0, false,
+   [](Reelwick*, const Call& c) { return SelGetCodecList(c.context, c.param1, c.param2); }},
+  {sel::SelGetDVInfo, kParam2, 0, false, kAnswer, rc::kUnsupported, false,
+   [](Reelwick* o, const Call& c) { return SelGetDVInfo(o, c.param1); }},
+};
+// clang-format on
+
+const Route* FindRoute(std::int32_t selector) {
+  for (const Route& route : kRoutes) {
+    if (route.selector == selector) return &route;
   }
+  return nullptr;
+}
+
+void* RecordOf(const Route& route, const Call& call) {
+  return route.place == kParam1Field ? call.param1 : call.param2;
+}
+
+Reelwick* FindObject(const Route& route, const Call& call) {
+  switch (route.place) {
+    case kNone:
+      return nullptr;
+    case kParam2:
+      return static_cast<Reelwick*>(call.param2);
+    case kParam1Field:
+    case kParam2Field:
+      return ObjectAt(RecordOf(route, call), route.offset);
+  }
+  return nullptr;
+}
+
+// A new object for SelGetInfo or SelOpenFile, run through the handler. The
+// description keeps whatever it made in the host's slot, a null included, as
+// the host reads the slot back either way; an open that fails gives its new
+// object up, since nobody else knows it yet.
+void RunWithNewObject(const Route& route, const Call& call, std::int32_t& result) {
+  void* record = RecordOf(route, call);
+  Reelwick* object = CreateImporter(call.context);
+  if (route.without == kCreate) {
+    StoreObjectAt(record, route.offset, object);
+    if (object == nullptr) {
+      result = rc::kCreateFailed;
+      return;
+    }
+    testing::CheckHandlerFault(call.selector);
+    result = route.handler(object, call);
+    return;
+  }
+  if (object == nullptr) {
+    result = rc::kCreateFailed;
+    return;
+  }
+  std::int32_t opened = rc::kUnsupported;
+  try {
+    testing::CheckHandlerFault(call.selector);
+    opened = route.handler(object, call);
+  } catch (...) {
+    delete object;
+    throw;
+  }
+  if (opened != rc::kSuccess) {
+    delete object;
+    object = nullptr;
+  }
+  StoreObjectAt(record, route.offset, object);
+  result = opened;
+}
+
+// Runs the row of the call's selector. `result` and `reportPointer` belong to
+// the caller so that they survive an exception thrown half way.
+void RunRoute(const Call& call, std::int32_t& result, const void*& reportPointer) {
+  const Route* route = FindRoute(call.selector);
+  if (route == nullptr) return;
+  if (route->needsRecord && RecordOf(*route, call) == nullptr) return;
+  const bool creates = route->without == kCreate || route->without == kCreateForOpen;
+  Reelwick* object = FindObject(*route, call);
+  // The description and the open show no object in their reports: the one
+  // they work on may be the one they are making.
+  if (!creates) reportPointer = object;
+  if (object == nullptr) {
+    if (route->without == kAnswer) {
+      result = route->answerWithoutObject;
+      return;
+    }
+    if (creates) {
+      RunWithNewObject(*route, call, result);
+      return;
+    }
+  }
+  testing::CheckHandlerFault(call.selector);
+  result = route->handler(object, call);
+  if (route->deletesObject) delete object;
 }
 
 }  // namespace
@@ -346,13 +341,7 @@ std::int32_t DispatchSelector(Tessel::Module* module, std::int32_t selector, hos
   std::int32_t result = rc::kUnsupported;
   const void* reportPointer = nullptr;
   try {
-    if (selector == sel::SelGetIndFormat) {
-      // The one handler that needs the library's resources.
-      testing::CheckHandlerFault(selector);
-      result = SelGetIndFormat(module, context, param1, param2);
-      return result;
-    }
-    Route(selector, context, param1, param2, result, reportPointer);
+    RunRoute(Call{module, selector, context, param1, param2}, result, reportPointer);
   } catch (const std::exception& error) {
     if (!alertedStdException &&
         Tessel::ThrowAfterUnhandledExceptionAlert(alertedStdException,
@@ -371,6 +360,7 @@ std::int32_t DispatchSelector(Tessel::Module* module, std::int32_t selector, hos
 Reelwick* CreateImporter(host::HostContext* context) {
   Reelwick* object = nullptr;
   try {
+    testing::CheckConstructionFault();
     object = new Reelwick();
   } catch (const std::exception& error) {
     if (!alertedCreateFailure) {

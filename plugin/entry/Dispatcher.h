@@ -23,16 +23,17 @@ extern bool alertedStdException;
 extern bool alertedOtherException;
 extern bool alertedCreateFailure;
 
-namespace testing {
+#if REELWICK_TESTING_SEAMS
 // Faults that the real handlers cannot be made to raise on demand: a handler
-// that throws, and an importer object whose construction throws.
+// that throws, and an importer object whose construction throws. Compiled
+// into the test builds of the plug-in only.
+namespace testing {
 enum class Fault { kNone, kStandardException, kOtherException };
 void InjectHandlerFault(std::int32_t selector, Fault fault);
 void InjectConstructionFault(bool fail);
 void ResetFaults();
 void ResetAlertFlags();
-// Called by the importer object's constructor.
-void CheckConstructionFault();
 }  // namespace testing
+#endif
 
 }  // namespace reelwick

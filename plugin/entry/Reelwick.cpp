@@ -7,7 +7,6 @@
 #include "platform/quillon/Utf.h"
 #include "platform/tessel/CriticalSection.h"
 #include "platform/vlt/Application.h"
-#include "plugin/entry/Dispatcher.h"
 #include "plugin/hostsdk/HostContext.h"
 #include "plugin/quicktime/Environment.h"
 #include "plugin/quicktime/Handles.h"
@@ -71,7 +70,6 @@ bool ReadDebugFlag(const char* key, bool defaultValue) {
 }
 
 Reelwick::Reelwick() {
-  testing::CheckConstructionFault();
   if (VLT::GetApplicationType() == VLT::ApplicationType::Editor) {
     legacyCodecsAndGamma = ReadDebugFlag("LegacyQTCodecsAndGamma", legacyCodecsAndGamma);
     resolveDataRefs = ReadDebugFlag("NXResolveQTDataRefs", resolveDataRefs);
