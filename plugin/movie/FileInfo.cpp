@@ -8,13 +8,16 @@
 #include "platform/vlt/Application.h"
 #include "plugin/async/FrameTable.h"
 #include "plugin/audio/AudioImport.h"
+#include "plugin/audio/SoundDescription.h"
 #include "plugin/dv/DVCodec.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/hostsdk/UserDataRecord.h"
-#include "plugin/movie/OpenFile.h"
+#include "plugin/movie/DescribeCall.h"
+#include "plugin/movie/FillFileInfo.h"
 #include "plugin/movie/MpegFrameRate.h"
+#include "plugin/movie/OpenFile.h"
 #include "plugin/movie/TrackScan.h"
 #include "plugin/movie/UserDataReader.h"
 #include "plugin/quicktime/Components.h"
@@ -29,6 +32,7 @@
 #include "plugin/video/CodecSets.h"
 #include "plugin/video/CodedSize.h"
 #include "plugin/video/DVPulldown.h"
+#include "plugin/video/FrameRateFromMovie.h"
 #include "plugin/video/Is525LineFrame.h"
 #include "plugin/video/NativeDecodeCheck.h"
 #include "plugin/video/PixelAspect.h"
@@ -38,13 +42,13 @@ namespace reelwick {
 
 namespace {
 
-using media::FourCC;
+using qt::FourCC;
 
 constexpr std::int32_t kNoCodec = -1;  // the codec of a picture without a video track
 // What a description answers for a file whose stated properties no file
 // can hold: the engine's damaged-movie code, as an open of a damaged movie
 // box answers it, rather than the properties.
-constexpr std::int32_t kDamaged = media::err::kInvalidMovie;
+constexpr std::int32_t kDamaged = qt::invalidMovie;
 
 using qt::HandleHolder;
 
@@ -53,26 +57,9 @@ using qt::HandleHolder;
 using FileManagerNotifyFn = std::int32_t (*)(std::int32_t fileRef, std::int32_t reserved, std::int32_t flags);
 constexpr std::int32_t kFileNeedsDecoding = 8;
 
-// The per-call values of one description run.
-struct CallState {
-  qt::TimeValue posterTime = 0;
-  bool isMpegFile = false;
-  bool has3DTrack = false;
-  bool isDV = false;
-};
-
 void DisposeLayout(void*& layout) {
   if (layout) qt::DisposePtr(static_cast<qt::Ptr>(layout));
   layout = nullptr;
-}
-
-bool Is51Layout(const void* layout, std::uint32_t size) {
-  if (layout == nullptr || size < 12) return false;
-  const auto* l = static_cast<const qt::AudioChannelLayout*>(layout);
-  const std::uint32_t tag = l->mChannelLayoutTag;
-  return (tag == qt::kAudioChannelLayoutTag_UseChannelDescriptions && l->mNumberChannelDescriptions == 6) ||
-         (tag == qt::kAudioChannelLayoutTag_UseChannelBitmap && l->mChannelBitmap == 63) || tag == 0x790006 ||
-         tag == 0x7A0006 || tag == 0x7B0006 || tag == 0x7C0006;
 }
 
 // Reads the sample at time 0 of the video media and tells whether it is a
@@ -103,7 +90,7 @@ bool IsDamagedPicture(const qt::ImageDescription& image) {
 // The picture half of the description. Answers rc::kNoDecompressor when no
 // decoder exists for the video codec (the description stops there), the
 // damaged-movie code for a description no file can hold, else 0.
-std::int32_t DescribePicture(Reelwick& object, host::FileInfoRecord& info, CallState& call, const char16_t* path) {
+std::int32_t DescribePicture(Reelwick& object, host::FileInfoRecord& info, DescribeCall& call, const char16_t* path) {
   qt::Rect box;
   qt::GetMovieBox(object.movie, &box);
   qt::OffsetRect(&box, static_cast<std::int16_t>(-box.left), static_cast<std::int16_t>(-box.top));
@@ -187,7 +174,7 @@ std::int32_t DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
   DisposeLayout(object.audioChannelLayout);
   object.audioChannelLayoutSize = 0;
   const qt::OSErr described = DescribeAudio(object, object.audioTrackIndex, sound);
-  if (described == media::err::kInvalidSampleDescription) return kDamaged;
+  if (described == qt::invalidSampleDescription) return kDamaged;
   if (described != qt::noErr) {
     object.hasAudio = false;
   } else {
@@ -223,7 +210,7 @@ std::int32_t DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
       AudioTrackDescription further;
       const qt::OSErr result = DescribeAudio(object, object.audioTracks[k], further);
       DisposeLayout(further.layout);
-      if (result == media::err::kInvalidSampleDescription) return kDamaged;
+      if (result == qt::invalidSampleDescription) return kDamaged;
       if (result == qt::noErr && further.format.mFormatFlags == object.audioFormat.mFormatFlags &&
           further.format.mBitsPerChannel == object.audioFormat.mBitsPerChannel) {
         sum += further.format.mChannelsPerFrame;
@@ -243,7 +230,7 @@ std::int32_t DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
 // Steps 4 and 5 of a first call: the description itself. Answers 0, a
 // failure code after which the movie is given up, or 9 (no decoder), after
 // which the object stays undescribed with its movie.
-std::int32_t Describe(Reelwick& object, host::HostContext* context, host::FileInfoRecord& info, CallState& call,
+std::int32_t Describe(Reelwick& object, host::HostContext* context, host::FileInfoRecord& info, DescribeCall& call,
                       const char16_t* path) {
   std::int32_t code = rc::kSuccess;
   call.posterTime = object.movie ? qt::GetMoviePosterTime(object.movie) : 0;
@@ -282,41 +269,19 @@ std::int32_t Describe(Reelwick& object, host::HostContext* context, host::FileIn
   return code;
 }
 
-void WriteOutput(Reelwick& object, host::FileInfoRecord& info, const CallState& call, const char16_t* path,
-                 std::int32_t& code) {
-  info.hasPicture = object.hasVideo ? 1 : 0;
-  info.hasSound = object.hasAudio ? 1 : 0;
-
+// What this call decides before the record is filled: the frame size the
+// host is given, the field order of DV, whether the host's file manager is
+// told the frames need decoding, whether the sound goes out as one sequence
+// per channel, and the frame-table test. Answers 18 or 19 for split sound,
+// else `code` unchanged.
+std::int32_t DecideForCall(Reelwick& object, DescribeCall& call, const char16_t* path, std::int32_t code) {
   if (object.hasVideo) {
     AdjustFrameSize(object);
-    info.frameRateKnown = (object.videoTrackIndex != 0 && !object.noFrameRate) ? 1 : 0;
-    info.width = object.width;
-    info.height = object.height;
-    info.depth = static_cast<std::int16_t>(object.depth);
-    info.alpha = static_cast<std::uint8_t>(object.alphaKind);
-    info.noFrameRate = object.noFrameRate ? 1 : 0;
-    info.at54 = 1;
-    info.posterFrame = call.posterTime;
-    if (object.dvPulldownFound && !object.noFrameRate) {
-      info.pulldownValid = 1;
-      info.pulldown = PulldownCode(object.dvPulldownAdvanced, object.dvPulldownPhase);
-    }
-    if (!object.noFrameRate) {
-      info.rateScale = object.rateScale;
-      info.frameDuration = object.frameDuration;
-      info.duration = object.duration;
-      if (call.isDV) {
-        // DV without its own field information is bottom field first.
-        host::UserDataRecord field{};
-        field.object = &object;
-        field.itemType = FourCC("FIEL");
-        if (SelGetUserData(&object, nullptr, &field) != 0 || field.itemSize == 0) info.fieldOrder = 2;
-      }
-    }
-    info.codec = static_cast<std::uint32_t>(object.depthKey.codec);
-    if (object.hasPixelAspect) {
-      info.pixelAspectNum = object.pixelAspectNum;
-      info.pixelAspectDen = object.pixelAspectDen;
+    if (!object.noFrameRate && call.isDV) {
+      host::UserDataRecord field{};
+      field.object = &object;
+      field.itemType = FourCC("FIEL");
+      call.bottomFieldFirst = SelGetUserData(&object, nullptr, &field) != 0 || field.itemSize == 0;
     }
     if (!IsNativeCodec(static_cast<std::uint32_t>(object.depthKey.codec)) && object.fileManagerSuite != nullptr) {
       FileManagerNotifyFn notify = nullptr;
@@ -325,20 +290,15 @@ void WriteOutput(Reelwick& object, host::FileInfoRecord& info, const CallState& 
     }
   }
 
-  if (info.hasSound) {
-    info.sampleRate = static_cast<float>(object.audioSampleRate);
-    info.sampleType = SampleTypeCode(object.audioFormat);
+  if (object.hasAudio) {
     const auto channels = static_cast<std::int32_t>(object.audioFormat.mChannelsPerFrame);
-    info.channels = channels;
-    info.audioFrames = static_cast<std::int64_t>(object.audioSampleCount);
     if (!object.audioIs51 && (channels > 2 || object.audioMergedTracks) && VLT::Feature::MultipleSequences()) {
-      const std::int32_t sequence = info.sequence;
-      if (sequence > 0) info.hasPicture = 0;
+      const std::int32_t sequence = object.streamIndex;
       object.audioSplitStreams = true;
       object.audioSplitChannelCount = channels;
-      info.channels = 1;
       object.audioSingleChannel = true;
       object.audioSingleChannelIndex = sequence;
+      call.splitSequence = true;
       code = sequence >= channels - 1 ? rc::kLastSequence : rc::kMoreSequences;
     }
   }
@@ -347,144 +307,13 @@ void WriteOutput(Reelwick& object, host::FileInfoRecord& info, const CallState& 
   if (NativeDecodeCheck(object, checkedPath, object.movie, static_cast<std::uint32_t>(object.depthKey.codec),
                         object.rateScale)) {
     const std::int32_t frames = object.frameDuration > 0 ? object.duration / object.frameDuration : 0;
-    info.frameTable =
+    call.frameTable =
         BuildFrameTable(object.movie, object.videoTrackIndex, object.frameDuration, frames, nullptr, false) ? 1 : 0;
   }
+  return code;
 }
 
 }  // namespace
-
-std::int32_t SampleTypeCode(const qt::AudioStreamBasicDescription& format) {
-  if (format.mFormatID != FourCC("lpcm")) return 3;
-  const std::uint32_t bytes = format.mBitsPerChannel / 8;
-  if (format.mFormatFlags & 0x1) {  // floating point
-    switch (bytes) {
-      case 4:
-        return 6;
-      case 8:
-        return 7;
-      default:
-        return 15;
-    }
-  }
-  switch (bytes) {
-    case 1:
-      return 2;
-    case 2:
-      return 3;
-    case 3:
-      return 4;
-    case 4:
-      return 5;
-    default:
-      return 15;
-  }
-}
-
-std::int32_t PulldownCode(bool advanced, std::int32_t phase) {
-  static constexpr std::int32_t kStandard[] = {5, 1, 2, 3, 4};
-  static constexpr std::int32_t kAdvanced[] = {7, 8, 9, 10, 6};
-  if (phase < 0 || phase > 4) return 0;
-  return advanced ? kAdvanced[phase] : kStandard[phase];
-}
-
-void FrameRateFromMovie(qt::Movie movie, std::int32_t* rateScale, std::int32_t* frameDuration) {
-  *rateScale = 0;
-  *frameDuration = 0;
-  const qt::TimeScale scale = qt::GetMovieTimeScale(movie);
-  qt::GoToBeginningOfMovie(movie);
-  const qt::OSType visual = qt::VisualMediaCharacteristic;
-
-  qt::TimeValue time = -1, duration = 0;
-  qt::GetMovieNextInterestingTime(movie, qt::nextTimeMediaSample | qt::nextTimeEdgeOK, 1, &visual, 0, qt::fixed1,
-                                  &time, &duration);
-  if (qt::GetMoviesError() != qt::noErr || time == -1) return;
-
-  qt::TimeValue next = -1, nextDuration = 0;
-  qt::GetMovieNextInterestingTime(movie, qt::nextTimeMediaSample, 1, &visual, time, qt::fixed1, &next,
-                                  &nextDuration);
-  if (qt::GetMoviesError() != qt::noErr) return;
-  if (next == -1) {
-    *rateScale = scale;
-    *frameDuration = nextDuration;
-    return;
-  }
-  *rateScale = scale;
-  *frameDuration = nextDuration;
-  if (nextDuration <= 0) return;
-  double best = static_cast<double>(scale) / nextDuration;
-  double previous = best;
-  qt::TimeValue latest = next;
-  for (int i = 0; i < 10; ++i) {
-    qt::TimeValue t = -1, d = 0;
-    qt::GetMovieNextInterestingTime(movie, qt::nextTimeMediaSample, 1, &visual, latest, qt::fixed1, &t, &d);
-    if (qt::GetMoviesError() != qt::noErr) {
-      *rateScale = 0;
-      *frameDuration = 0;
-      return;
-    }
-    if (t == -1 || t == latest) break;
-    latest = t;
-    if (d <= 0) continue;
-    const double rate = static_cast<double>(scale) / d;
-    if (rate > best && (rate - previous) / rate < 0.1) {
-      best = rate;
-      *rateScale = scale;
-      *frameDuration = d;
-    }
-    previous = rate;
-  }
-}
-
-qt::OSErr DescribeAudio(Reelwick& object, std::int32_t trackIndex, AudioTrackDescription& out) {
-  out = AudioTrackDescription{};
-  qt::Track track = qt::GetMovieIndTrack(object.movie, trackIndex);
-  qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
-  out.duration = track ? qt::GetTrackDuration(track) : 0;
-  if (media == nullptr || out.duration == 0) return -1;
-
-  HandleHolder description(qt::NewHandle(0));
-  if (description.handle == nullptr) return qt::memFullErr;
-  qt::GetMediaSampleDescription(media, 1, description.handle);
-  qt::OSErr error = qt::GetMoviesError();
-  if (error == qt::noErr) {
-    qt::ByteCount size = 0;
-    error = qt::QTSoundDescriptionGetPropertyInfo(description.handle, qt::kQTPropertyClass_SoundDescription,
-                                                  qt::kQTSoundDescriptionPropertyID_AudioStreamBasicDescription,
-                                                  nullptr, &size, nullptr);
-    if (error == qt::noErr) {
-      error = qt::QTSoundDescriptionGetProperty(description.handle, qt::kQTPropertyClass_SoundDescription,
-                                                qt::kQTSoundDescriptionPropertyID_AudioStreamBasicDescription,
-                                                sizeof out.format, &out.format, nullptr);
-    }
-  }
-  if (error == qt::noErr && out.format.mChannelsPerFrame > 2) {
-    qt::ByteCount size = 0;
-    error = qt::QTSoundDescriptionGetPropertyInfo(description.handle, qt::kQTPropertyClass_SoundDescription,
-                                                  qt::kQTSoundDescriptionPropertyID_AudioChannelLayout, nullptr,
-                                                  &size, nullptr);
-    if (error == qt::noErr) {
-      qt::Ptr layout = size > 0 && size < (1u << 20) ? qt::NewPtr(static_cast<qt::Size>(size)) : nullptr;
-      if (layout == nullptr) {
-        error = qt::memFullErr;
-      } else {
-        error = qt::QTSoundDescriptionGetProperty(description.handle, qt::kQTPropertyClass_SoundDescription,
-                                                  qt::kQTSoundDescriptionPropertyID_AudioChannelLayout, size, layout,
-                                                  nullptr);
-        if (error == qt::noErr) {
-          out.layout = layout;
-          out.layoutSize = static_cast<std::uint32_t>(size);
-          out.is51 = Is51Layout(layout, out.layoutSize);
-        } else {
-          qt::DisposePtr(layout);
-        }
-      }
-    }
-    if (error != qt::noErr) return error;
-  }
-  if (error == qt::noErr) out.compressed = out.format.mFormatID != FourCC("lpcm");
-  return error;
-}
 
 std::int32_t SelGetInfo(Reelwick* object, host::HostContext* context, void* param1, void* param2) {
   if (object == nullptr || param2 == nullptr) return rc::kNoObject;
@@ -500,12 +329,13 @@ std::int32_t SelGetInfo(Reelwick* object, host::HostContext* context, void* para
   }
   object->streamIndex = info.sequence;
 
-  CallState call;
+  DescribeCall call;
   if (!object->described) {
     code = Describe(*object, context, info, call, path);
     if (code != rc::kSuccess) return static_cast<std::int16_t>(code);
   }
-  WriteOutput(*object, info, call, path, code);
+  code = DecideForCall(*object, call, path, code);
+  FillFileInfo(*object, call, info);
   return static_cast<std::int16_t>(code);
 }
 

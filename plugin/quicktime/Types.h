@@ -97,6 +97,7 @@ constexpr OSErr userDataItemNotFound = media::err::kUserDataItemNotFound;
 constexpr OSErr badTrackIndex = media::err::kBadTrackIndex;
 constexpr OSErr invalidSampleNum = media::err::kInvalidSampleNum;
 constexpr OSErr invalidSampleDescIndex = media::err::kInvalidSampleDescIndex;
+constexpr OSErr invalidSampleDescription = media::err::kInvalidSampleDescription;
 constexpr OSErr badDataRefIndex = media::err::kBadDataRefIndex;
 constexpr OSErr kQTPropertyNotSupportedErr = media::err::kPropertyNotSupported;
 constexpr OSErr kQTPropertyBadValueSizeErr = media::err::kPropertyBadValueSize;

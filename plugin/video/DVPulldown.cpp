@@ -71,4 +71,11 @@ void ReadDVPulldown(Reelwick& object, bool write) {
   if (write) StoreDVPulldown(object);
 }
 
+std::int32_t PulldownCode(bool advanced, std::int32_t phase) {
+  static constexpr std::int32_t kStandard[] = {5, 1, 2, 3, 4};
+  static constexpr std::int32_t kAdvanced[] = {7, 8, 9, 10, 6};
+  if (phase < 0 || phase > 4) return 0;
+  return advanced ? kAdvanced[phase] : kStandard[phase];
+}
+
 }  // namespace reelwick

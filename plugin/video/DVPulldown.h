@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 namespace reelwick {
 
@@ -18,5 +19,8 @@ void ReadDVPulldown(Reelwick& object, bool write);
 // the saved copy the object's movie; under the editing host it writes
 // nothing).
 void StoreDVPulldown(Reelwick& object);
+
+// The host's pull-down code for the DV pull-down phase (0 when unknown).
+std::int32_t PulldownCode(bool advanced, std::int32_t phase);
 
 }  // namespace reelwick

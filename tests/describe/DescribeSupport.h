@@ -16,11 +16,14 @@
 #include "host/ReferenceHost.h"
 #include "platform/quillon/Dir.h"
 #include "platform/vlt/Application.h"
+#include "plugin/audio/SampleTypeCode.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/movie/FileInfo.h"
 #include "plugin/quicktime/Environment.h"
 #include "plugin/quicktime/Movies.h"
+#include "plugin/video/DVPulldown.h"
+#include "plugin/video/FrameRateFromMovie.h"
 #include "tests/support/FileBytes.h"
 
 namespace reelwick::describetest {

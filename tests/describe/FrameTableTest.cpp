@@ -85,7 +85,9 @@ TEST(BuildFrameTable, MediaOfTwoDescriptionsHasNoTableWhetherOrNotOneIsWanted) {
   InsertInto(file, chain, stsd.End(), copy);
   Describer d(TempCopy(file, "dv_two_descriptions.mov"));
   ASSERT_EQ(d.Call(), 0);
-  EXPECT_NE(+d.info.frameTable, 1);
+  // DV passes the native-decode check, so the host is told, with a 0, that
+  // there is no table rather than left with what it put there.
+  EXPECT_EQ(+d.info.frameTable, 0);
   FrameTable table;
   const std::int32_t frames = d.object->duration / d.object->frameDuration;
   EXPECT_FALSE(BuildFrameTable(d.object->movie, d.object->videoTrackIndex, d.object->frameDuration, frames, nullptr,
