@@ -532,13 +532,15 @@ class TrackReader {
           if (bytes > r.Remaining()) return err::kInvalidSampleTable;
           tables.constantSize = 0;
           tables.sizes.resize(tables.sampleCount);
+          // 4-bit sizes come two to a byte, the first in the high half.
+          const std::span<const std::uint8_t> fields = r.Bytes(static_cast<std::size_t>(bytes));
           for (std::uint32_t i = 0; i < tables.sampleCount; ++i) {
             if (fieldSize == 16) {
-              tables.sizes[i] = r.U16();
+              tables.sizes[i] = GetU16(fields.data() + 2 * std::size_t{i});
             } else if (fieldSize == 8) {
-              tables.sizes[i] = r.U8();
+              tables.sizes[i] = fields[i];
             } else {
-              std::uint8_t pair = box.payload[8 + i / 2];
+              const std::uint8_t pair = fields[i / 2];
               tables.sizes[i] = (i % 2 == 0) ? (pair >> 4) : (pair & 0x0F);
             }
           }

@@ -101,16 +101,88 @@ TEST(TableForms, LargeOffsetsAndCompactSizesReadLikeTheirCommonForms) {
   for (const auto& form : forms) ExpectPacketsAsFfprobeReadsThem(form);
 }
 
-// 4-bit sizes, two to a byte after the table's 12-byte head. Disabled
-// while the reader takes them from the wrong offset (every size comes out
-// wrong); enable once that is mended: the cases then must pass as they are.
-TEST(TableForms, DISABLED_FourBitCompactSizesReadLikeTheirCommonForms) {
+// 4-bit sizes, two to a byte after the table's 12-byte head.
+TEST(TableForms, FourBitCompactSizesReadLikeTheirCommonForms) {
   const TableForm forms[] = {
       {"stco-stz2-4", false, true, 4, kNibbleSizes},
       {"co64-stz2-4", true, true, 4, kNibbleSizes},
       {"stco-stz2-4-even", false, true, 4, {15, 1, 2, 14}},
   };
   for (const auto& form : forms) ExpectPacketsAsFfprobeReadsThem(form);
+}
+
+std::vector<Packet> FfprobeSoundPackets(const std::string& path) {
+  std::istringstream lines(RunCommand("ffprobe -v error -select_streams a:0 -show_entries packet=pos,size -of csv=p=0 '" +
+                                      path + "'"));
+  std::vector<Packet> packets;
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    packets.push_back({std::stoull(line.substr(comma + 1)), static_cast<std::uint32_t>(std::stoul(line.substr(0, comma)))});
+  }
+  return packets;
+}
+
+// Real files whose 'stsz' is rewritten in the compact form of the given
+// width: the sound of an AAC file (packets of 7 to 235 bytes) in 8-bit
+// fields, and 16-bit stereo PCM from GStreamer (4 bytes a sample) in 4-bit
+// ones. The engine's sizes are the original file's and ffprobe's.
+TEST(TableForms, CompactSizesWrittenIntoRealFilesReadAsTheOriginals) {
+  const struct {
+    const char* fixture;
+    std::uint8_t fieldSize;
+  } cases[] = {{"aac_stereo.m4a", 8}, {"gstreamer/pcm_s16be_qtmux.mov", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::unique_ptr<Movie> original;
+    ASSERT_EQ(OpenMovie(FixturePath(c.fixture), 0, original), err::kNone);
+    const Media& originalMedia = original->IndTrack(1)->media;
+    std::vector<std::uint32_t> sizes;
+    for (std::uint32_t n = 1; n <= originalMedia.SampleCount(); ++n) {
+      SampleEntry sample;
+      ASSERT_TRUE(originalMedia.samples.SampleAt(n, sample));
+      ASSERT_LT(sample.size, 1u << c.fieldSize);
+      sizes.push_back(sample.size);
+    }
+    const auto edited = ReplaceBox(ReadFileBytes(FixturePath(c.fixture)),
+                                   {FourCC("moov"), FourCC("trak"), FourCC("mdia"), FourCC("minf"), FourCC("stbl"),
+                                    FourCC("stsz")},
+                                   CompactSizesBox(sizes, c.fieldSize));
+    ASSERT_FALSE(edited.empty());
+    std::string name = std::string("compact-") + std::to_string(c.fieldSize) + "-" +
+                       std::filesystem::path(c.fixture).filename().string();
+    const std::string path = WriteScratch(name, edited);
+
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(OpenMovie(path, 0, movie), err::kNone);
+    const Media& media = movie->IndTrack(1)->media;
+    ASSERT_EQ(media.SampleCount(), sizes.size());
+    for (std::uint32_t n = 1; n <= media.SampleCount(); ++n) {
+      SampleEntry sample, before;
+      ASSERT_TRUE(media.samples.SampleAt(n, sample));
+      ASSERT_TRUE(originalMedia.samples.SampleAt(n, before));
+      EXPECT_EQ(sample.size, before.size) << n;
+      EXPECT_EQ(sample.offset, before.offset) << n;
+    }
+    // ffprobe reads the rewritten file as it reads the original, and its
+    // packets are the engine's samples (a run of them for PCM).
+    const std::vector<Packet> packets = FfprobeSoundPackets(path);
+    const std::vector<Packet> originalPackets = FfprobeSoundPackets(FixturePath(c.fixture));
+    ASSERT_EQ(packets.size(), originalPackets.size());
+    ASSERT_FALSE(packets.empty());
+    std::uint32_t number = 1;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+      EXPECT_EQ(packets[i].size, originalPackets[i].size) << "packet " << i;
+      SampleEntry sample;
+      ASSERT_TRUE(media.samples.SampleAt(number, sample)) << "packet " << i;
+      EXPECT_EQ(packets[i].pos, sample.offset) << "packet " << i;
+      ASSERT_GT(sample.size, 0u) << "packet " << i;
+      ASSERT_EQ(packets[i].size % sample.size, 0u) << "packet " << i;
+      number += packets[i].size / sample.size;
+    }
+    EXPECT_EQ(number - 1, media.SampleCount());
+  }
 }
 
 // The 'elst' version byte of the first edit list in a file.

@@ -58,6 +58,68 @@ std::vector<std::uint8_t> Box(const char* type, const std::vector<std::uint8_t>&
   return Cat({U32(static_cast<std::uint32_t>(payload.size() + 8)), Text(type), payload});
 }
 
+std::vector<std::uint8_t> CompactSizesBox(const std::vector<std::uint32_t>& sizes, std::uint8_t fieldSize) {
+  // Version and flags, 24 reserved bits, the field size, the count, then
+  // the sizes packed in fields of that many bits (4-bit ones two to a
+  // byte, the first in the high half).
+  std::vector<std::uint8_t> payload = Cat({U32(0), U32(fieldSize), U32(static_cast<std::uint32_t>(sizes.size()))});
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (fieldSize == 16) {
+      payload = Cat({payload, U16(static_cast<std::uint16_t>(sizes[i]))});
+    } else if (fieldSize == 8) {
+      payload.push_back(static_cast<std::uint8_t>(sizes[i]));
+    } else if (i % 2 == 0) {
+      payload.push_back(static_cast<std::uint8_t>(sizes[i] << 4));
+    } else {
+      payload.back() |= static_cast<std::uint8_t>(sizes[i] & 0x0F);
+    }
+  }
+  return Box("stz2", payload);
+}
+
+std::vector<std::uint8_t> ReplaceBox(const std::vector<std::uint8_t>& file, const std::vector<std::uint32_t>& path,
+                                     const std::vector<std::uint8_t>& replacement) {
+  // Walks down the path, noting each box's start, then splices the new box
+  // in and grows (or shrinks) every box around it by the difference.
+  std::vector<std::size_t> starts;
+  std::size_t begin = 0;
+  std::size_t end = file.size();
+  for (std::uint32_t type : path) {
+    std::size_t at = begin;
+    bool found = false;
+    while (at + 8 <= end) {
+      const std::uint32_t size = (std::uint32_t{file[at]} << 24) | (std::uint32_t{file[at + 1]} << 16) |
+                                 (std::uint32_t{file[at + 2]} << 8) | file[at + 3];
+      const std::uint32_t kind = (std::uint32_t{file[at + 4]} << 24) | (std::uint32_t{file[at + 5]} << 16) |
+                                 (std::uint32_t{file[at + 6]} << 8) | file[at + 7];
+      if (size < 8 || at + size > end) break;
+      if (kind == type) {
+        starts.push_back(at);
+        begin = at + 8;
+        end = at + size;
+        found = true;
+        break;
+      }
+      at += size;
+    }
+    if (!found) return {};
+  }
+  const std::size_t target = starts.back();
+  const std::size_t oldSize = end - target;
+  std::vector<std::uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(target));
+  out.insert(out.end(), replacement.begin(), replacement.end());
+  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(end), file.end());
+  const auto delta = static_cast<std::int64_t>(replacement.size()) - static_cast<std::int64_t>(oldSize);
+  for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+    std::uint8_t* at = out.data() + starts[i];
+    const std::uint32_t size = (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
+                               (std::uint32_t{at[2]} << 8) | at[3];
+    const auto grown = static_cast<std::uint32_t>(static_cast<std::int64_t>(size) + delta);
+    for (int k = 0; k < 4; ++k) at[k] = static_cast<std::uint8_t>(grown >> (24 - 8 * k));
+  }
+  return out;
+}
+
 namespace {
 
 std::vector<std::uint8_t> Matrix() {
@@ -118,21 +180,7 @@ std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffs
   auto stsc = Box("stsc", Cat({U32(0), U32(1), U32(1), U32(1), U32(1)}));
   std::vector<std::uint8_t> stsz;
   if (spec.compactSizes) {
-    // Reserved 24 bits, the field size, the count, then each size; two
-    // 4-bit sizes share a byte, the first in its high half.
-    std::vector<std::uint8_t> sizeTable = Cat({U32(0), U32(spec.compactFieldSize), U32(frames)});
-    for (std::uint32_t i = 0; i < frames; ++i) {
-      if (spec.compactFieldSize == 16) {
-        sizeTable = Cat({sizeTable, U16(static_cast<std::uint16_t>(sizes[i]))});
-      } else if (spec.compactFieldSize == 8) {
-        sizeTable.push_back(static_cast<std::uint8_t>(sizes[i]));
-      } else if (i % 2 == 0) {
-        sizeTable.push_back(static_cast<std::uint8_t>(sizes[i] << 4));
-      } else {
-        sizeTable.back() = static_cast<std::uint8_t>(sizeTable.back() | (sizes[i] & 0x0F));
-      }
-    }
-    stsz = Box("stz2", sizeTable);
+    stsz = CompactSizesBox(sizes, spec.compactFieldSize);
   } else if (!spec.frameSizes.empty()) {
     std::vector<std::uint8_t> sizeTable = Cat({U32(0), U32(0), U32(frames)});
     for (std::uint32_t size : sizes) sizeTable = Cat({sizeTable, U32(size)});

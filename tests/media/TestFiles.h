@@ -21,6 +21,16 @@ std::vector<std::uint8_t> U64(std::uint64_t value);
 std::vector<std::uint8_t> Zeros(std::size_t count);
 std::vector<std::uint8_t> Text(const char* text);
 
+// A compact sample size box ('stz2') listing `sizes` in fields of
+// `fieldSize` bits (4, 8 or 16).
+std::vector<std::uint8_t> CompactSizesBox(const std::vector<std::uint32_t>& sizes, std::uint8_t fieldSize);
+// A copy of a file whose box at `path` (top level first, each inside the
+// one before) is `replacement`, every box around it resized to match; empty
+// when the path is not there. Chunk offsets are left as they are, so the
+// box must lie after the media data.
+std::vector<std::uint8_t> ReplaceBox(const std::vector<std::uint8_t>& file, const std::vector<std::uint32_t>& path,
+                                     const std::vector<std::uint8_t>& replacement);
+
 // A small self-contained QuickTime movie: one video track of `frames`
 // samples of `frameSize` bytes and duration `frameDuration` at media scale
 // `mediaScale` in movie scale `movieScale`, with an optional edit list
