@@ -55,7 +55,10 @@ Result ParseSoundFormat(std::span<const std::uint8_t> stored, SoundFormat& out) 
   out.channels = sound.channels;
   out.sampleRate = sound.sampleRate;
   out.bitsPerSample = sound.sampleSize;
-  out.channelLabels = sound.codecLayout.labels;
+  // A 'chan' box describes the channels as the decoder delivers them (what
+  // writers that add one record); without one the configuration's layout
+  // is the one callers are told, so the channels are put in its order.
+  if (sound.chan.empty()) out.channelLabels = sound.codecLayout.labels;
 
   if (sound.pcm.bits != 0) {
     out.coding = CodingOf(sound.pcm);
@@ -91,8 +94,10 @@ Result ParseSoundFormat(std::span<const std::uint8_t> stored, SoundFormat& out) 
       if (sound.opus.channels == 0) return err::kInvalidSampleDescription;
       out.codecId = AV_CODEC_ID_OPUS;
       out.extradata = OpusHead(sound.opus);
-      // Each packet leans on the one before; 80 ms brings the decoder back.
-      out.preroll = 4;
+      // Each packet leans on the ones before. The 80 ms the format asks
+      // for leaves libavcodec's decoder 3e-2 away from a read from the
+      // start; 16 packets (320 ms at 20 ms a packet) bring it within 1e-5.
+      out.preroll = 16;
       return err::kNone;
     case FourCC(".mp3"):
     case 0x6D730055:  // 'ms' 0x0055: MPEG layer 3 under its wave format number

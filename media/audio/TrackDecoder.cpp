@@ -233,6 +233,9 @@ Result TrackDecoder::OpenCodec() {
   context->block_align = format.blockAlign;
   context->bits_per_coded_sample = format.bitsPerCodedSample;
   context->thread_count = 1;  // one frame out per packet in, in order
+  // The edit list already skips the encoder's delay (Opus's pre-skip):
+  // libavcodec must not drop it a second time from the first packet.
+  context->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
   if (format.codecId == AV_CODEC_ID_DVAUDIO) {
     // The decoder reads the audio blocks of one DIF channel's sequences.
     SampleEntry first;

@@ -156,13 +156,21 @@ TEST(AudioImport, ReadsInPiecesEqualFfmpeg) {
     // Frames the description's rounding adds past ffmpeg's end. An NTSC DV
     // stream is described at 2997/100: its 1500 units are 24024.02 sound
     // frames at 48 kHz, rounded up to 24025, one past the 24024 there are.
+    // (With a stated length: the frames it runs past the track's edit.)
     std::int64_t rounding = 0;
   };
+  // GStreamer's 5.1 AAC has no 'chan' box: its 'esds' configuration says
+  // 5.1, so the track is offered with six channels in the host's order. Its
+  // length is counted from a movie duration of 938/1800 s, 25013.3 frames
+  // rounded up, one past where its edit ends the sound.
   for (const Case& c : {Case{"pcm_5_1.mov", 0, -1}, Case{"aac_stereo.m4a", 1e-6, 44100}, Case{"dv_pal.dv", 0, -1},
-                        Case{"dv_ntsc.dv", 0, -1, 1}, Case{"mobile.3gp", 1e-6, 16000}}) {
+                        Case{"dv_ntsc.dv", 0, -1, 1}, Case{"mobile.3gp", 1e-6, 16000},
+                        Case{"gstreamer/aac_5_1_mp4mux.m4a", 1e-6, 25014, 1},
+                        Case{"gstreamer/pcm_s24le_qtmux.mov", 0, 4987}}) {
     SCOPED_TRACE(c.file);
     Importer importer(Fixture(c.file));
     const std::uint32_t channels = importer.object.audioFormat.mChannelsPerFrame;
+    EXPECT_EQ(importer.object.audioIs51, channels == 6);
     const auto peer = FfmpegDecode(Fixture(c.file), 0, static_cast<int>(channels));
     ASSERT_FALSE(peer.empty());
     const std::int64_t total = importer.object.audioSampleCount;
@@ -172,7 +180,7 @@ TEST(AudioImport, ReadsInPiecesEqualFfmpeg) {
     if (c.frames >= 0) {
       EXPECT_GE(peerFrames, total);
     }
-    const auto frames = std::min<std::int64_t>(total, peerFrames);
+    const auto frames = std::min<std::int64_t>(total - c.rounding, peerFrames);
     // The 5.1 fixture's L R C LFE Ls Rs reach the host as L R Ls Rs C LFE.
     std::vector<std::size_t> fileChannel(channels);
     for (std::size_t ch = 0; ch < channels; ++ch) fileChannel[ch] = ch;

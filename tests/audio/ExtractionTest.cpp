@@ -107,7 +107,24 @@ struct PeerCase {
   // differ more: ffmpeg's own -ss decode of h264_bframes.mp4 from 0.95 s
   // differs from its decode from the start by 1.1e-3.
   double seekTolerance = 0;
+  // Where each of the stream's channels is in ffmpeg's decode. Empty: the
+  // same place. libavcodec decodes into its own order (L R C LFE, then the
+  // surrounds); the extraction delivers the order the file's layout states.
+  std::vector<int> peerChannels = {};
 };
+
+// The six-channel source of the multichannel files: L R C LFE Ls Rs at 200,
+// 300, 400, 50, 500 and 600 Hz, 0.5 s at 48 kHz.
+std::string SixTones() {
+  std::string inputs;
+  for (const char* frequency : {"200", "300", "400", "50", "500", "600"})
+    inputs += std::string("-f lavfi -i \"sine=frequency=") + frequency + ":sample_rate=48000:duration=0.5\" ";
+  return inputs + "-filter_complex \"[0][1][2][3][4][5]amerge=inputs=6,channelmap=channel_layout=5.1[a]\" -map \"[a]\" ";
+}
+
+// libavcodec's 5.1 order (L R C LFE Ls Rs) seen from each codec's own.
+const std::vector<int> kFromAacOrder = {2, 0, 1, 4, 5, 3};    // C L R Ls Rs LFE (AAC, ALAC)
+const std::vector<int> kFromAc3Order = {0, 2, 1, 4, 5, 3};    // L C R Ls Rs LFE (AC-3, E-AC-3, Opus)
 
 // Small files of every codec the extraction reads, made once per run in
 // the scratch folder: two tones, 0.7 s at 48 kHz.
@@ -137,6 +154,16 @@ void MakeCodecFiles() {
     make("libmp3lame", "mp3.mov", "-b:a 128k");
     make("ac3", "ac3.mov", "-b:a 192k");
     make("aac", "aac.mov", "-b:a 128k");
+    // Six channels with no 'chan' box, so the codec's configuration states
+    // the layout ('dec3', 'alac', 'dOps'); the .mov ALAC file has ffmpeg's
+    // 'chan' box instead, naming its channels in libavcodec's order.
+    auto makeSix = [&](const std::string& codec, const std::string& name) {
+      RunShell("ffmpeg -v error -nostdin -y " + SixTones() + " -c:a " + codec + " '" + dir + "/" + name + "'");
+    };
+    makeSix("eac3", "eac3_5_1.mp4");
+    makeSix("alac", "alac_5_1.m4a");
+    makeSix("alac", "alac_5_1.mov");
+    makeSix("libopus", "opus_5_1.mp4");
     // Above 65535 Hz only a version 2 description holds the rate: 'lpcm'
     // with its format flags.
     for (const char* codec : {"pcm_s16le", "pcm_s24be", "pcm_f32le", "pcm_s32le"}) {
@@ -157,7 +184,7 @@ class ExtractionPeer : public ::testing::TestWithParam<PeerCase> {
 };
 
 std::string PathOf(const std::string& file) {
-  if (file.find('/') != std::string::npos) return file;
+  if (!file.empty() && file.front() == '/') return file;
   const std::string scratch = ScratchDir() + "/" + file;
   if (FILE* f = std::fopen(scratch.c_str(), "rb")) {
     std::fclose(f);
@@ -181,12 +208,16 @@ TEST_P(ExtractionPeer, EqualsFfmpegDecodeOfTheStream) {
     EXPECT_EQ(ourFrames, peer[0].size()) << path;
   } else {
     EXPECT_EQ(static_cast<std::int64_t>(ourFrames), c.frames) << path;
-    EXPECT_GE(peer[0].size(), ourFrames) << path;
+    // An edit may also run past the media's last sample: silence there.
+    for (std::size_t k = 0; k < ours.size(); ++k)
+      for (std::size_t i = peer[0].size(); i < ourFrames; ++i) EXPECT_EQ(ours[k][i], 0.0f) << path << " frame " << i;
   }
   const std::size_t frames = std::min(ourFrames, peer[0].size());
-  for (int k = 0; k < c.channels; ++k)
-    ExpectClose(ours[c.firstChannel + static_cast<std::size_t>(k)], peer[static_cast<std::size_t>(k)], frames,
+  for (int k = 0; k < c.channels; ++k) {
+    const int from = c.peerChannels.empty() ? k : c.peerChannels[static_cast<std::size_t>(k)];
+    ExpectClose(ours[c.firstChannel + static_cast<std::size_t>(k)], peer[static_cast<std::size_t>(from)], frames,
                 c.tolerance, path + " channel " + std::to_string(k));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,7 +242,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Lossy, with the encoder's delay cut by the edit list.
         PeerCase{"aac_stereo.m4a", 0, 0, 2, 1e-6, 44100, 7e-5}, PeerCase{"h264_bframes.mp4", 0, 0, 2, 1e-6, 48000, 2.5e-5},
         PeerCase{"mobile.3gp", 0, 0, 1, 1e-6, 16000, 2.5e-4}, PeerCase{"aac.mov", 0, 0, 2, 1e-6, 33600, 1.25e-4},
-        PeerCase{"mp3.mov", 0, 0, 2, 1e-6, 33600}, PeerCase{"ac3.mov", 0, 0, 2, 1e-6, 33504, 5.5e-5}),
+        PeerCase{"mp3.mov", 0, 0, 2, 1e-6, 33600}, PeerCase{"ac3.mov", 0, 0, 2, 1e-6, 33504, 5.5e-5},
+        // GStreamer's muxers: PCM at every sample size qtmux writes in
+        // 'sowt' and 'twos', 5.1 without a 'chan' box, a fragmented file, a
+        // 3GPP file. Their edits count in a movie time scale of 1/1800 s:
+        // the PCM files' end 10 frames before their last samples, and the
+        // AC-3 file's 5 frames after its last (silence, which ffmpeg does
+        // not give).
+        PeerCase{"gstreamer/pcm_s8_qtmux.mov", 0, 0, 2, 0, 4987}, PeerCase{"gstreamer/pcm_s16be_qtmux.mov", 0, 0, 2, 0, 4987},
+        PeerCase{"gstreamer/pcm_s24le_qtmux.mov", 0, 0, 2, 0, 4987},
+        PeerCase{"gstreamer/pcm_s32be_qtmux.mov", 0, 0, 2, 0, 4987},
+        PeerCase{"gstreamer/aac_5_1_mp4mux.m4a", 0, 0, 6, 1e-6, 25013, 1.6e-3, kFromAacOrder},
+        PeerCase{"gstreamer/ac3_5_1_mp4mux.mp4", 0, 0, 6, 1e-6, 12293, 3.2e-4, kFromAc3Order},
+        // No edit list: the last packet's table duration ends the sound.
+        PeerCase{"gstreamer/h264_aac_fragmented_mp4mux.mp4", 0, 0, 2, 1e-6, 41024, 1.1e-5},
+        PeerCase{"gstreamer/aac_3gppmux.3gp", 0, 0, 1, 1e-6, 17022, 2.2e-4},
+        // Six channels laid out by the codec's configuration, and by 'chan'.
+        PeerCase{"eac3_5_1.mp4", 0, 0, 6, 1e-6, 24288, 4.5e-5, kFromAc3Order},
+        PeerCase{"alac_5_1.m4a", 0, 0, 6, 0, -1, 0, kFromAacOrder}, PeerCase{"alac_5_1.mov", 0, 0, 6, 0, -1},
+        PeerCase{"opus_5_1.mp4", 0, 0, 6, 1e-6, 24000, 1e-5, kFromAc3Order}),
     [](const ::testing::TestParamInfo<PeerCase>& param) {
       std::string name = param.param.file + "_" + std::to_string(param.param.stream);
       for (char& ch : name)

@@ -89,6 +89,29 @@ class AudioCommand(unittest.TestCase):
         self.assertEqual(wav_format(out)["mask"], 0x3F)
         self.assertEqual(ffmpeg_f32(out), ffmpeg_f32(path))
 
+    def test_files_of_a_second_writer(self):
+        # GStreamer's files: PCM in 'sowt'/'twos' at every sample size, and
+        # 5.1 AAC and AC-3 with no 'chan' box, whose six channels reach the
+        # host in its order (the WAV file puts them back in its own). The
+        # host's length counts from a 1/1800 s movie duration: compared up
+        # to where the track's edit ends the sound, silence after it.
+        cases = [("pcm_s8_qtmux.mov", 2, 0x3, 4987, 4987, 0), ("pcm_s16be_qtmux.mov", 2, 0x3, 4987, 4987, 0),
+                 ("pcm_s24le_qtmux.mov", 2, 0x3, 4987, 4987, 0), ("pcm_s32be_qtmux.mov", 2, 0x3, 4987, 4987, 0),
+                 ("aac_5_1_mp4mux.m4a", 6, 0x3F, 25014, 25013, 1e-6),
+                 ("ac3_5_1_mp4mux.mp4", 6, 0x3F, 12294, 12288, 1e-6)]
+        for name, channels, mask, frames, sound, tolerance in cases:
+            path = os.path.join(FIXTURES, "gstreamer", name)
+            out, result = self.extract(path)
+            fmt = wav_format(out)
+            self.assertEqual((fmt["channels"], fmt["mask"]), (channels, mask), name)
+            self.assertIn("%d frames, %d channels" % (frames, channels), result.stdout, name)
+            ours, peer = floats(ffmpeg_f32(out)), floats(ffmpeg_f32(path, "-map", "0:a:0"))
+            self.assertEqual(len(ours), frames * channels, name)
+            n = sound * channels
+            worst = max(abs(a - b) for a, b in zip(ours[:n], peer[:n]))
+            self.assertLessEqual(worst, tolerance, name)
+            self.assertEqual(set(ours[n:]) - {0.0}, set(), name)
+
     def test_start_and_frames_pick_a_range(self):
         path = os.path.join(FIXTURES, "pcm_5_1.mov")
         out, _ = self.extract(path, "--start", "1000", "--frames", "5000")

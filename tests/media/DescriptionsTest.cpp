@@ -3,6 +3,7 @@
 // and timecode reads, on the fixtures and on descriptions made here.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,18 @@ TEST(Descriptions, StreamDescriptionsOfTheSoundFixtures) {
       {"two_sound_tracks.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 2, 16, 4, 1},
       {"aac_stereo.m4a", 44100, "aac ", 2, 2, 0, 0, 1024},
       {"mobile.3gp", 16000, "aac ", 2, 1, 0, 0, 1024},
+      // GStreamer: the sample size alone says how wide 'sowt' and 'twos'
+      // samples are; MPEG-4 entries say 2 channels where the codec's
+      // configuration says 6.
+      {"gstreamer/pcm_s8_qtmux.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 2, 8, 2, 1},
+      {"gstreamer/pcm_s16be_qtmux.mov", 48000, "lpcm",
+       kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsBigEndian | kAudioFormatFlagIsPacked, 2, 16, 4, 1},
+      {"gstreamer/pcm_s24le_qtmux.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 2, 24, 6, 1},
+      {"gstreamer/pcm_s32be_qtmux.mov", 48000, "lpcm",
+       kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsBigEndian | kAudioFormatFlagIsPacked, 2, 32, 8, 1},
+      {"gstreamer/aac_5_1_mp4mux.m4a", 48000, "aac ", 2, 6, 0, 0, 1024},
+      {"gstreamer/ac3_5_1_mp4mux.mp4", 48000, "ac-3", 0, 6, 0, 0, 0},
+      {"gstreamer/aac_3gppmux.3gp", 16000, "aac ", 2, 1, 0, 0, 1024},
   };
   for (const auto& c : cases) {
     auto movie = OpenFixture(c.file);
@@ -137,6 +150,113 @@ TEST(Descriptions, ChannelLayoutsComeFromTheChanBoxOrTheChannelCount) {
   // A count the box cannot hold.
   auto lying = Cat({SoundV2(0, 16, 2), Box("chan", Cat({U32(0), U32(0), U32(0), U32(0x10000000)}))});
   EXPECT_EQ(ReadChannelLayout(lying, layout), err::kInvalidSampleDescription);
+}
+
+// Without a 'chan' box the layout is the one the codec configuration
+// states, in the codec's channel order (which the decoder's output is put
+// in); PCM of more than two channels is channels in stored order.
+TEST(Descriptions, ChannelLayoutsWithoutAChanBoxComeFromTheCodecsConfiguration) {
+  const struct {
+    const char* file;
+    std::uint32_t tag;
+  } cases[] = {
+      {"gstreamer/aac_5_1_mp4mux.m4a", (124u << 16) | 6},  // MPEG 5.1 D: C L R Ls Rs LFE
+      {"gstreamer/ac3_5_1_mp4mux.mp4", (123u << 16) | 6},  // MPEG 5.1 C: L C R Ls Rs LFE
+      {"gstreamer/aac_3gppmux.3gp", (100u << 16) | 1},
+      {"gstreamer/pcm_s24le_qtmux.mov", (101u << 16) | 2},
+      {"aac_stereo.m4a", (101u << 16) | 2},
+      {"pcm_5_1.mov", 0x10000},  // its own 'chan' box
+  };
+  for (const auto& c : cases) {
+    auto movie = OpenFixture(c.file);
+    ASSERT_TRUE(movie);
+    std::vector<std::uint8_t> layout;
+    ASSERT_EQ(ReadChannelLayout(FirstDescription(*movie, FourCC("soun")), layout), err::kNone) << c.file;
+    ASSERT_GE(layout.size(), 12u);
+    std::uint32_t fields[3];
+    std::memcpy(fields, layout.data(), 12);
+    EXPECT_EQ(fields[0], c.tag) << c.file;
+    EXPECT_EQ(layout.size(), 12u + 20u * fields[2]) << c.file;
+  }
+}
+
+// A sound description of `format` with one extension box.
+std::vector<std::uint8_t> SoundWith(const char* format, std::uint16_t channels, const char* extension,
+                                    const std::vector<std::uint8_t>& payload) {
+  auto stored = Cat({U32(0), Text(format), Zeros(6), U16(1), U16(0), U16(0), U32(0), U16(channels), U16(16), U16(0),
+                     U16(0), U32(48000u << 16), Box(extension, payload)});
+  stored[3] = static_cast<std::uint8_t>(stored.size());
+  return stored;
+}
+
+// An 'esds' payload around an AudioSpecificConfig.
+std::vector<std::uint8_t> Esds(const std::vector<std::uint8_t>& config) {
+  const auto n = static_cast<std::uint8_t>(config.size());
+  return Cat({U32(0), {3, static_cast<std::uint8_t>(3 + 2 + 13 + 2 + n), 0, 1, 0},
+              {4, static_cast<std::uint8_t>(13 + 2 + n), 0x40, 0x15}, Zeros(11), {5, n}, config});
+}
+
+// Configurations as encoders write them, each read for its channels, rate
+// and layout: the AAC object-type escape, HE-AAC's extension rate,
+// parametric stereo's two channels from a mono core, every AC-3 coding
+// mode that names a layout, and E-AC-3's first substream.
+TEST(Descriptions, CodecConfigurationsStateChannelsRateAndLayout) {
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> stored;
+    double rate;
+    std::uint32_t channels;
+    std::uint32_t tag;
+    std::uint32_t formatFlags;
+  } cases[] = {
+      // AAC LC 44.1 kHz, configuration 2.
+      {"aac lc stereo", SoundWith("mp4a", 2, "esds", Esds({0x12, 0x10})), 44100, 2, (101u << 16) | 2, 2},
+      // AAC LC 48 kHz, configuration 6: 5.1 D.
+      {"aac lc 5.1", SoundWith("mp4a", 2, "esds", Esds({0x11, 0xB0})), 48000, 6, (124u << 16) | 6, 2},
+      // Configuration 7: eight channels, MPEG 7.1 B.
+      {"aac lc 7.1", SoundWith("mp4a", 2, "esds", Esds({0x11, 0xB8})), 48000, 8, (127u << 16) | 8, 2},
+      // HE-AAC: type 5, core 24 kHz, extension index 3 (48 kHz), core type 2.
+      {"he-aac", SoundWith("mp4a", 2, "esds", Esds({0x2B, 0x11, 0x88, 0x00})), 48000, 2, (101u << 16) | 2, 5},
+      // HE-AAC v2: type 29, mono core at 24 kHz, 48 kHz out, two channels.
+      {"he-aac v2", SoundWith("mp4a", 2, "esds", Esds({0xEB, 0x09, 0x88, 0x00})), 48000, 2, (101u << 16) | 2, 29},
+      // The escape: 31 then 6 bits (object type 32 + 10 = 42), 48 kHz, stereo.
+      {"escaped type", SoundWith("mp4a", 2, "esds", Esds({0xF9, 0x46, 0x40})), 48000, 2, (101u << 16) | 2, 42},
+      // AC-3 'dac3': fscod 0, bsid 8, bsmod 0, acmod 7, LFE on: 5.1 C.
+      {"ac-3 3/2.1", SoundWith("ac-3", 2, "dac3", {0x10, 0x3C, 0x00}), 48000, 6, (123u << 16) | 6, 0},
+      // acmod 7 without LFE: 5.0 C.
+      {"ac-3 3/2", SoundWith("ac-3", 2, "dac3", {0x10, 0x38, 0x00}), 48000, 5, (119u << 16) | 5, 0},
+      // acmod 2, stereo; acmod 1, mono.
+      {"ac-3 2/0", SoundWith("ac-3", 2, "dac3", {0x10, 0x10, 0x00}), 48000, 2, (101u << 16) | 2, 0},
+      {"ac-3 1/0", SoundWith("ac-3", 2, "dac3", {0x10, 0x08, 0x00}), 48000, 1, (100u << 16) | 1, 0},
+      // acmod 6 (L R Ls Rs): no named tag, so four labelled descriptions.
+      {"ac-3 2/2", SoundWith("ac-3", 2, "dac3", {0x10, 0x30, 0x00}), 48000, 4, 0, 0},
+      // E-AC-3 'dec3': one substream, acmod 7, LFE: 5.1 C.
+      {"e-ac-3 3/2.1", SoundWith("ec-3", 2, "dec3", {0x06, 0x00, 0x20, 0x0F, 0x00}), 48000, 6, (123u << 16) | 6, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StreamDescription stream;
+    ASSERT_EQ(ReadStreamDescription(c.stored, stream), err::kNone);
+    EXPECT_EQ(stream.sampleRate, c.rate);
+    EXPECT_EQ(stream.channelsPerFrame, c.channels);
+    EXPECT_EQ(stream.formatFlags, c.formatFlags);
+    std::vector<std::uint8_t> layout;
+    ASSERT_EQ(ReadChannelLayout(c.stored, layout), err::kNone);
+    std::uint32_t fields[3];
+    std::memcpy(fields, layout.data(), 12);
+    EXPECT_EQ(fields[0], c.tag);
+    // A layout without a named tag lists each channel's label.
+    EXPECT_EQ(fields[2], c.tag == 0 ? c.channels : 0u);
+  }
+  // The labels of AC-3's 2/2 mode, in the stream's order.
+  std::vector<std::uint8_t> layout;
+  ASSERT_EQ(ReadChannelLayout(cases[10].stored, layout), err::kNone);
+  ASSERT_EQ(layout.size(), 12u + 4 * 20u);
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    std::uint32_t label = 0;
+    std::memcpy(&label, layout.data() + 12 + 20 * i, 4);
+    EXPECT_EQ(label, (std::array<std::uint32_t, 4>{1, 2, 5, 6}[i])) << i;
+  }
 }
 
 TEST(Descriptions, PixelAspectFromPaspOrTheDVFormat) {
