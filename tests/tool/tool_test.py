@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The reelwick tool as users run it: exit codes, messages and output."""
 import os
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -136,6 +138,214 @@ class Inspectors(unittest.TestCase):
         finally:
             os.unlink(junk.name)
         self.assertEqual(run("atoms").returncode, 2)
+
+
+def copy_fixture(name, folder, as_name=None):
+    path = os.path.join(folder, as_name or name)
+    shutil.copyfile(os.path.join(FIXTURES, name), path)
+    return path
+
+
+def probe(path, entries, streams=None):
+    """One ffprobe entry per stream, e.g. probe(path, "stream=duration_ts", "v:0")."""
+    args = ["ffprobe", "-v", "error"]
+    if streams:
+        args += ["-select_streams", streams]
+    args += ["-show_entries", entries, "-of", "default=nw=1:nk=1", path]
+    result = subprocess.run(args, capture_output=True, text=True, timeout=60)
+    return result.stdout.split()
+
+
+def frame_hashes(path, stream):
+    """ffmpeg's hash of every decoded frame of one stream ("v" or "a")."""
+    result = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:%s" % stream, "-f", "framemd5",
+                             "-"], capture_output=True, text=True, timeout=120)
+    return [line.split(",")[-1].strip() for line in result.stdout.splitlines() if line and not line.startswith("#")]
+
+
+def packet_hashes(path, stream):
+    """ffmpeg's hash of every stored packet of one stream, copied as stored."""
+    result = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:%s" % stream, "-c", "copy",
+                             "-f", "framemd5", "-"], capture_output=True, text=True, timeout=120)
+    return [line.split(",")[-1].strip() for line in result.stdout.splitlines() if line and not line.startswith("#")]
+
+
+def pcm(path, trim=None):
+    args = ["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a"]
+    if trim:
+        args += ["-af", "atrim=start_sample=%d:end_sample=%d" % trim]
+    result = subprocess.run(args + ["-f", "s16le", "-"], capture_output=True, timeout=120)
+    return result.stdout
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def boxes(data, start=0, end=None):
+    """(type, payload start, payload end) of the boxes in data[start:end]."""
+    end = len(data) if end is None else end
+    found = []
+    while start + 8 <= end:
+        size, kind = struct.unpack(">I4s", data[start:start + 8])
+        header = 8
+        if size == 1:
+            size = struct.unpack(">Q", data[start + 8:start + 16])[0]
+            header = 16
+        elif size == 0:
+            size = end - start
+        if size < header or start + size > end:
+            break
+        found.append((kind, start + header, start + size))
+        start += size
+    return found
+
+
+def movie_items(path, kind):
+    """The payloads of the movie's user-data items of one type, read from the
+    file's own boxes (the first movie box, as readers take it)."""
+    data = read_bytes(path)
+    moov = next((b for b in boxes(data) if b[0] == b"moov"), None)
+    if moov is None:
+        return None
+    items = []
+    for udta in (b for b in boxes(data, moov[1], moov[2]) if b[0] == b"udta"):
+        items += [data[b[1]:b[2]] for b in boxes(data, udta[1], udta[2]) if b[0] == kind]
+    return items
+
+
+def info_field(path, name):
+    result = run("info", path)
+    for line in result.stdout.splitlines():
+        if line.startswith(name + ": "):
+            return int(line.split(": ", 1)[1])
+    raise AssertionError("info printed no %s for %s: %s" % (name, path, result.stderr))
+
+
+class WriteCommands(unittest.TestCase):
+    """The commands that write files, run on copies of the fixtures, their
+    results read back by ffprobe and ffmpeg."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="reelwick-write-")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_trim_keeps_the_range_rounded_to_the_movies_units(self):
+        source = copy_fixture("dv_pal.mov", self.folder)
+        before = read_bytes(source)
+        scale = info_field(source, "rateScale")
+        frame = info_field(source, "frameDuration")
+        source_frames = frame_hashes(source, "v")
+        self.assertEqual(len(source_frames), 13)
+        # Positions in 1/30 s of a movie counted in 1/12800 s: neither divides.
+        for start, end, timebase in ((2, 7, 30), (1, 8, 30), (0, 5, 25)):
+            with self.subTest(start=start, end=end, timebase=timebase):
+                out = os.path.join(self.folder, "trim-%d-%d-%d.mov" % (start, end, timebase))
+                result = run("trim", source, out, "--start", str(start), "--end", str(end), "--timebase",
+                             str(timebase))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("trim result: 0", result.stdout)
+                first = int(start * scale / timebase + 0.5)
+                length = int(end * scale / timebase + 0.5)
+                self.assertEqual(probe(out, "stream=duration_ts", "v:0"), [str(length)])
+                # The sound lasts as long, at its own rate.
+                (audio,) = probe(out, "stream=duration", "a:0")
+                self.assertAlmostEqual(float(audio), length / scale, delta=1.5 / 48000)
+                # Every picture shown in the range is stored, and nothing else.
+                shown = -(-(first + length) // frame) - first // frame
+                self.assertEqual(probe(out, "stream=nb_frames", "v:0"), [str(shown)])
+                decoded = frame_hashes(out, "v")
+                self.assertTrue(decoded)
+                at = source_frames.index(decoded[0])
+                self.assertEqual(decoded, source_frames[at:at + len(decoded)])
+        self.assertEqual(read_bytes(source), before)
+
+        # Sound alone is cut in its sample rate: 1/44100 s at 48 kHz rounds
+        # 1.09 to sample 1 and 7.62 to 8 samples.
+        sound = copy_fixture("pcm_5_1.mov", self.folder)
+        out = os.path.join(self.folder, "sound.mov")
+        result = run("trim", sound, out, "--start", "1", "--end", "7", "--timebase", "44100")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(probe(out, "stream=duration_ts", "a:0"), ["8"])
+        kept = pcm(sound, (1, 9))
+        self.assertEqual(len(kept), 8 * 6 * 2)
+        self.assertEqual(pcm(out), kept)
+
+    def test_copy_and_move_leave_the_same_bytes_at_the_target(self):
+        source = copy_fixture("h264_bframes.mp4", self.folder)
+        before = read_bytes(source)
+        copied = os.path.join(self.folder, "copied.mp4")
+        result = run("copy", source, copied)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("copy result: 0", result.stdout)
+        self.assertEqual(read_bytes(copied), before)
+        self.assertEqual(read_bytes(source), before)
+        self.assertEqual(probe(copied, "format=duration"), probe(source, "format=duration"))
+
+        moved = os.path.join(self.folder, "sub", "moved.mp4")
+        os.mkdir(os.path.dirname(moved))
+        result = run("move", copied, moved)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("move result: 0", result.stdout)
+        self.assertFalse(os.path.exists(copied))
+        self.assertEqual(read_bytes(moved), before)
+        self.assertEqual(packet_hashes(moved, "v"), packet_hashes(source, "v"))
+
+        # Into a folder that is not there: a failure in words, and no file.
+        nowhere = os.path.join(self.folder, "missing", "x.mp4")
+        for command in ("copy", "move"):
+            with self.subTest(command=command):
+                result = run(command, moved, nowhere)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("was not %s" % ("copied" if command == "copy" else "moved"), result.stderr)
+                self.assertFalse(os.path.exists(nowhere))
+                self.assertEqual(read_bytes(moved), before)
+
+    def test_settimecode_writes_a_track_ffprobe_reads(self):
+        cases = [
+            ("dv_pal.mov", "01:00:00:00", "25", "REEL7"),
+            ("dv_pal.mov", "23:59:59:24", "25", "R"),
+            ("timecode_df.mov", "01:10:00;00", "30", "DROP30"),
+            ("h264_bframes.mp4", "10:20:30:12", "25", "MP4REEL"),
+        ]
+        for fixture, start, rate, reel in cases:
+            with self.subTest(fixture=fixture, start=start):
+                path = copy_fixture(fixture, self.folder, "tc-" + fixture)
+                video = packet_hashes(path, "v")
+                result = run("settimecode", path, "--start", start, "--rate", rate, "--reel", reel)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("settimecode result: 0", result.stdout)
+                tracks = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                                         "stream=codec_tag_string:stream_tags=timecode,reel_name", "-of", "json",
+                                         path], capture_output=True, text=True, timeout=60)
+                streams = __import__("json").loads(tracks.stdout)["streams"]
+                timecodes = [s for s in streams if s.get("codec_tag_string") == "tmcd"]
+                self.assertEqual(len(timecodes), 1, streams)
+                self.assertEqual(timecodes[0]["tags"].get("timecode"), start)
+                self.assertEqual(timecodes[0]["tags"].get("reel_name"), reel)
+                # The pictures are stored as they were.
+                self.assertEqual(packet_hashes(path, "v"), video)
+                os.unlink(path)
+
+    def test_userdata_set_text_stores_the_bytes_as_given(self):
+        path = copy_fixture("dv_pal.mov", self.folder)
+        video = packet_hashes(path, "v")
+        sound = packet_hashes(path, "a")
+        for text in ("first text", "second, longer than the first"):
+            with self.subTest(text=text):
+                result = run("userdata", path, "wrtr", "--set-text", text, "--app-type", "2")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("set item 'wrtr': result 0, %d bytes" % len(text), result.stdout)
+                # One item of that type, holding exactly the text's bytes.
+                self.assertEqual(movie_items(path, b"wrtr"), [text.encode()])
+                read = run("userdata", path, "wrtr", "--app-type", "2")
+                self.assertEqual(read.returncode, 0, read.stderr)
+                self.assertIn("item 'wrtr': result 0, %d bytes" % len(text), read.stdout)
+                self.assertEqual(packet_hashes(path, "v"), video)
+                self.assertEqual(packet_hashes(path, "a"), sound)
 
 
 if __name__ == "__main__":

@@ -73,6 +73,54 @@ TEST(TrimFile, ReorderedPicturesDecodeFromTheTrimStart) {
   EXPECT_EQ(FrameHashes(destination, "-map 0:v"), Slice(FrameHashes(source, "-map 0:v"), 8, 10));
 }
 
+// Positions in a time base the movie's scale does not divide are rounded
+// to the nearest unit, halves up, never cut off: a host that asks for 7/30 s
+// at 25 frames a second (5.83 frames) gets the cut at frame 6. Each copy
+// holds exactly the source frames that the rounded positions name.
+TEST(TrimFile, PositionsThatDoNotDivideRoundToTheNearestUnit) {
+  struct Case {
+    std::int32_t start, end, timeBase;
+    std::size_t first, count;  // in frames of 1/25 s
+  };
+  const Case cases[] = {
+      {7, 8, 30, 6, 7},   // 5.83 -> 6, 6.67 -> 7
+      {2, 9, 30, 2, 8},   // 1.67 -> 2, 7.5 -> 8
+      {1, 3, 50, 1, 2},   // 0.5 -> 1, 1.5 -> 2: halves go up
+      {4, 6, 25, 4, 6},   // exact
+      {3, 40, 120, 1, 8}, // 0.625 -> 1, 8.33 -> 8
+  };
+  TempDir dir;
+  const std::string source = dir.Copy("dv_pal.mov");
+  const auto all = FrameHashes(source, "-map 0:v");
+  ASSERT_EQ(all.size(), 13u);
+  Importer importer(source);
+  DescribeAsPicturesAt25(importer);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " of 1/" + std::to_string(c.timeBase) + " s");
+    const std::string destination = dir.Path("rounded.mov");
+    std::filesystem::remove(destination);
+    ASSERT_EQ(Trim(importer, source, destination, c.start, c.end, c.timeBase), 0);
+    EXPECT_EQ(FrameHashes(destination, "-map 0:v"), Slice(all, c.first, c.count));
+  }
+
+  // Sound alone, in host units of 1/44100 s at 48 kHz: 1.09 -> 1 and
+  // 7.62 -> 8 samples.
+  const std::string sound = dir.Copy("pcm_5_1.mov");
+  Importer audio(sound);
+  audio->rateScale = 25;
+  audio->videoTrackIndex = 0;
+  audio->audioSampleRate = 48000;
+  const std::string cut = dir.Path("sound.mov");
+  ASSERT_EQ(Trim(audio, sound, cut, 1, 7, 44100), 0);
+  EXPECT_EQ(Probe(cut, "stream=duration_ts", "a:0"), "8");
+  // The copy's samples are the source's from the second one on: eight
+  // samples of six 16-bit channels.
+  const std::string kept = writetest::Run("ffmpeg -v error -i '" + sound +
+                                          "' -map 0:a -af atrim=start_sample=1:end_sample=9 -f s16le -");
+  ASSERT_EQ(kept.size(), 8u * 6 * 2);
+  EXPECT_EQ(writetest::Run("ffmpeg -v error -i '" + cut + "' -map 0:a -f s16le -"), kept);
+}
+
 // A trim never writes over the file it reads: its own path in any
 // spelling, a hard link and a symbolic link to it all answer 2 and leave
 // the source byte for byte as it was, with nothing beside it.
