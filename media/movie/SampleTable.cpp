@@ -135,9 +135,6 @@ Result SampleTable::Build(Tables tables, std::uint32_t descriptionCount, std::ui
     covered += used;
   }
   if (!anyOffset) out.offsetIndex_.clear();
-  // Built now rather than on first use, so readers on several threads never
-  // race to build it.
-  out.BuildDisplayOrder();
 
   out.hasSyncTable_ = tables.hasSyncTable;
   if (tables.hasSyncTable) {
@@ -248,17 +245,26 @@ bool SampleTable::SampleAtTime(std::int64_t time, SampleEntry& out) const {
   return number != 0 && SampleAt(number, out);
 }
 
-void SampleTable::BuildDisplayOrder() {
-  displayOrder_.clear();
-  if (offsetIndex_.empty()) return;
-  displayOrder_.resize(sampleCount_);
-  std::vector<std::int64_t> times(sampleCount_);
-  for (std::uint32_t i = 0; i < sampleCount_; ++i) {
-    displayOrder_[i] = i + 1;
-    times[i] = DisplayTimeOf(i + 1);
+const std::vector<std::uint32_t>& SampleTable::DisplayOrder() const {
+  LazyOrder& lazy = displayOrder_;
+  if (lazy.built.load(std::memory_order_acquire)) return lazy.order;
+  std::lock_guard<std::mutex> hold(lazy.lock);
+  if (!lazy.built.load(std::memory_order_relaxed)) {
+    std::vector<std::uint32_t>& order = lazy.order;
+    order.clear();
+    if (!offsetIndex_.empty()) {
+      order.resize(sampleCount_);
+      std::vector<std::int64_t> times(sampleCount_);
+      for (std::uint32_t i = 0; i < sampleCount_; ++i) {
+        order[i] = i + 1;
+        times[i] = DisplayTimeOf(i + 1);
+      }
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return times[a - 1] < times[b - 1]; });
+    }
+    lazy.built.store(true, std::memory_order_release);
   }
-  std::stable_sort(displayOrder_.begin(), displayOrder_.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return times[a - 1] < times[b - 1]; });
+  return lazy.order;
 }
 
 std::uint32_t SampleTable::NextDisplayedSample(std::int64_t time, bool orEqual) const {
@@ -269,8 +275,9 @@ std::uint32_t SampleTable::NextDisplayedSample(std::int64_t time, bool orEqual) 
     });
     return at < sampleCount_ ? static_cast<std::uint32_t>(at + 1) : 0;
   }
-  std::uint64_t at = PartitionPoint(displayOrder_.size(), [&](std::uint64_t i) { return before(DisplayTimeOf(displayOrder_[i])); });
-  return at < displayOrder_.size() ? displayOrder_[at] : 0;
+  const std::vector<std::uint32_t>& order = DisplayOrder();
+  std::uint64_t at = PartitionPoint(order.size(), [&](std::uint64_t i) { return before(DisplayTimeOf(order[i])); });
+  return at < order.size() ? order[at] : 0;
 }
 
 std::uint32_t SampleTable::PreviousDisplayedSample(std::int64_t time, bool orEqual) const {
@@ -281,21 +288,22 @@ std::uint32_t SampleTable::PreviousDisplayedSample(std::int64_t time, bool orEqu
     });
     return static_cast<std::uint32_t>(at);  // the last that qualifies, 1-based; 0 when none
   }
-  std::uint64_t at =
-      PartitionPoint(displayOrder_.size(), [&](std::uint64_t i) { return atOrBefore(DisplayTimeOf(displayOrder_[i])); });
-  return at == 0 ? 0 : displayOrder_[at - 1];
+  const std::vector<std::uint32_t>& order = DisplayOrder();
+  std::uint64_t at = PartitionPoint(order.size(), [&](std::uint64_t i) { return atOrBefore(DisplayTimeOf(order[i])); });
+  return at == 0 ? 0 : order[at - 1];
 }
 
 std::int64_t SampleTable::DisplayDurationOf(std::uint32_t number) const {
   if (offsetIndex_.empty()) return DurationOf(number);
   std::int64_t shown = DisplayTimeOf(number);
   // The next sample in display order (ties are kept in decode order).
-  std::uint64_t at = PartitionPoint(displayOrder_.size(), [&](std::uint64_t i) {
-    std::int64_t t = DisplayTimeOf(displayOrder_[i]);
-    return t < shown || (t == shown && displayOrder_[i] <= number);
+  const std::vector<std::uint32_t>& order = DisplayOrder();
+  std::uint64_t at = PartitionPoint(order.size(), [&](std::uint64_t i) {
+    std::int64_t t = DisplayTimeOf(order[i]);
+    return t < shown || (t == shown && order[i] <= number);
   });
-  if (at >= displayOrder_.size()) return DurationOf(number);
-  return DisplayTimeOf(displayOrder_[at]) - shown;
+  if (at >= order.size()) return DurationOf(number);
+  return DisplayTimeOf(order[at]) - shown;
 }
 
 bool SampleTable::DescriptionRunOf(std::uint32_t number, std::uint32_t& first, std::uint32_t& last) const {

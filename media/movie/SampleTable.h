@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "media/engine/Result.h"
@@ -117,7 +119,25 @@ class SampleTable {
     std::uint64_t firstSample = 0;  // 0-based
   };
   const ChunkIndex* ChunkRunOf(std::uint64_t sample) const;
-  void BuildDisplayOrder();
+  // Samples sorted by display time, built when first asked for: only the
+  // walks in display order need it, and describing a file never walks.
+  const std::vector<std::uint32_t>& DisplayOrder() const;
+
+  // The display order's storage. Readers on several threads may ask for it
+  // at once, so it is built under a lock; a copied table starts without
+  // one and builds its own.
+  struct LazyOrder {
+    LazyOrder() = default;
+    LazyOrder(const LazyOrder&) {}
+    LazyOrder& operator=(const LazyOrder&) {
+      built.store(false, std::memory_order_relaxed);
+      order.clear();
+      return *this;
+    }
+    std::mutex lock;
+    std::atomic<bool> built{false};
+    std::vector<std::uint32_t> order;
+  };
 
   std::uint32_t sampleCount_ = 0;
   std::int64_t totalDuration_ = 0;
@@ -129,8 +149,8 @@ class SampleTable {
   std::vector<std::uint32_t> syncSamples_;  // sorted, unique, in range
   std::vector<ChunkIndex> chunkIndex_;
   std::vector<std::uint64_t> chunkOffsets_;
-  // Samples sorted by display time, only for media with display offsets.
-  std::vector<std::uint32_t> displayOrder_;
+  // Only for media with display offsets.
+  mutable LazyOrder displayOrder_;
 };
 
 }  // namespace media

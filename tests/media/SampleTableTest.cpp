@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "media/movie/SampleTable.h"
 
@@ -149,6 +151,65 @@ TEST(SampleTable, DisplayOrderWalksSamplesByTheTimeTheyAreShown) {
     (void)number;
   }
   EXPECT_EQ(table.NextDisplayedSample(shown.back().first, false), 0u);
+}
+
+// What the display-order walks answer for every sample of a table: the
+// first sample shown at its time, the last shown at or before it, and how
+// long it is shown.
+std::vector<std::array<std::int64_t, 3>> DisplayAnswers(const SampleTable& table) {
+  std::vector<std::array<std::int64_t, 3>> out;
+  for (std::uint32_t n = 1; n <= table.SampleCount(); ++n) {
+    const std::int64_t shown = table.DisplayTimeOf(n);
+    out.push_back({table.NextDisplayedSample(shown, true), table.PreviousDisplayedSample(shown, true),
+                   table.DisplayDurationOf(n)});
+  }
+  return out;
+}
+
+// The same from the per-sample expansion: samples ordered by display time,
+// ties in decode order.
+std::vector<std::array<std::int64_t, 3>> ExpectedDisplayAnswers(const SampleTable::Tables& tables) {
+  const Expanded e = Expand(tables);
+  std::vector<std::pair<std::int64_t, std::uint32_t>> order;
+  for (std::uint32_t n = 1; n <= tables.sampleCount; ++n) order.push_back({e.time[n - 1] + e.displayOffset[n - 1], n});
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::array<std::int64_t, 3>> out(tables.sampleCount);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const auto [shown, n] = order[i];
+    std::size_t first = i, last = i;
+    while (first > 0 && order[first - 1].first == shown) --first;
+    while (last + 1 < order.size() && order[last + 1].first == shown) ++last;
+    const std::int64_t duration = i + 1 < order.size() ? order[i + 1].first - shown : e.duration[n - 1];
+    out[n - 1] = {order[first].second, order[last].second, duration};
+  }
+  return out;
+}
+
+TEST(SampleTable, DisplayOrderIsBuiltOnFirstUseOnceAcrossThreadsAndPerCopy) {
+  std::mt19937 random(19);
+  const auto tables = RandomTables(random, 300, false);
+  const auto other = RandomTables(random, 120, true);
+  const auto want = ExpectedDisplayAnswers(tables);
+  SampleTable table;
+  ASSERT_EQ(SampleTable::Build(tables, 2, 0, table), err::kNone);
+  ASSERT_TRUE(table.HasDisplayOffsets());
+  const SampleTable copiedBefore = table;
+  // Many readers walk the fresh table at once; each sees the whole order.
+  std::vector<std::vector<std::array<std::int64_t, 3>>> seen(6);
+  {
+    std::vector<std::thread> readers;
+    for (auto& answers : seen) readers.emplace_back([&table, &answers] { answers = DisplayAnswers(table); });
+    for (auto& reader : readers) reader.join();
+  }
+  for (const auto& answers : seen) EXPECT_EQ(answers, want);
+  const SampleTable copiedAfter = table;
+  EXPECT_EQ(DisplayAnswers(copiedBefore), want);
+  EXPECT_EQ(DisplayAnswers(copiedAfter), want);
+  // A table built again over other runs answers for those, not the order
+  // it walked before.
+  ASSERT_EQ(SampleTable::Build(other, 2, 0, table), err::kNone);
+  EXPECT_EQ(DisplayAnswers(table), ExpectedDisplayAnswers(other));
+  EXPECT_EQ(DisplayAnswers(copiedAfter), want);
 }
 
 TEST(SampleTable, SyncSearchesFindTheNearestSyncSample) {
