@@ -10,7 +10,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "media importer plug-in for video editing 
 set(CPACK_PACKAGE_DESCRIPTION
   "Reelwick is an importer module that editing hosts load to open QuickTime movies, MP4-family files and DV streams. The package holds the module, the reelwick tool that drives it as a host does, its man page, the default codec rule documents, and a guide, a C header and an example for host developers.")
 set(CPACK_PACKAGE_CONTACT "Reelwick developers <reelwick@localhost>")
-set(CPACK_STRIP_FILES OFF)
+# Debian ships binaries stripped (their debug information belongs in a
+# separate -dbgsym package).
+set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   # The Windows build packs Reelwick.dll, the FFmpeg DLLs and reelwick.exe
