@@ -2,6 +2,7 @@
 
 #include "media/components/CodecCatalog.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/DecoderConfig.h"
 #include "media/movie/Descriptions.h"
 #include "media/movie/MovieErrors.h"
 #include "media/video/TrackPictures.h"
@@ -25,55 +26,6 @@ constexpr std::size_t kDepthOffset = 82;
 // lowest byte.
 std::uint32_t AvTag(std::uint32_t fourCC) {
   return ((fourCC >> 24) & 0xFF) | ((fourCC >> 8) & 0xFF00) | ((fourCC << 8) & 0xFF0000) | (fourCC << 24);
-}
-
-// An MPEG-4 descriptor's tag and body; lengths run over up to four 7-bit
-// groups, the high bit saying that another follows.
-bool ReadDescriptor(ByteReader& r, std::uint8_t& tag, std::span<const std::uint8_t>& body) {
-  tag = r.U8();
-  std::size_t length = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint8_t b = r.U8();
-    length = (length << 7) | (b & 0x7F);
-    if ((b & 0x80) == 0) break;
-  }
-  if (!r.Ok()) return false;
-  body = r.Bytes(length);
-  return r.Ok();
-}
-
-// The decoder-specific information of an 'esds' payload (version and flags
-// first): ES descriptor, its decoder configuration, the information inside.
-// False when the boxes do not hold one.
-bool EsdsDecoderInfo(std::span<const std::uint8_t> esds, std::vector<std::uint8_t>& out) {
-  ByteReader r(esds);
-  r.Skip(4);
-  std::uint8_t tag = 0;
-  std::span<const std::uint8_t> es;
-  if (!ReadDescriptor(r, tag, es) || tag != 3) return false;
-  ByteReader e(es);
-  e.Skip(2);  // ES id
-  const std::uint8_t flags = e.U8();
-  if (flags & 0x80) e.Skip(2);       // depends-on stream
-  if (flags & 0x40) e.Skip(e.U8());  // URL
-  if (flags & 0x20) e.Skip(2);       // OCR stream
-  while (e.Ok() && e.Remaining() > 0) {
-    std::span<const std::uint8_t> config;
-    if (!ReadDescriptor(e, tag, config)) return false;
-    if (tag != 4) continue;
-    ByteReader c(config);
-    c.Skip(13);  // object type, stream type, buffer size, bit rates
-    while (c.Ok() && c.Remaining() > 0) {
-      std::span<const std::uint8_t> info;
-      if (!ReadDescriptor(c, tag, info)) return false;
-      if (tag == 5) {
-        out.assign(info.begin(), info.end());
-        return true;
-      }
-    }
-    return c.Ok();  // a configuration without decoder information is valid
-  }
-  return false;
 }
 
 // A whole box as libavcodec's SVQ3 and R10k decoders look for it: a fresh
@@ -137,7 +89,11 @@ Result ReadVideoCodecSetup(std::span<const std::uint8_t> stored, VideoCodecSetup
         break;
       case FourCC("esds"):
         if (out.codecId == AV_CODEC_ID_MPEG4 && !haveConfig) {
-          if (!EsdsDecoderInfo(ext.payload, out.extradata)) return media::err::kInvalidSampleDescription;
+          // A configuration without decoder information is valid: the
+          // stream then carries its own headers.
+          EsDescriptor es;
+          if (!ReadEsds(ext.payload, es)) return media::err::kInvalidSampleDescription;
+          out.extradata.assign(es.specificInfo.begin(), es.specificInfo.end());
           haveConfig = true;
         }
         break;
