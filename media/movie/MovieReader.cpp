@@ -8,6 +8,7 @@
 
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/HeaderBoxes.h"
 
 namespace media {
 
@@ -275,19 +276,11 @@ class TrackReader {
  private:
   Result ReadTrackHeader(const Box& box, Track& track) {
     ByteReader r(box.payload);
-    std::uint8_t version = r.U8();
-    std::uint32_t flags = r.U24();
-    if (version == 1) {
-      r.Skip(16);
-      track.id = r.U32();
-      r.Skip(4);
-      track.declaredDuration = static_cast<std::int64_t>(r.U64() & 0x7FFFFFFFFFFFFFFFull);
-    } else {
-      r.Skip(8);
-      track.id = r.U32();
-      r.Skip(4);
-      track.declaredDuration = r.U32();
-    }
+    const HeaderOpening opening = ReadHeaderOpening(r);
+    const std::uint8_t version = opening.version;
+    track.id = r.U32();
+    r.Skip(4);
+    track.declaredDuration = ReadHeaderDuration(r, version);
     r.Skip(8);
     track.layer = r.S16();
     track.alternateGroup = r.S16();
@@ -297,7 +290,7 @@ class TrackReader {
     track.width = r.S32();
     track.height = r.S32();
     if (!r.Ok() || version > 1 || track.id == 0) return err::kInvalidTrack;
-    track.enabled = (flags & 1) != 0;
+    track.enabled = (opening.flags & kTrackEnabled) != 0;
     return err::kNone;
   }
 
@@ -355,17 +348,9 @@ class TrackReader {
     while (children.Next(box)) {
       if (box.type == FourCC("mdhd")) {
         ByteReader r(box.payload);
-        std::uint8_t version = r.U8();
-        r.Skip(3);
-        if (version == 1) {
-          r.Skip(16);
-          media.timeScale = r.S32();
-          media.declaredDuration = static_cast<std::int64_t>(r.U64() & 0x7FFFFFFFFFFFFFFFull);
-        } else {
-          r.Skip(8);
-          media.timeScale = r.S32();
-          media.declaredDuration = r.U32();
-        }
+        const std::uint8_t version = ReadHeaderOpening(r).version;
+        media.timeScale = r.S32();
+        media.declaredDuration = ReadHeaderDuration(r, version);
         media.language = r.U16();
         media.quality = r.S16();
         if (!r.Ok() || version > 1 || media.timeScale <= 0) return err::kInvalidMedia;
@@ -775,18 +760,9 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
     switch (box.type) {
       case FourCC("mvhd"): {
         ByteReader r(box.payload);
-        std::uint8_t version = r.U8();
-        r.Skip(3);
-        std::int32_t scale = 0;
-        if (version == 1) {
-          r.Skip(16);
-          scale = r.S32();
-          movie.declaredDuration = static_cast<std::int64_t>(r.U64() & 0x7FFFFFFFFFFFFFFFull);
-        } else {
-          r.Skip(8);
-          scale = r.S32();
-          movie.declaredDuration = r.U32();
-        }
+        const std::uint8_t version = ReadHeaderOpening(r).version;
+        const std::int32_t scale = r.S32();
+        movie.declaredDuration = ReadHeaderDuration(r, version);
         movie.preferredRate = r.S32();
         movie.preferredVolume = r.S16();
         r.Skip(10);

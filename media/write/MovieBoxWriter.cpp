@@ -4,6 +4,7 @@
 #include <deque>
 #include <limits>
 
+#include "media/movie/HeaderBoxes.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/TableExtraction.h"
 
@@ -81,13 +82,7 @@ class MovieBoxBuilder {
   void WriteTimes(const SourceBoxes::Times* times, bool v1) {
     std::uint64_t creation = times && times->known ? times->creation : 0;
     std::uint64_t modification = times && times->known ? times->modification : 0;
-    if (v1) {
-      b_.U64(creation);
-      b_.U64(modification);
-    } else {
-      b_.U32(static_cast<std::uint32_t>(creation));
-      b_.U32(static_cast<std::uint32_t>(modification));
-    }
+    WriteHeaderTimes(b_, v1, creation, modification);
   }
 
   static bool TimesNeedV1(const SourceBoxes::Times* times) {
@@ -140,13 +135,8 @@ class MovieBoxBuilder {
     bool v1 = !Fits32(duration) || TimesNeedV1(times);
     std::size_t mvhd = b_.OpenFull(FourCC("mvhd"), v1 ? 1 : 0, 0);
     WriteTimes(times, v1);
-    if (v1) {
-      b_.U32(static_cast<std::uint32_t>(movie_.TimeScale()));
-      b_.U64(static_cast<std::uint64_t>(duration));
-    } else {
-      b_.U32(static_cast<std::uint32_t>(movie_.TimeScale()));
-      b_.U32(static_cast<std::uint32_t>(duration));
-    }
+    b_.U32(static_cast<std::uint32_t>(movie_.TimeScale()));
+    WriteHeaderDuration(b_, v1, duration);
     b_.U32(static_cast<std::uint32_t>(movie_.preferredRate));
     b_.U16(static_cast<std::uint16_t>(movie_.preferredVolume));
     b_.Zeros(10);
@@ -170,17 +160,12 @@ class MovieBoxBuilder {
     const SourceBoxes::Times* times = source ? &source->trackTimes : nullptr;
     bool v1 = !Fits32(facts.trackDuration) || TimesNeedV1(times);
     // Enabled, in the movie, in the preview.
-    std::size_t tkhd = b_.OpenFull(FourCC("tkhd"), v1 ? 1 : 0, track.enabled ? 0x7 : 0x6);
+    std::size_t tkhd = b_.OpenFull(FourCC("tkhd"), v1 ? 1 : 0,
+                                   (track.enabled ? kTrackEnabled : 0) | kTrackInMovie | kTrackInPreview);
     WriteTimes(times, v1);
-    if (v1) {
-      b_.U32(track.id);
-      b_.U32(0);
-      b_.U64(static_cast<std::uint64_t>(facts.trackDuration));
-    } else {
-      b_.U32(track.id);
-      b_.U32(0);
-      b_.U32(static_cast<std::uint32_t>(facts.trackDuration));
-    }
+    b_.U32(track.id);
+    b_.U32(0);
+    WriteHeaderDuration(b_, v1, facts.trackDuration);
     b_.Zeros(8);
     b_.U16(static_cast<std::uint16_t>(track.layer));
     b_.U16(static_cast<std::uint16_t>(track.alternateGroup));
@@ -265,13 +250,8 @@ class MovieBoxBuilder {
     bool v1 = !Fits32(facts.mediaDuration) || TimesNeedV1(times);
     std::size_t mdhd = b_.OpenFull(FourCC("mdhd"), v1 ? 1 : 0, 0);
     WriteTimes(times, v1);
-    if (v1) {
-      b_.U32(static_cast<std::uint32_t>(media.timeScale));
-      b_.U64(static_cast<std::uint64_t>(facts.mediaDuration));
-    } else {
-      b_.U32(static_cast<std::uint32_t>(media.timeScale));
-      b_.U32(static_cast<std::uint32_t>(facts.mediaDuration));
-    }
+    b_.U32(static_cast<std::uint32_t>(media.timeScale));
+    WriteHeaderDuration(b_, v1, facts.mediaDuration);
     b_.U16(media.language);
     b_.U16(static_cast<std::uint16_t>(media.quality));
     b_.Close(mdhd);

@@ -2,6 +2,7 @@
 
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/HeaderBoxes.h"
 
 namespace media {
 
@@ -18,16 +19,10 @@ SourceBoxes::Raw RawOf(const Box& box) {
 SourceBoxes::Times TimesOf(const Box& box) {
   SourceBoxes::Times times;
   ByteReader r(box.payload);
-  std::uint8_t version = r.U8();
-  r.Skip(3);
-  if (version == 1) {
-    times.creation = r.U64();
-    times.modification = r.U64();
-  } else {
-    times.creation = r.U32();
-    times.modification = r.U32();
-  }
-  times.known = r.Ok() && version <= 1;
+  const HeaderOpening opening = ReadHeaderOpening(r);
+  times.creation = opening.creation;
+  times.modification = opening.modification;
+  times.known = r.Ok() && opening.version <= 1;
   return times;
 }
 
@@ -77,8 +72,7 @@ void ReadTrack(const Box& trak, SourceBoxes& out) {
       case FourCC("tkhd"): {
         track.trackTimes = TimesOf(box);
         ByteReader r(box.payload);
-        std::uint8_t version = r.U8();
-        r.Skip(3 + (version == 1 ? 16 : 8));
+        ReadHeaderOpening(r);
         id = r.U32();
         if (!r.Ok()) id = 0;
         break;
