@@ -93,6 +93,17 @@ SampleTable::Tables RandomTables(std::mt19937& random, std::uint32_t count, bool
   return t;
 }
 
+// Ten samples of one byte in one chunk, each lasting `duration`.
+SampleTable::Tables TenSamplesInOneChunk(std::uint32_t duration) {
+  SampleTable::Tables t;
+  t.sampleCount = 10;
+  t.constantSize = 1;
+  t.times = {{10, duration}};
+  t.chunks = {{1, 10, 1}};
+  t.chunkOffsets = {0};
+  return t;
+}
+
 TEST(SampleTable, LookupsAgreeWithThePerSampleExpansion) {
   std::mt19937 random(7);
   for (bool constant : {true, false}) {
@@ -227,12 +238,7 @@ TEST(SampleTable, SyncSearchesFindTheNearestSyncSample) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SampleTable::Tables t;
-    t.sampleCount = 10;
-    t.constantSize = 1;
-    t.times = {{10, 1}};
-    t.chunks = {{1, 10, 1}};
-    t.chunkOffsets = {0};
+    SampleTable::Tables t = TenSamplesInOneChunk(1);
     t.hasSyncTable = c.hasSyncTable;
     t.syncSamples = c.stored;
     SampleTable table;
@@ -250,6 +256,37 @@ TEST(SampleTable, SyncSearchesFindTheNearestSyncSample) {
       EXPECT_EQ(table.NextSync(n), next) << n;
       EXPECT_EQ(table.PreviousSync(n), previous) << n;
       EXPECT_EQ(table.IsSync(n), std::find(c.syncs.begin(), c.syncs.end(), n) != c.syncs.end()) << n;
+    }
+  }
+}
+
+// Display offsets that are all zero for the samples there are (a table
+// some writers add to every track) say nothing: the media shows in decode
+// order, and what depends on reordering (copying up to the next sync
+// sample, searching by display time) must not take it for reordered.
+TEST(SampleTable, DisplayOffsetsThatAreAllZeroAreNone) {
+  struct Case {
+    const char* what;
+    std::vector<SampleTable::OffsetRun> runs;
+    bool reordered;
+  };
+  const Case cases[] = {
+      {"no table", {}, false},
+      {"zeros for every sample", {{10, 0}}, false},
+      {"zeros in several runs", {{4, 0}, {6, 0}}, false},
+      {"zeros for fewer samples", {{5, 0}}, false},
+      {"an offset only past the last sample", {{10, 0}, {5, 3}}, false},
+      {"one offset", {{9, 0}, {1, 1}}, true},
+      {"a negative offset", {{1, -2}, {9, 0}}, true},
+  };
+  for (const auto& c : cases) {
+    SampleTable::Tables t = TenSamplesInOneChunk(4);
+    t.displayOffsets = c.runs;
+    SampleTable table;
+    ASSERT_EQ(SampleTable::Build(t, 1, 0, table), err::kNone) << c.what;
+    EXPECT_EQ(table.HasDisplayOffsets(), c.reordered) << c.what;
+    if (!c.reordered) {
+      for (std::uint32_t n = 1; n <= 10; ++n) EXPECT_EQ(table.DisplayTimeOf(n), table.DecodeTimeOf(n)) << c.what;
     }
   }
 }

@@ -192,62 +192,86 @@ int EditListVersion(const std::vector<std::uint8_t>& file) {
   return at == file.end() || file.end() - at < 5 ? -1 : at[4];
 }
 
-// An edit whose media time lies past 32 bits (a media of one frame a
-// second at a scale of 2^31 - 1 reaches it at its third frame) is stored
-// only in the 64-bit form of the edit list: it reads from that form, and a
-// save that changes nothing else keeps it in that form with the same
-// times.
+// Edits with a time that 32 bits do not hold are stored only in the 64-bit
+// form of the edit list: a media time (a media of one frame a second at a
+// scale of 2^31 - 1 passes the signed range at its third frame; its fourth
+// starts past 2^32), or a duration (an empty edit of more than 2^32 units
+// of the 600 movie, some 83 days). Each reads from
+// that form, and a save that changes nothing else keeps it in that form
+// with the same times; ffprobe reads the same samples before and after.
 TEST(TableForms, EditListsPastThirtyTwoBitsReadAndSaveInTheLongForm) {
   constexpr std::int32_t kScale = 0x7FFFFFFF;
   constexpr std::int64_t kFourthFrame = 3 * std::int64_t{kScale};
-  MovieSpec spec;
-  spec.frames = 4;
-  spec.frameDuration = kScale;
-  spec.mediaScale = kScale;
-  spec.movieScale = 600;
-  spec.editVersion = 1;
-  // One second of the movie showing the fourth frame, then one of the first.
-  spec.editEntries = Cat({U32(2), U64(600), U64(static_cast<std::uint64_t>(kFourthFrame)), U32(0x10000), U64(600),
-                          U64(0), U32(0x10000)});
-  const std::string path = WriteScratch("long-edits.mov", MakeMovie(spec));
-  ASSERT_EQ(EditListVersion(ReadFileBytes(path)), 1);
-
-  auto expectEdits = [&](const std::string& file) {
-    std::unique_ptr<Movie> movie;
-    ASSERT_EQ(OpenMovie(file, 0, movie), err::kNone);
-    ASSERT_EQ(movie->TrackCount(), 1);
-    const Track& track = *movie->IndTrack(1);
-    ASSERT_EQ(track.storedEdits.size(), 2u);
-    EXPECT_EQ(track.storedEdits[0].trackDuration, 600);
-    EXPECT_EQ(track.storedEdits[0].mediaTime, kFourthFrame);
-    EXPECT_EQ(track.storedEdits[1].mediaTime, 0);
-    EXPECT_EQ(track.TrackTimeToMediaTime(300), kFourthFrame + kScale / 2);
-    EXPECT_EQ(track.media.samples.SampleNumberAtTime(track.TrackTimeToMediaTime(300)), 4u);
-    EXPECT_EQ(track.media.samples.SampleNumberAtTime(track.TrackTimeToMediaTime(900)), 1u);
-    // ffprobe reads the same edits: the fourth sample's bytes, then the first's.
-    SampleEntry fourth, first;
-    ASSERT_TRUE(track.media.samples.SampleAt(4, fourth));
-    ASSERT_TRUE(track.media.samples.SampleAt(1, first));
-    const std::vector<Packet> packets = FfprobePackets(file);
-    ASSERT_EQ(packets.size(), 2u);
-    EXPECT_EQ(packets[0].pos, fourth.offset);
-    EXPECT_EQ(packets[1].pos, first.offset);
+  constexpr std::int64_t kLongDelay = (std::int64_t{1} << 32) + 600;
+  struct Case {
+    const char* name;
+    std::vector<Edit> edits;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> shown;  // track time, sample shown
   };
-  expectEdits(path);
+  const Case cases[] = {
+      // One second of the movie showing the fourth frame, then one of the first.
+      {"media-time", {{600, kFourthFrame, 0x10000}, {600, 0, 0x10000}}, {{300, 4}, {900, 1}}},
+      // Media times that fit in 32 bits (the second frame starts at 2^31 - 1)
+      // after the long delay.
+      {"duration",
+       {{kLongDelay, -1, 0x10000}, {600, kScale, 0x10000}, {600, 0, 0x10000}},
+       {{kLongDelay + 300, 2}, {kLongDelay + 900, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieSpec spec;
+    spec.frames = 4;
+    spec.frameDuration = kScale;
+    spec.mediaScale = kScale;
+    spec.movieScale = 600;
+    spec.editVersion = 1;
+    spec.editEntries = U32(static_cast<std::uint32_t>(c.edits.size()));
+    for (const Edit& edit : c.edits) {
+      spec.editEntries = Cat({spec.editEntries, U64(static_cast<std::uint64_t>(edit.trackDuration)),
+                              U64(static_cast<std::uint64_t>(edit.mediaTime)), U32(static_cast<std::uint32_t>(edit.rate))});
+    }
+    const std::string path = WriteScratch(std::string("long-edits-") + c.name + ".mov", MakeMovie(spec));
+    ASSERT_EQ(EditListVersion(ReadFileBytes(path)), 1);
 
-  std::unique_ptr<Movie> movie;
-  ASSERT_EQ(OpenMovie(path, 0, movie), err::kNone);
-  movie->userData.Add(FourCC("wrtr"), Text("saved"));
-  std::unique_ptr<MovieStorage> storage;
-  ASSERT_EQ(MovieStorage::Open(path, storage), err::kNone);
-  ASSERT_EQ(storage->Update(*movie), err::kNone);
-  storage.reset();
-  movie.reset();
-  const auto saved = ReadFileBytes(path);
-  const std::vector<std::uint8_t> item = Text("saved");
-  ASSERT_NE(std::search(saved.begin(), saved.end(), item.begin(), item.end()), saved.end()) << "the save wrote nothing";
-  EXPECT_EQ(EditListVersion(saved), 1);
-  expectEdits(path);
+    auto expectEdits = [&](const std::string& file) {
+      std::unique_ptr<Movie> movie;
+      ASSERT_EQ(OpenMovie(file, 0, movie), err::kNone);
+      ASSERT_EQ(movie->TrackCount(), 1);
+      const Track& track = *movie->IndTrack(1);
+      ASSERT_EQ(track.storedEdits.size(), c.edits.size());
+      for (std::size_t i = 0; i < c.edits.size(); ++i) {
+        EXPECT_EQ(track.storedEdits[i].trackDuration, c.edits[i].trackDuration) << i;
+        EXPECT_EQ(track.storedEdits[i].mediaTime, c.edits[i].mediaTime) << i;
+        EXPECT_EQ(track.storedEdits[i].rate, c.edits[i].rate) << i;
+      }
+      for (const auto& [time, number] : c.shown) {
+        EXPECT_EQ(track.media.samples.SampleNumberAtTime(track.TrackTimeToMediaTime(time)), number) << time;
+      }
+      // ffprobe plays the same samples: those the edits show, in their order.
+      const std::vector<Packet> packets = FfprobePackets(file);
+      ASSERT_EQ(packets.size(), c.shown.size());
+      for (std::size_t i = 0; i < c.shown.size(); ++i) {
+        SampleEntry sample;
+        ASSERT_TRUE(track.media.samples.SampleAt(c.shown[i].second, sample));
+        EXPECT_EQ(packets[i].pos, sample.offset) << i;
+      }
+    };
+    expectEdits(path);
+
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(OpenMovie(path, 0, movie), err::kNone);
+    movie->userData.Add(FourCC("wrtr"), Text("saved"));
+    std::unique_ptr<MovieStorage> storage;
+    ASSERT_EQ(MovieStorage::Open(path, storage), err::kNone);
+    ASSERT_EQ(storage->Update(*movie), err::kNone);
+    storage.reset();
+    movie.reset();
+    const auto saved = ReadFileBytes(path);
+    const std::vector<std::uint8_t> item = Text("saved");
+    ASSERT_NE(std::search(saved.begin(), saved.end(), item.begin(), item.end()), saved.end()) << "the save wrote nothing";
+    EXPECT_EQ(EditListVersion(saved), 1);
+    expectEdits(path);
+  }
 }
 
 TEST(TableForms, FieldGammaAndColourExtensionsComeAsStored) {

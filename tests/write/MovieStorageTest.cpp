@@ -18,6 +18,36 @@ namespace {
 
 using media::FourCC;
 
+struct TopBox {
+  std::string type;
+  std::size_t offset = 0;
+  std::size_t size = 0;
+};
+
+// The top-level boxes of a file's bytes, up to the first that is not whole.
+std::vector<TopBox> TopBoxes(const std::vector<std::uint8_t>& bytes) {
+  std::vector<TopBox> boxes;
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    auto bigEndian = [&](std::size_t from, std::size_t count) {
+      std::uint64_t value = 0;
+      for (std::size_t i = 0; i < count; ++i) value = (value << 8) | bytes[from + i];
+      return value;
+    };
+    std::uint64_t size = bigEndian(at, 4);
+    std::size_t header = 8;
+    if (size == 1 && at + 16 <= bytes.size()) {  // a 64-bit size follows the type
+      size = bigEndian(at + 8, 8);
+      header = 16;
+    }
+    if (size < header || size > bytes.size() - at) break;
+    boxes.push_back({std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + 8)),
+                     at, static_cast<std::size_t>(size)});
+    at += static_cast<std::size_t>(size);
+  }
+  return boxes;
+}
+
 class SaveEveryFixture : public ::testing::TestWithParam<const char*> {};
 
 // A saved movie reads back with the change and nothing else: its streams
@@ -104,6 +134,68 @@ TEST(MovieStorage, RepeatedSavesReuseFreedSpace) {
   EXPECT_EQ(sizes[4], sizes[1]);
 }
 
+// A free box at the end of the file takes the new movie box when it holds
+// it exactly or with room for another free box (8 bytes or more) after it;
+// one that would leave fewer than 8 bytes cannot, and the box goes after
+// it. Either way the file holds every box whole and the same samples.
+TEST(MovieStorage, FreeSpaceIsUsedOnlyWhereTheRestIsABox) {
+  TempDir dir;
+  // The size of the movie box this save writes, from a save of a copy.
+  std::size_t moovSize = 0;
+  {
+    const std::string path = dir.Copy("dv_pal.mov", "measure.mov");
+    auto movie = OpenMovie(path);
+    ASSERT_TRUE(movie);
+    movie->userData.Add(FourCC("wrtr"), Text("into free space"));
+    ASSERT_EQ(Save(*movie, path), media::err::kNone);
+    const auto boxes = TopBoxes(ReadBytes(path));
+    ASSERT_EQ(boxes.back().type, "moov");
+    moovSize = boxes.back().size;
+  }
+  struct Case {
+    std::size_t extra;  // free bytes past the movie box's size
+    bool fits;
+  };
+  const Case cases[] = {{0, true}, {8, true}, {100, true}, {1, false}, {4, false}, {7, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("a free box of the movie box's size + " + std::to_string(c.extra));
+    const std::string path = dir.Copy("dv_pal.mov", "free.mov");
+    const std::size_t originalSize = std::filesystem::file_size(path);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      const std::size_t size = moovSize + c.extra;
+      const char head[8] = {static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
+                            static_cast<char>(size), 'f', 'r', 'e', 'e'};
+      out.write(head, 8);
+      out.write(std::string(size - 8, '\0').data(), static_cast<std::streamsize>(size - 8));
+    }
+    const std::size_t withFree = std::filesystem::file_size(path);
+    auto movie = OpenMovie(path);
+    ASSERT_TRUE(movie);
+    movie->userData.Add(FourCC("wrtr"), Text("into free space"));
+    ASSERT_EQ(Save(*movie, path), media::err::kNone);
+    const auto saved = ReadBytes(path);
+    const auto boxes = TopBoxes(saved);
+    std::size_t covered = 0;
+    for (const auto& box : boxes) covered += box.size;
+    EXPECT_EQ(covered, saved.size()) << "the top-level boxes do not tile the file";
+    const auto moov = std::find_if(boxes.begin(), boxes.end(), [](const TopBox& b) { return b.type == "moov"; });
+    ASSERT_NE(moov, boxes.end());
+    EXPECT_EQ(moov->size, moovSize);
+    if (c.fits) {
+      EXPECT_EQ(saved.size(), withFree);
+      EXPECT_EQ(moov->offset, originalSize);
+    } else {
+      EXPECT_EQ(saved.size(), withFree + moovSize);
+      EXPECT_EQ(moov->offset, withFree);
+    }
+    EXPECT_EQ(FrameMd5(path), FrameMd5(Fixture("dv_pal.mov")));
+    auto reread = OpenMovie(path);
+    ASSERT_TRUE(reread);
+    EXPECT_NE(reread->userData.Find(FourCC("wrtr"), 1), nullptr);
+  }
+}
+
 // Bytes after the last whole box that nothing refers to (what a save cut
 // short leaves) are written over; the movie is found after them.
 TEST(MovieStorage, SavesOverUnusedTrailingBytes) {
@@ -183,36 +275,6 @@ void ChangeMovie(media::Movie& movie, Change change) {
   } else {
     MakeChange(movie, change);
   }
-}
-
-struct TopBox {
-  std::string type;
-  std::size_t offset = 0;
-  std::size_t size = 0;
-};
-
-// The top-level boxes of a file's bytes, up to the first that is not whole.
-std::vector<TopBox> TopBoxes(const std::vector<std::uint8_t>& bytes) {
-  std::vector<TopBox> boxes;
-  for (std::size_t at = 0; at + 8 <= bytes.size();) {
-    auto bigEndian = [&](std::size_t from, std::size_t count) {
-      std::uint64_t value = 0;
-      for (std::size_t i = 0; i < count; ++i) value = (value << 8) | bytes[from + i];
-      return value;
-    };
-    std::uint64_t size = bigEndian(at, 4);
-    std::size_t header = 8;
-    if (size == 1 && at + 16 <= bytes.size()) {  // a 64-bit size follows the type
-      size = bigEndian(at + 8, 8);
-      header = 16;
-    }
-    if (size < header || size > bytes.size() - at) break;
-    boxes.push_back({std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + 8)),
-                     at, static_cast<std::size_t>(size)});
-    at += static_cast<std::size_t>(size);
-  }
-  return boxes;
 }
 
 class FaultAtEveryStep : public ::testing::TestWithParam<Change> {};
