@@ -267,12 +267,27 @@ const std::vector<std::uint32_t>& SampleTable::DisplayOrder() const {
   return lazy.order;
 }
 
+std::uint64_t SampleTable::FirstDecodedFrom(std::int64_t time, bool strictlyAfter) const {
+  auto before = [&](std::int64_t decoded) { return strictlyAfter ? decoded <= time : decoded < time; };
+  // Decode times never fall, so the runs are searched by their last
+  // sample's time and the sample inside the run found by division: a
+  // step of a walk costs the runs' logarithm, not the samples'.
+  const std::uint64_t at = PartitionPoint(timeIndex_.size(), [&](std::uint64_t i) {
+    const TimeIndex& run = timeIndex_[i];
+    return before(run.firstTime + static_cast<std::int64_t>(run.count - 1) * run.duration);
+  });
+  if (at >= timeIndex_.size()) return sampleCount_;
+  const TimeIndex& run = timeIndex_[at];
+  if (!before(run.firstTime) || run.duration == 0) return run.firstSample;
+  const std::uint64_t past = static_cast<std::uint64_t>(time - run.firstTime);
+  const std::uint64_t inRun = strictlyAfter ? past / run.duration + 1 : (past + run.duration - 1) / run.duration;
+  return run.firstSample + inRun;
+}
+
 std::uint32_t SampleTable::NextDisplayedSample(std::int64_t time, bool orEqual) const {
   auto before = [&](std::int64_t shown) { return orEqual ? shown < time : shown <= time; };
   if (offsetIndex_.empty()) {
-    std::uint64_t at = PartitionPoint(sampleCount_, [&](std::uint64_t i) {
-      return before(DecodeTimeOf(static_cast<std::uint32_t>(i + 1)));
-    });
+    const std::uint64_t at = FirstDecodedFrom(time, !orEqual);
     return at < sampleCount_ ? static_cast<std::uint32_t>(at + 1) : 0;
   }
   const std::vector<std::uint32_t>& order = DisplayOrder();
@@ -283,10 +298,9 @@ std::uint32_t SampleTable::NextDisplayedSample(std::int64_t time, bool orEqual) 
 std::uint32_t SampleTable::PreviousDisplayedSample(std::int64_t time, bool orEqual) const {
   auto atOrBefore = [&](std::int64_t shown) { return orEqual ? shown <= time : shown < time; };
   if (offsetIndex_.empty()) {
-    std::uint64_t at = PartitionPoint(sampleCount_, [&](std::uint64_t i) {
-      return atOrBefore(DecodeTimeOf(static_cast<std::uint32_t>(i + 1)));
-    });
-    return static_cast<std::uint32_t>(at);  // the last that qualifies, 1-based; 0 when none
+    // The samples decoded at or before the time (before it without
+    // orEqual) come first: their count is the last one's number.
+    return static_cast<std::uint32_t>(FirstDecodedFrom(time, orEqual));
   }
   const std::vector<std::uint32_t>& order = DisplayOrder();
   std::uint64_t at = PartitionPoint(order.size(), [&](std::uint64_t i) { return atOrBefore(DisplayTimeOf(order[i])); });

@@ -119,6 +119,9 @@ class SampleTable {
     std::uint64_t firstSample = 0;  // 0-based
   };
   const ChunkIndex* ChunkRunOf(std::uint64_t sample) const;
+  // Index (0-based) of the first sample decoded at or after `time`
+  // (strictly after with `strictlyAfter`); SampleCount() when none is.
+  std::uint64_t FirstDecodedFrom(std::int64_t time, bool strictlyAfter) const;
   // Samples sorted by display time, built when first asked for: only the
   // walks in display order need it, and describing a file never walks.
   const std::vector<std::uint32_t>& DisplayOrder() const;

@@ -223,6 +223,35 @@ TEST(SampleTable, DisplayOrderIsBuiltOnFirstUseOnceAcrossThreadsAndPerCopy) {
   EXPECT_EQ(DisplayAnswers(copiedAfter), want);
 }
 
+TEST(SampleTable, WithoutDisplayOffsetsTheWalksFindSamplesByDecodeTime) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 30; ++round) {
+    auto tables = RandomTables(random, 20 + static_cast<std::uint32_t>(round) * 7, round % 2 == 0);
+    tables.displayOffsets.clear();
+    // Runs of samples that take no time among the others.
+    for (auto& run : tables.times) {
+      if (random() % 3 == 0) run.duration = 0;
+    }
+    const Expanded e = Expand(tables);
+    SampleTable table;
+    ASSERT_EQ(SampleTable::Build(tables, 2, 0, table), err::kNone);
+    ASSERT_FALSE(table.HasDisplayOffsets());
+    const std::int64_t total = table.TotalDuration();
+    for (std::int64_t time = -2; time <= total + 2; ++time) {
+      for (const bool orEqual : {false, true}) {
+        std::uint32_t next = 0, previous = 0;
+        for (std::uint32_t n = 1; n <= table.SampleCount(); ++n) {
+          const std::int64_t t = e.time[n - 1];
+          if (next == 0 && (orEqual ? t >= time : t > time)) next = n;
+          if (orEqual ? t <= time : t < time) previous = n;
+        }
+        ASSERT_EQ(table.NextDisplayedSample(time, orEqual), next) << "time " << time << " orEqual " << orEqual;
+        ASSERT_EQ(table.PreviousDisplayedSample(time, orEqual), previous) << "time " << time << " orEqual " << orEqual;
+      }
+    }
+  }
+}
+
 TEST(SampleTable, SyncSearchesFindTheNearestSyncSample) {
   struct Case {
     const char* what;
