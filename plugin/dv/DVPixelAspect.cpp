@@ -1,13 +1,12 @@
 #include "plugin/dv/DVPixelAspect.h"
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 
 #include "platform/framewell/PixelAspectRatio.h"
 #include "plugin/dv/CDVFrame.h"
-#include "plugin/dv/ScopedHandle.h"
+#include "plugin/dv/DVMediaSampleReader.h"
 #include "plugin/hostsdk/FourCC.h"
-#include "plugin/quicktime/Handles.h"
 #include "plugin/quicktime/Media.h"
 #include "plugin/quicktime/Movies.h"
 #include "plugin/quicktime/Tracks.h"
@@ -88,24 +87,8 @@ void DetectDVPixelAspectRatio(qt::Movie movie, qt::OSType codec, std::uint32_t* 
   if (track == nullptr) return;
   const qt::Media media = qt::GetTrackMedia(track);
   if (media == nullptr) return;
-  // A fresh block for every sample; the previous one is disposed of when the
-  // next read starts, the last one when this call returns.
-  std::unique_ptr<dv::ScopedHandle> sample;
-  const DVSampleReader read = [media, &sample](std::int32_t time, const std::uint8_t** bytes,
-                                               std::int32_t* size) {
-    sample.reset();
-    sample = std::make_unique<dv::ScopedHandle>(qt::NewHandle(0));
-    if (!*sample) return false;
-    std::int32_t sampleSize = 0;
-    if (qt::GetMediaSample(media, sample->get(), 0, &sampleSize, time, nullptr, nullptr, nullptr, nullptr, 0,
-                           nullptr, nullptr) != qt::noErr) {
-      return false;
-    }
-    if (sampleSize < 0 || sampleSize > qt::GetHandleSize(sample->get())) return false;
-    *bytes = sample->bytes();
-    *size = sampleSize;
-    return true;
-  };
+  DVMediaSampleReader reader(media);
+  const DVSampleReader read = std::ref(reader);
   DecideDVPixelAspectRatio(codec, qt::GetMediaTimeScale(media), read, denominator, numerator);
 }
 

@@ -2,6 +2,7 @@
 // movies opened by the engine.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,14 @@
 
 #include "platform/framewell/PixelAspectRatio.h"
 #include "plugin/dv/DVInfo.h"
+#include "plugin/dv/DVMediaSampleReader.h"
 #include "plugin/dv/DVPixelAspect.h"
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/FourCC.h"
+#include "plugin/quicktime/Handles.h"
+#include "plugin/quicktime/Media.h"
 #include "plugin/quicktime/Movies.h"
+#include "plugin/quicktime/Tracks.h"
 #include "tests/dv/DVFixtures.h"
 
 namespace reelwick {
@@ -142,6 +147,54 @@ TEST(DVMovie, PixelAspectDetection) {
   std::uint32_t den = 0, num = 0;
   DetectDVPixelAspectRatio(nullptr, QTFourCC("dvc "), &den, &num);
   EXPECT_EQ(den + num, 0u);
+}
+
+TEST(DVMovie, EachDistinctSampleIsReadOnceAndMatchesAFreshRead) {
+  OpenedMovie pal("dv_pal.mov");  // 1/12800: a frame is 512 units
+  ASSERT_NE(pal.get(), nullptr);
+  const qt::Media media = qt::GetTrackMedia(qt::GetMovieIndTrack(pal.get(), 1));
+  ASSERT_NE(media, nullptr);
+  auto fresh = [&](std::int32_t time) {
+    dv::ScopedHandle block(qt::NewHandle(0));
+    std::int32_t size = 0;
+    EXPECT_EQ(qt::GetMediaSample(media, block.get(), 0, &size, time, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
+                                 nullptr),
+              qt::noErr);
+    return std::vector<std::uint8_t>(block.bytes(), block.bytes() + size);
+  };
+  DVMediaSampleReader reader(media);
+  struct Step {
+    std::int32_t time;
+    bool ok;
+    int readsAfter;
+  };
+  const Step steps[] = {
+      {0, true, 1},   {1, true, 1},  {9, true, 1},  {511, true, 1},  // all in the first frame
+      {512, true, 2},  {600, true, 2},                              // the second
+      {5, true, 3},                                                 // back to the first: read again
+      {-1, false, 4},  {0, true, 5},                                // a failed read holds nothing
+      {13 * 512, false, 6}, {13 * 512 - 1, true, 7},                // past the last frame, then the last
+  };
+  for (const Step& step : steps) {
+    const std::uint8_t* bytes = nullptr;
+    std::int32_t size = 0;
+    EXPECT_EQ(reader(step.time, &bytes, &size), step.ok) << step.time;
+    EXPECT_EQ(reader.SamplesRead(), step.readsAfter) << step.time;
+    if (step.ok) {
+      EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + size), fresh(step.time)) << step.time;
+    }
+  }
+  // The vote over a media whose unit is not a frame reads its first frame
+  // once; over NTSC DV's 1/2997 it reads ten frames a hundred units apart.
+  std::uint32_t den = 0, num = 0;
+  DVMediaSampleReader palVote(media);
+  ASSERT_TRUE(DecideDVPixelAspectRatio(QTFourCC("dvcp"), qt::GetMediaTimeScale(media), std::ref(palVote), &den, &num));
+  EXPECT_EQ(palVote.SamplesRead(), 1);
+  OpenedMovie ntsc("dv_ntsc.mov");
+  ASSERT_NE(ntsc.get(), nullptr);
+  DVMediaSampleReader ntscVote(qt::GetTrackMedia(qt::GetMovieIndTrack(ntsc.get(), 1)));
+  ASSERT_TRUE(DecideDVPixelAspectRatio(QTFourCC("dvc "), 2997, std::ref(ntscVote), &den, &num));
+  EXPECT_EQ(ntscVote.SamplesRead(), 10);
 }
 
 }  // namespace
