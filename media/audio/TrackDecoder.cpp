@@ -363,7 +363,7 @@ Result TrackDecoder::DecodePacket(std::uint32_t number, bool keep) {
   if (!media_.samples.SampleAt(number, entry)) return err::kInvalidMedia;
   if (!Decodable(entry)) {
     bytes_.clear();  // decodes to nothing: silence of the packet's length
-  } else if (const Result r = media_.ReadSample(entry, bytes_); r != err::kNone) {
+  } else if (const Result r = media_.ReadSample(entry, bytes_, &readAhead_); r != err::kNone) {
     return r;
   }
   const std::vector<std::uint8_t>* data = &bytes_;

@@ -5,6 +5,7 @@
 
 #include "media/audio/SoundFormat.h"
 #include "media/engine/Result.h"
+#include "media/movie/ReadAhead.h"
 
 namespace media {
 class Media;
@@ -71,6 +72,9 @@ class TrackDecoder {
   std::vector<bool> sameFormat_;
   std::unique_ptr<CodecState> codec_;
   std::vector<std::uint8_t> bytes_;
+  // Packets lie one after another in their chunks: read them a window at
+  // a time.
+  ReadAhead readAhead_;
   // The decoded output of the latest packet, per channel.
   std::vector<std::vector<float>> chunk_;
   std::int64_t chunkStart_ = 0;

@@ -47,7 +47,7 @@ Result Media::SampleReadable(const SampleEntry& sample) const {
   return err::kNone;
 }
 
-Result Media::ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& out) const {
+Result Media::ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& out, ReadAhead* through) const {
   // The size comes from the file: never allocate more than the data holds,
   // nor anything for data that cannot be read at all.
   if (const Result readable = SampleReadable(sample); readable != err::kNone) return readable;
@@ -56,7 +56,8 @@ Result Media::ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& o
   } catch (const std::bad_alloc&) {
     return err::kMemFull;
   }
-  return ReadSample(sample, std::span<std::uint8_t>(out));
+  if (through == nullptr) return ReadSample(sample, std::span<std::uint8_t>(out));
+  return through->Read(DataReferenceFor(sample.descriptionIndex)->file, sample.offset, std::span<std::uint8_t>(out));
 }
 
 }  // namespace media

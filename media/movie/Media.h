@@ -7,6 +7,7 @@
 
 #include "media/engine/Result.h"
 #include "media/movie/DataFile.h"
+#include "media/movie/ReadAhead.h"
 #include "media/movie/SampleTable.h"
 
 namespace media {
@@ -66,7 +67,9 @@ class Media {
   Result SampleReadable(const SampleEntry& sample) const;
   // Reads the bytes of `sample` (sample.size bytes) into `out`.
   Result ReadSample(const SampleEntry& sample, std::span<std::uint8_t> out) const;
-  Result ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& out) const;
+  // With `through`, the bytes come through the caller's read-ahead window,
+  // so neighbouring samples read one after another share a system call.
+  Result ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& out, ReadAhead* through = nullptr) const;
 };
 
 }  // namespace media
