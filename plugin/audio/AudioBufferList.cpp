@@ -28,7 +28,7 @@ bool AllocateAudioBufferList(Reelwick& object) {
     buffers[i].mDataByteSize = static_cast<std::uint32_t>(blockBytes);
     buffers[i].mData = base + header + blockBytes * i;
   }
-  object.audioBufferList = list;
+  object.audioBufferList.reset(list);
   return true;
 }
 

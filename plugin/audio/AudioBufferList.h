@@ -1,10 +1,18 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "plugin/quicktime/AudioBuffers.h"
+#include "plugin/quicktime/Owner.h"
 
 namespace reelwick {
+
+// The read-ahead buffer list is one block from the C allocator.
+struct AudioBufferListDisposer {
+  void operator()(AudioBufferList* list) const { std::free(list); }
+};
+using AudioBufferListOwner = qt::Owner<AudioBufferList*, AudioBufferListDisposer>;
 
 // The read-ahead buffer holds this many sample frames per channel.
 constexpr std::uint32_t kAudioBufferFrames = 8192;

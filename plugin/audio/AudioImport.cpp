@@ -22,9 +22,9 @@ std::uint32_t OutputChannels(const Reelwick& object) {
 // Starts the extraction and gives it the plug-in's format, layout and
 // discrete channels; the first failing call ends the configuration.
 qt::OSStatus ConfigureExtraction(Reelwick& object, qt::AudioStreamBasicDescription& description) {
-  qt::OSStatus status = qt::MovieAudioExtractionBegin(object.movie, 0, &object.audioExtraction);
+  qt::OSStatus status = qt::MovieAudioExtractionBegin(object.movie, 0, object.audioExtraction.Receive());
   if (status != qt::noErr) {
-    object.audioExtraction = nullptr;
+    object.audioExtraction.release();
     return status;
   }
   status = qt::MovieAudioExtractionGetProperty(
@@ -221,10 +221,8 @@ std::int32_t ReadAudioRange(Reelwick& object, host::AudioRequestRecord& record) 
 }
 
 void ReleaseAudio(Reelwick& object) {
-  if (object.audioExtraction != nullptr) qt::MovieAudioExtractionEnd(object.audioExtraction);
-  object.audioExtraction = nullptr;
-  std::free(object.audioBufferList);
-  object.audioBufferList = nullptr;
+  object.audioExtraction.reset();
+  object.audioBufferList.reset();
   object.audioBufferStart = 0;
   object.audioBufferFrames = 0;
 }

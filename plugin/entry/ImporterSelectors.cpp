@@ -50,10 +50,7 @@ std::int32_t SelCloseFile(Reelwick* object) {
     // shared port; put it back there before the offscreen world it drew
     // into for frames goes.
     AttachSharedPort(object->movie, object->context);
-    if (object->offscreenWorld != nullptr) {
-      qt::DisposeGWorld(object->offscreenWorld);
-      object->offscreenWorld = nullptr;
-    }
+    object->offscreenWorld.reset();
   }
   // Ends the extraction and frees its read-ahead buffers.
   ReleaseAudio(*object);

@@ -79,7 +79,7 @@ Reelwick::Reelwick() {
 // The movie and everything made from it are released by the close selector
 // before the host disposes of the object. The sound's channel layout is kept
 // across closes with the rest of the description, so it goes with the
-// object; the channel map and the path free themselves.
+// object; the owners, the channel map and the path free themselves.
 Reelwick::~Reelwick() {
   if (audioChannelLayout != nullptr) qt::DisposePtr(static_cast<qt::Ptr>(audioChannelLayout));
   audioChannelLayout = nullptr;

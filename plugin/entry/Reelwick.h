@@ -3,13 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "plugin/audio/AudioBufferList.h"
 #include "plugin/hostsdk/VtImportModule.h"
+#include "plugin/quicktime/AudioExtraction.h"
+#include "plugin/quicktime/Graphics.h"
 #include "plugin/quicktime/Types.h"
 #include "plugin/rules/CodecRule.h"
 
 namespace reelwick {
 
-struct AudioBufferList;
 class QTDepthRules;
 class QTGammaRules;
 
@@ -31,66 +33,84 @@ class Reelwick : public VtImportModule<Reelwick> {
   const void* legacySuite = nullptr;
   const void* fileManagerSuite = nullptr;
 
+  // The file and its open movie. The movie, and the world and extraction
+  // made from it below, are released by the close selector; the owners
+  // release whatever is still held when the object is deleted.
+  std::u16string path;
+  std::int32_t fileRef = 0;
   qt::Movie movie = nullptr;
+  bool described = false;  // the description below has been computed
+  std::int32_t streamIndex = 0;  // the sound sequence the latest description asked for
+
+  // Tracks and time.
   std::int32_t videoTrackIndex = 0;
   std::int32_t audioTrackIndex = 0;
   std::int32_t audioTrackCount = 0;
   std::int32_t audioTracks[32] = {};
+  std::int32_t rateScale = 0;
+  std::int32_t frameDuration = 0;
+  std::int32_t duration = 0;
+  std::int32_t movieTimeScale = 0;
+  // The movie time scale the file itself states, before the description
+  // rescales the movie: the precision of the durations the file stores.
+  std::int32_t storedMovieTimeScale = 0;
+  bool noFrameRate = false;
+
+  // The picture.
   bool hasVideo = false;
-  bool hasAudio = false;
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t codedWidth = 0;
   std::int32_t codedHeight = 0;
   std::int32_t depth = 24;
   std::int32_t alphaKind = 0;
-  CodecRule depthKey;  // depthKey.status is the deep-colour answer
-  CodecRule gammaKey;
-  std::int32_t rateScale = 0;
-  std::int32_t frameDuration = 0;
-  std::int32_t duration = 0;
-  std::int32_t movieTimeScale = 0;
-  std::int32_t fileRef = 0;
-  std::int32_t streamIndex = 0;
-  bool noFrameRate = false;
   bool hasPixelAspect = false;
   std::uint32_t pixelAspectNum = 0;
   std::uint32_t pixelAspectDen = 0;
-  qt::GWorldPtr offscreenWorld = nullptr;
+
+  // Codec checks and the rule sets' answers.
+  CodecRule depthKey;  // depthKey.status is the deep-colour answer
+  CodecRule gammaKey;
+  bool codecUsable = true;
+  bool preferBGRA = false;
+  bool forceBGRA = false;
+  bool legacyCodecsAndGamma = false;
+
+  // DV.
+  bool dv525 = true;
+  bool dvPulldownFound = false;
+  bool dvPulldownAdvanced = false;
+  std::int32_t dvPulldownPhase = 0;
+
+  // The rendering path's offscreen world.
+  qt::GWorldOwner offscreenWorld;
   qt::OSType offscreenWorldFormat = 0;
+
+  // The sound as described.
+  bool hasAudio = false;
   std::int32_t audioSampleRate = 0;
   std::int32_t audioSampleCount = 0;
   qt::AudioStreamBasicDescription audioFormat;
   bool audioIsCompressed = false;
+  // The layout of more than two channels, a toolbox pointer block; kept
+  // across closes with the rest of the description, freed with the object.
   void* audioChannelLayout = nullptr;
   std::uint32_t audioChannelLayoutSize = 0;
-  bool audioSplitStreams = false;
+  bool audioIs51 = false;
   bool audioMergedTracks = false;
+  bool audioSplitStreams = false;
   std::int32_t audioSplitChannelCount = 0;
   bool audioSingleChannel = false;
   std::int32_t audioSingleChannelIndex = 0;
-  bool audioIs51 = false;
   std::vector<std::int32_t> audioChannelMap;
-  qt::MovieAudioExtractionRef audioExtraction = nullptr;
-  std::int64_t sequentialAudioPosition = 0;
-  bool described = false;
-  AudioBufferList* audioBufferList = nullptr;
+
+  // Sound extraction and its read-ahead buffer.
+  qt::AudioExtractionOwner audioExtraction;
+  AudioBufferListOwner audioBufferList;
   std::int64_t audioBufferStart = 0;
   std::int64_t audioBufferFrames = 0;
   std::int64_t nextAudioPosition = 0;
-  std::u16string path;
-  bool dvPulldownFound = false;
-  bool dvPulldownAdvanced = false;
-  std::int32_t dvPulldownPhase = 0;
-  bool preferBGRA = false;
-  bool codecUsable = true;
-  bool forceBGRA = false;
-  bool legacyCodecsAndGamma = false;
-  bool dv525 = true;
-
-  // The movie time scale the file itself states, before the description
-  // rescales the movie: the precision of the durations the file stores.
-  std::int32_t storedMovieTimeScale = 0;
+  std::int64_t sequentialAudioPosition = 0;
 };
 
 // Plug-in-wide state: the two rule sets live from start-up to shutdown;

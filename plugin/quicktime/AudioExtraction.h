@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "plugin/quicktime/Movies.h"
+#include "plugin/quicktime/Owner.h"
 #include "plugin/quicktime/Types.h"
 
 namespace reelwick {
@@ -30,6 +31,10 @@ constexpr std::uint32_t kAudioFormatFlagIsNonInterleaved = 0x20;
 
 OSStatus MovieAudioExtractionBegin(Movie movie, std::uint32_t flags, MovieAudioExtractionRef* outExtraction);
 OSStatus MovieAudioExtractionEnd(MovieAudioExtractionRef extraction);
+struct AudioExtractionEnder {
+  void operator()(MovieAudioExtractionRef extraction) const { MovieAudioExtractionEnd(extraction); }
+};
+using AudioExtractionOwner = Owner<MovieAudioExtractionRef, AudioExtractionEnder>;
 // 'xaud'/'asbd' (an AudioStreamBasicDescription), 'xaud'/'clay' (a channel
 // layout, any size that holds its descriptions), 'xmov'/'disc' (one byte,
 // a boolean), 'xmov'/'time' (a TimeRecord).

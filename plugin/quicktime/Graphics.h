@@ -4,6 +4,7 @@
 #include "media/graphics/GWorld.h"
 #include "media/graphics/GraphicsPort.h"
 #include "plugin/quicktime/Handles.h"
+#include "plugin/quicktime/Owner.h"
 #include "plugin/quicktime/Types.h"
 
 // The drawing calls of the plug-in: offscreen worlds, the current port,
@@ -32,6 +33,10 @@ constexpr std::int32_t kQTMLNoIdleEvents = 2;
 QDErr QTNewGWorld(GWorldPtr* offscreenWorld, OSType pixelFormat, const Rect* bounds, void* colorTable,
                   GDHandle device, std::uint32_t flags);
 void DisposeGWorld(GWorldPtr world);
+struct GWorldDisposer {
+  void operator()(GWorldPtr world) const { DisposeGWorld(world); }
+};
+using GWorldOwner = Owner<GWorldPtr, GWorldDisposer>;
 PixMapHandle GetGWorldPixMap(GWorldPtr world);
 GDHandle GetGWorldDevice(GWorldPtr world);
 bool LockPixels(PixMapHandle pixels);

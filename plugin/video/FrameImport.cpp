@@ -241,28 +241,28 @@ std::int32_t RenderFrame(Reelwick& object, const host::FrameRequestRecord& reque
   // A 32-bit world serves frame after frame; a deep one is made for each
   // frame. A world of another size (the description changed) is replaced
   // too, or the picture would be cut or padded.
-  qt::GWorldPtr oldWorld = nullptr;
+  // The world being replaced lives until the movie draws into the new one.
+  qt::GWorldOwner oldWorld;
   qt::Rect worldBounds;
   qt::GetPixBounds(qt::GetGWorldPixMap(object.offscreenWorld), &worldBounds);
   if (object.offscreenWorld != nullptr &&
       (object.offscreenWorldFormat != wanted || wanted == kDeepWorldFormat || worldBounds != rect)) {
-    oldWorld = object.offscreenWorld;
-    object.offscreenWorld = nullptr;
+    oldWorld.reset(object.offscreenWorld.release());
   }
 
   const GammaPlan plan = PlanGamma(object);
   if (object.offscreenWorld == nullptr) {
-    if (qt::QTNewGWorld(&object.offscreenWorld, wanted, &rect, nullptr, nullptr, 0) != qt::noErr ||
+    if (qt::QTNewGWorld(object.offscreenWorld.Receive(), wanted, &rect, nullptr, nullptr, 0) != qt::noErr ||
         object.offscreenWorld == nullptr) {
-      object.offscreenWorld = nullptr;
+      object.offscreenWorld.release();
       AttachSharedPort(object.movie, object.context);
-      qt::DisposeGWorld(oldWorld);
+      oldWorld.reset();
       return rc::frame::kRenderFailed;
     }
     object.offscreenWorldFormat = wanted;
     RequestWorldGamma(object, plan, object.offscreenWorld);
     qt::SetMovieGWorld(object.movie, object.offscreenWorld, qt::GetGWorldDevice(object.offscreenWorld));
-    qt::DisposeGWorld(oldWorld);
+    oldWorld.reset();
   } else {
     // A kept world only helps while the movie still draws into it; one
     // pointed elsewhere since would leave the last frame's pixels in it.
