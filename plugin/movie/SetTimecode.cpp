@@ -27,7 +27,7 @@ namespace reelwick {
 
 namespace {
 
-using media::FourCC;
+using qt::FourCC;
 constexpr qt::OSType kStartTextItem = 0xA954494D;       // '©TIM'
 constexpr qt::OSType kStartScaleItem = 0xA9545343;      // '©TSC'
 constexpr qt::OSType kStartDurationItem = 0xA954535A;   // '©TSZ'

@@ -20,7 +20,7 @@ namespace reelwick {
 
 namespace {
 
-constexpr qt::OSType kCreator = media::FourCC("Vltr");
+constexpr qt::OSType kCreator = qt::FourCC("Vltr");
 constexpr std::int32_t kFlattenFlags = qt::flattenAddMovieToDataFork | qt::flattenForceMovieResourceBeforeMovieData;
 
 // Host units to movie units, rounded half up and cut toward zero as the

@@ -25,11 +25,11 @@ using qt::HandleHolder;
 
 void FixUserDataByteOrder(std::uint32_t type, std::uint8_t* bytes, std::int32_t size) {
   if (bytes == nullptr) return;
-  if (type == media::FourCC("Fiel") || type == media::FourCC("ALFA")) {
+  if (type == qt::FourCC("Fiel") || type == qt::FourCC("ALFA")) {
     if (size < 6) return;
     Reverse(bytes, 0, 2);
     Reverse(bytes, 2, 4);
-  } else if (type == media::FourCC("FIEL")) {
+  } else if (type == qt::FourCC("FIEL")) {
     if (size < 18) return;
     Reverse(bytes, 0, 4);
     Reverse(bytes, 4, 2);

@@ -24,6 +24,8 @@ constexpr OSType decompressorComponentType = media::kDecompressorType;  // 'imdc
 constexpr OSType compressorComponentType = media::kCompressorType;      // 'imco'
 constexpr OSType k64ARGBPixelFormat = media::k64ARGBPixelFormat;        // 'b64a'
 constexpr OSErr noCodecErr = media::err::kNoCodec;
+// The public resource in which a codec lists the pixel formats it delivers.
+constexpr OSType codecPixelFormatsResourceType = media::kPixelFormatsResource;  // 'cpix'
 constexpr OSErr badComponentInstance = media::err::kBadComponentInstance;
 constexpr OSErr resNotFound = -192;
 

@@ -124,6 +124,8 @@ void ConvertTimeScale(TimeRecord* time, TimeScale newScale);
 
 void OffsetRect(Rect* rect, std::int16_t dh, std::int16_t dv);
 std::int16_t GetMatrixType(const MatrixRecord* matrix);
+constexpr std::int16_t identityMatrixType = media::kIdentityMatrixType;
+constexpr std::int16_t scaleMatrixType = media::kScaleMatrixType;
 OSErr TransformFixedPoints(const MatrixRecord* matrix, FixedPoint* points, std::int32_t count);
 
 }  // namespace reelwick::qt

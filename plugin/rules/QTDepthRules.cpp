@@ -60,7 +60,7 @@ void QTDepthRules::AddQuickTimeCodecs(std::uint32_t componentType) {
     if (component == 0) continue;
 
     std::vector<std::uint8_t> formats;
-    if (qt::GetComponentPublicResource(component, media::kPixelFormatsResource, 1, &formats) !=
+    if (qt::GetComponentPublicResource(component, qt::codecPixelFormatsResourceType, 1, &formats) !=
         qt::noErr)
       continue;
     const std::size_t count = formats.size() / 4;
@@ -68,7 +68,7 @@ void QTDepthRules::AddQuickTimeCodecs(std::uint32_t componentType) {
       if (BigEndianWord(formats, k) != qt::k64ARGBPixelFormat) continue;
       // 'raw ' lists 'b64a' for its 64-bit depth, but its byte order is a
       // property of each movie, not of the codec.
-      if (entry.cType == media::FourCC("raw ")) continue;
+      if (entry.cType == qt::FourCC("raw ")) continue;
       qt::CodecInfo info;
       // Without the codec's own word on its vendor the rule stands for any.
       const std::int32_t vendor =

@@ -19,7 +19,7 @@ bool CheckDecoder(Reelwick& object, std::uint32_t codec) {
     usable = qt::FindNextComponent(0, &looking) != 0;
   }
   if (VLT::GetApplicationType() == VLT::ApplicationType::Editor &&
-      (codec == media::FourCC("m1s ") || codec == media::FourCC("WRAW"))) {
+      (codec == qt::FourCC("m1s ") || codec == qt::FourCC("WRAW"))) {
     usable = true;
   }
   object.codecUsable = usable;

@@ -57,8 +57,8 @@ void AdjustFrameSize(Reelwick& object) {
   const std::int16_t type = qt::GetMatrixType(&display);
   if (!MatchesStretchedSize(object, track)) return;
   switch (type) {
-    case media::kIdentityMatrixType:
-    case media::kScaleMatrixType: {
+    case qt::identityMatrixType:
+    case qt::scaleMatrixType: {
       qt::Rect box;
       box.top = 0;
       box.left = 0;

@@ -25,7 +25,7 @@ void StoreDVPulldown(Reelwick& object) {
                              static_cast<std::uint32_t>(object.dvPulldownPhase)};
   host::UserDataRecord record{};
   record.object = &object;
-  record.itemType = media::FourCC("vd42");
+  record.itemType = qt::FourCC("vd42");
   record.itemSize = sizeof values;
   record.itemBuffer = values;
   // A failed write leaves the file as it was; the next description parses
@@ -39,7 +39,7 @@ void ReadDVPulldown(Reelwick& object, bool write) {
   std::uint32_t values[3] = {0, 0, 0};
   host::UserDataRecord record{};
   record.object = &object;
-  record.itemType = media::FourCC("vd42");
+  record.itemType = qt::FourCC("vd42");
   record.itemSize = sizeof values;
   record.itemBuffer = values;
   // A longer item answers 5, a shorter one its own size: only exactly 12

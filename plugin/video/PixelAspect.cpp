@@ -20,7 +20,7 @@ namespace reelwick {
 
 namespace {
 
-using media::FourCC;
+using qt::FourCC;
 
 struct HandleHolder {
   qt::Handle handle = nullptr;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when a source file includes a header of a layer above its own.
+"""Fails when a source file includes a header of a layer above its own, or
+when the plug-in names the engine outside its toolbox layer.
 
 The arrows of the build point one way: host -> plug-in (only through the
 entry point and the host SDK's records) -> the plug-in's toolbox layer ->
@@ -32,6 +33,19 @@ RULES = [
 LAYERED = tuple(sorted({folder.split("/")[0] + "/" for folder, _ in RULES}))
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc", ".def")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+# The engine's names reach the rest of the plug-in only under the toolbox
+# layer's own (qt::FourCC, qt::invalidMovie, ...), even where a header the
+# toolbox layer includes would let them through.
+ENGINE_NAME = re.compile(r'(?<![\w:])media::')
+TOOLBOX = "plugin/quicktime/"
+
+
+def NameViolation(path, line):
+    """The reason `line` of `path` may not name the engine, or None."""
+    code = line.split("//", 1)[0]
+    if path.startswith("plugin/") and not path.startswith(TOOLBOX) and ENGINE_NAME.search(code):
+        return "names the engine outside %s" % TOOLBOX
+    return None
 
 
 def RuleFor(path):
@@ -73,6 +87,9 @@ def Scan(root):
                 path = os.path.relpath(full, root).replace(os.sep, "/")
                 with open(full, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
+                        named = NameViolation(path, line)
+                        if named:
+                            problems.append("%s:%d: %s" % (path, number, named))
                         match = INCLUDE.match(line)
                         if not match:
                             continue
@@ -90,7 +107,7 @@ def main(argv):
     for problem in problems:
         print(problem)
     if problems:
-        print("%d include(s) point up the layers" % len(problems))
+        print("%d reference(s) point up the layers" % len(problems))
         return 1
     return 0
 

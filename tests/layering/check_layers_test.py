@@ -46,6 +46,20 @@ class LayerRules(unittest.TestCase):
             with self.subTest(path=path, included=included):
                 self.assertEqual(check_layers.Violation(path, included) is None, allowed)
 
+    def test_engine_names_stay_behind_the_toolbox_layer(self):
+        cases = [
+            ("plugin/video/CodecSets.cpp", "using media::FourCC;", False),
+            ("plugin/movie/FileInfo.cpp", "  if (e == media::err::kInvalidMovie) return 2;", False),
+            ("plugin/movie/FileInfo.cpp", "  if (e == qt::invalidMovie) return 2;", True),
+            ("plugin/movie/FileInfo.cpp", "  // what media::Movie answers", True),
+            ("plugin/quicktime/Types.h", "using media::FourCC;", True),
+            ("host/tool/InspectCommands.cpp", "media::InspectFile(path);", True),
+            ("plugin/video/Frame.cpp", "  reelwick::media::Thing x;", True),
+        ]
+        for path, line, allowed in cases:
+            with self.subTest(path=path, line=line):
+                self.assertEqual(check_layers.NameViolation(path, line) is None, allowed)
+
     def test_system_headers_are_not_layers(self):
         self.assertIsNone(check_layers.Violation("platform/tessel/File.cpp", "sys/stat.h", quoted=False))
 
@@ -63,9 +77,12 @@ class TreeScan(unittest.TestCase):
                        '#include "media/movie/Movie.h"\n\n  #  include "plugin/entry/Reelwick.h"\n')
             self.Write(root, "plugin/video/Frame.cpp", '#include <vector>\n#include "plugin/entry/Reelwick.h"\n')
             self.Write(root, "plugin/video/Notes.txt", '#include "host/HostSession.h"\n')
+            self.Write(root, "plugin/audio/Sound.cpp", '#include "plugin/quicktime/Types.h"\nusing media::FourCC;\n')
             problems = check_layers.Scan(root)
-            self.assertEqual(len(problems), 1, problems)
-            self.assertTrue(problems[0].startswith('media/movie/Movie.cpp:3: #include "plugin/entry/Reelwick.h"'))
+            self.assertEqual(len(problems), 2, problems)
+            self.assertIn("plugin/audio/Sound.cpp:2: names the engine outside plugin/quicktime/", problems)
+            self.assertTrue(any(p.startswith('media/movie/Movie.cpp:3: #include "plugin/entry/Reelwick.h"')
+                                for p in problems), problems)
             self.assertEqual(check_layers.main(["check_layers.py", root]), 1)
 
     def test_clean_tree_passes(self):
