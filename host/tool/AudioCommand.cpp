@@ -17,6 +17,7 @@
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
+#include "platform/quillon/PathText.h"
 
 namespace reelwick::tool {
 namespace {
@@ -152,8 +153,8 @@ int Audio(const Arguments& args) {
   ApplyHostOptions(options);
 
   std::error_code ignored;
-  const std::filesystem::path absolute = std::filesystem::absolute(input, ignored);
-  const std::u16string path = quillon::utility::UTF8to16(absolute.string());
+  const std::filesystem::path absolute = std::filesystem::absolute(quillon::utility::PathFromUtf8(input), ignored);
+  const std::u16string path = quillon::utility::UTF8to16(quillon::utility::Utf8OfPath(absolute));
 
   refhost::HostSession session;
   if (!StartPlugin(session, kCommand)) return kExitFailed;

@@ -28,6 +28,7 @@
 #include "plugin/hostsdk/FrameRecords.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
+#include "platform/quillon/PathText.h"
 
 namespace reelwick::tool {
 namespace {
@@ -320,7 +321,7 @@ int Frame(const Arguments& args) {
     if (!WritePng(*picture, output, message)) return Fail(kCommand, message, kExitFile);
   } else {
     const std::vector<std::uint8_t> bytes = PictureBytes(*picture);
-    std::ofstream file(output, std::ios::binary | std::ios::trunc);
+    std::ofstream file(quillon::utility::PathFromUtf8(output), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file) return Fail(kCommand, "cannot write " + output, kExitFile);

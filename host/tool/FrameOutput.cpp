@@ -14,6 +14,7 @@
 
 #include "host/FrameLayout.h"
 #include "plugin/hostsdk/FourCC.h"
+#include "platform/quillon/PathText.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -188,7 +189,7 @@ bool WritePng(const refhost::FrameBuffer& frame, const std::string& path, std::s
     message = "PNG encoding failed";
     return false;
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::ofstream file(quillon::utility::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(packet->data), packet->size);
   file.close();
   if (!file) {

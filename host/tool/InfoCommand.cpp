@@ -11,6 +11,7 @@
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
+#include "platform/quillon/PathText.h"
 
 namespace reelwick::tool {
 namespace {
@@ -176,8 +177,8 @@ Described DescribeOne(refhost::HostSession& session, const std::string& file, st
   fileManagerCall = FileManagerCall{};
   // The host hands over full paths.
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  const std::u16string path = quillon::utility::UTF8to16(error ? file : absolute.string());
+  const std::filesystem::path absolute = std::filesystem::absolute(quillon::utility::PathFromUtf8(file), error);
+  const std::u16string path = quillon::utility::UTF8to16(error ? file : quillon::utility::Utf8OfPath(absolute));
 
   host::OpenRecord open{};
   open.path = path.c_str();

@@ -8,7 +8,6 @@
 #include "host/tool/ToolSupport.h"
 #include "host/tool/VersionText.h"
 #include "platform/win32/CommandLine.h"
-#include "platform/win32/CommandLine.h"
 
 int main(int argc, char** argv) {
   using namespace reelwick::tool;

@@ -15,6 +15,7 @@
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
 #include "platform/vlt/Application.h"
+#include "platform/quillon/PathText.h"
 
 namespace reelwick::tool {
 
@@ -85,8 +86,8 @@ bool StartPlugin(refhost::HostSession& session, const char* command, std::int32_
 
 std::u16string AbsolutePath(const std::string& file) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  return quillon::utility::UTF8to16(error ? file : absolute.lexically_normal().string());
+  const std::filesystem::path absolute = std::filesystem::absolute(quillon::utility::PathFromUtf8(file), error);
+  return quillon::utility::UTF8to16(error ? file : quillon::utility::Utf8OfPath(absolute.lexically_normal()));
 }
 
 DescribedFile::DescribedFile(refhost::HostSession& session, const std::u16string& path)

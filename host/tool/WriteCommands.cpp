@@ -16,6 +16,7 @@
 #include "plugin/hostsdk/TimecodeRecord.h"
 #include "plugin/hostsdk/TrimRecord.h"
 #include "plugin/hostsdk/UserDataRecord.h"
+#include "platform/quillon/PathText.h"
 
 // The commands that change files: each describes the file first as a host
 // does (open, describe), makes its one call, then closes and disposes of
@@ -318,10 +319,10 @@ int SetUserDataItem(const Arguments& args) {
     bytes.assign(text->begin(), text->end());
   } else {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(*from, error)) {
+    if (!std::filesystem::is_regular_file(quillon::utility::PathFromUtf8(*from), error)) {
       return Fail("userdata", "--set-file " + *from + " is not a regular file one can read", kExitUsage);
     }
-    std::ifstream in(*from, std::ios::binary);
+    std::ifstream in(quillon::utility::PathFromUtf8(*from), std::ios::binary);
     if (!in) return Fail("userdata", "cannot read " + *from, kExitFile);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     if (bytes.size() > 0x7FFFFFFF) return Fail("userdata", *from + " is too large for an item");

@@ -16,6 +16,7 @@
 #include "media/write/TableExtraction.h"
 #include "media/write/WritableFile.h"
 #include "media/movie/WideInt.h"
+#include "platform/quillon/PathText.h"
 
 namespace media {
 
@@ -58,7 +59,7 @@ std::string EditDataPath() {
                         std::to_string(salt));
     if (!std::filesystem::exists(path, error)) break;
   }
-  return path.string();
+  return quillon::utility::Utf8OfPath(path);
 }
 
 // Writes `bytes` into a new edit data file and opens it for reading; the

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/quillon/Utf.h"
+#include "platform/quillon/PathText.h"
 
 namespace quillon::filesupport {
 namespace {
@@ -38,7 +39,7 @@ std::filesystem::path ConfigurationFolder() {
 }
 
 std::filesystem::path FromUtf16(const std::u16string& text) {
-  return std::filesystem::path(utility::UTF16to8(text));
+  return utility::PathFromUtf8(utility::UTF16to8(text));
 }
 
 }  // namespace
@@ -80,6 +81,6 @@ void Dir::Create() const {
   std::filesystem::create_directories(path_, error);
 }
 
-std::u16string Dir::FullPath() const { return utility::UTF8to16(path_.string()); }
+std::u16string Dir::FullPath() const { return utility::UTF8to16(utility::Utf8OfPath(path_)); }
 
 }  // namespace quillon::filesupport

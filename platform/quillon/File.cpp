@@ -9,11 +9,12 @@
 
 #include "platform/quillon/FileException.h"
 #include "platform/quillon/Utf.h"
+#include "platform/quillon/PathText.h"
 
 namespace quillon::filesupport {
 
 File::File(const Dir& dir, const std::u16string& name)
-    : path_(dir.Path() / std::filesystem::path(utility::UTF16to8(name))) {}
+    : path_(dir.Path() / utility::PathFromUtf8(utility::UTF16to8(name))) {}
 
 File::File(const std::filesystem::path& path) : path_(path) {
   std::error_code error;
@@ -34,10 +35,10 @@ void File::Create() const {
 
 void File::Delete() const {
   if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
-    throw file_exception("delete", path_.string(), std::strerror(errno));
+    throw file_exception("delete", utility::Utf8OfPath(path_), std::strerror(errno));
   }
 }
 
-std::u16string File::FullPath() const { return utility::UTF8to16(path_.string()); }
+std::u16string File::FullPath() const { return utility::UTF8to16(utility::Utf8OfPath(path_)); }
 
 }  // namespace quillon::filesupport

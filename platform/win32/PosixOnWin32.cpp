@@ -238,19 +238,28 @@ int reelwick_fcntl(int, int command, ...) {
   return command == F_GETFL || command == F_SETFL ? 0 : (errno = EINVAL, -1);
 }
 
+// Windows byte-range locks are mandatory: a lock over the file's data would
+// stop every other handle, the save's own reader among them, from reading
+// it. flock's locks are advisory, so the lock is taken on one byte far past
+// any data, which only other lockers contend for.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffsetLow = 0xFFFFFFF0;
+
 int reelwick_flock(int fd, int operation) {
   const HANDLE handle = HandleOf(fd);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = EBADF;
     return -1;
   }
-  OVERLAPPED whole{};
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
   if ((operation & LOCK_UN) != 0) {
-    return UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &whole) ? 0 : SetErrnoFromWin32(GetLastError());
+    return UnlockFileEx(handle, 0, 1, 0, &at) ? 0 : SetErrnoFromWin32(GetLastError());
   }
   DWORD flags = (operation & LOCK_EX) != 0 ? LOCKFILE_EXCLUSIVE_LOCK : 0;
   if ((operation & LOCK_NB) != 0) flags |= LOCKFILE_FAIL_IMMEDIATELY;
-  if (LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) return 0;
+  if (LockFileEx(handle, flags, 0, 1, 0, &at)) return 0;
   const DWORD error = GetLastError();
   if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
     errno = EWOULDBLOCK;

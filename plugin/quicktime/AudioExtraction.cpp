@@ -1,6 +1,7 @@
 #include "plugin/quicktime/AudioExtraction.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -79,7 +80,9 @@ OSStatus MovieAudioExtractionSetProperty(MovieAudioExtractionRef extraction, QTP
       return extraction->SetFormat(format);
     }
     if (id == kQTMovieAudioExtractionAudioPropertyID_AudioChannelLayout) {
-      return extraction->SetLayout({static_cast<const std::uint8_t*>(value), size});
+      // A 32-bit build cannot hold a layout larger than its address space.
+      if (size > std::numeric_limits<std::size_t>::max()) return kQTPropertyBadValueSizeErr;
+      return extraction->SetLayout({static_cast<const std::uint8_t*>(value), static_cast<std::size_t>(size)});
     }
   } else if (propertyClass == kQTPropertyClass_MovieAudioExtraction_Movie) {
     if (id == kQTMovieAudioExtractionMoviePropertyID_AllChannelsDiscrete) {

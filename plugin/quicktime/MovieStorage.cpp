@@ -8,6 +8,7 @@
 #include "media/movie/Movie.h"
 #include "media/write/MovieStorage.h"
 #include "plugin/quicktime/Movies.h"
+#include "platform/quillon/PathText.h"
 
 namespace reelwick::qt {
 
@@ -53,7 +54,8 @@ CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const std::uint
   // reads it.
   if (path.rfind("\\\\?\\", 0) == 0) path.erase(0, 4);
   if (path.empty()) return nullptr;
-  if (path.find('\0') != std::string::npos || path.front() != '/') return nullptr;
+  // Only full paths: a leading slash here, a drive or a share on Windows.
+  if (path.find('\0') != std::string::npos || !quillon::utility::PathFromUtf8(path).is_absolute()) return nullptr;
   auto* url = new (std::nothrow) CFURL;
   if (!url) return nullptr;
   url->path = std::move(path);
