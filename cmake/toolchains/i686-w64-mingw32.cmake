@@ -12,6 +12,11 @@ set(REELWICK_WIN_TRIPLET i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${REELWICK_WIN_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${REELWICK_WIN_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${REELWICK_WIN_TRIPLET}-windres)
+# SSE2 arithmetic, as on x86-64, so that float results (audio mixing, gamma,
+# colour) are the Linux build's to the bit; every 32-bit host machine of the
+# target's age has it.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 
 if(NOT REELWICK_WIN_DEPS)
   if(DEFINED ENV{REELWICK_WIN_DEPS})
