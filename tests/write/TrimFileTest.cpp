@@ -107,9 +107,7 @@ TEST(TrimFile, PositionsThatDoNotDivideRoundToTheNearestUnit) {
   // 7.62 -> 8 samples.
   const std::string sound = dir.Copy("pcm_5_1.mov");
   Importer audio(sound);
-  audio->rateScale = 25;
-  audio->videoTrackIndex = 0;
-  audio->audioSampleRate = 48000;
+  DescribeAsSoundAlone(audio);
   const std::string cut = dir.Path("sound.mov");
   ASSERT_EQ(Trim(audio, sound, cut, 1, 7, 44100), 0);
   EXPECT_EQ(Probe(cut, "stream=duration_ts", "a:0"), "8");
@@ -173,9 +171,7 @@ TEST(TrimFile, WholeMovieAndSoundAlone) {
 
   const std::string sound = dir.Copy("pcm_5_1.mov");
   Importer audio(sound);
-  audio->rateScale = 25;
-  audio->videoTrackIndex = 0;
-  audio->audioSampleRate = 48000;
+  DescribeAsSoundAlone(audio);
   const std::string cut = dir.Path("sound.mov");
   // From 0.1 s for 0.2 s, in host units of 1/1000 s.
   ASSERT_EQ(Trim(audio, sound, cut, 100, 200, 1000), 0);

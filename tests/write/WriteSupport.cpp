@@ -189,6 +189,11 @@ void DescribeAsPicturesAt25(Importer& importer) {
   importer->audioSampleRate = 48000;
 }
 
+void DescribeAsSoundAlone(Importer& importer) {
+  DescribeAsPicturesAt25(importer);
+  importer->videoTrackIndex = 0;
+}
+
 std::int32_t Trim(Importer& importer, const std::string& source, const std::string& destination, std::int32_t start,
                   std::int32_t end, std::int32_t timeBase) {
   const std::u16string from = U16(source);

@@ -88,6 +88,8 @@ std::u16string U16(const std::string& text);
 // What a description of a 25-frame movie with sound at 48 kHz leaves in
 // the fields the trim selector reads.
 void DescribeAsPicturesAt25(Importer& importer);
+// The same description with no picture: a trim then cuts by the 48 kHz sound.
+void DescribeAsSoundAlone(Importer& importer);
 // The trim selector on `source`, in host units of 1/timeBase s.
 std::int32_t Trim(Importer& importer, const std::string& source, const std::string& destination, std::int32_t start,
                   std::int32_t end, std::int32_t timeBase);
