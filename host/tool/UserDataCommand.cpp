@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iomanip>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/Records.h"
@@ -42,65 +44,87 @@ int SetUserDataItem(const Arguments& args);
 
 namespace {
 
+// Text when every byte reads as host text (Latin-1, with tabs and line
+// ends); anything else, such as a length-prefixed item, as hex.
+bool IsText(const std::vector<std::uint8_t>& item) {
+  for (std::uint8_t c : item) {
+    const bool printable = (c >= 0x20 && c < 0x7F) || c >= 0xA0 || c == '\t' || c == '\n' || c == '\r';
+    if (!printable) return false;
+  }
+  return true;
+}
+
+std::string HexText(const std::vector<std::uint8_t>& item) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(item.size() * 2);
+  for (std::uint8_t c : item) {
+    hex.push_back(kDigits[c >> 4]);
+    hex.push_back(kDigits[c & 0xF]);
+  }
+  return hex;
+}
+
 int UserData(const Arguments& args) {
   for (const auto& arg : args) {
     if (arg == "--set-text" || arg == "--set-file") return SetUserDataItem(args);
   }
-  HostOptions options;
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i].rfind("--", 0) == 0) {
-      std::string message;
-      if (!ParseHostOption(args, i, options, message)) return Fail("userdata", message, kExitUsage);
-    } else {
-      positional.push_back(args[i]);
-    }
-  }
-  if (positional.size() != 2) return Fail("userdata", "needs a file and an item type", kExitUsage);
-  const std::string& file = positional[0];
-  const std::string& typeText = positional[1];
+  FileCommandLine line;
+  std::string message;
+  if (!ParseFileCommandLine(args, {}, {"--json"}, line, message, true)) return Fail("userdata", message, kExitUsage);
+  // The item type comes last, after every file.
+  if (line.files.size() < 2) return Fail("userdata", "needs a file and an item type", kExitUsage);
+  const std::string typeText = line.files.back();
+  line.files.pop_back();
+  line.file = line.files.front();
   if (typeText.size() != 4) return Fail("userdata", "an item type is four characters, not \"" + typeText + "\"", kExitUsage);
   std::uint32_t type = 0;
   for (char c : typeText) type = (type << 8) | static_cast<unsigned char>(c);
-  ApplyHostOptions(options);
 
-  refhost::HostSession session;
-  if (!StartPlugin(session, "userdata")) return kExitFailed;
-  std::vector<std::uint8_t> item;
-  std::int32_t result = 0;
-  std::int32_t described = 0;
-  {
-    // As a host: open, describe, then ask.
-    DescribedFile opened(session, AbsolutePath(file));
-    if (opened.Object() == nullptr) {
-      session.Shutdown();
-      return FailOpen("userdata", file, opened.OpenResult());
-    }
-    described = opened.DescribeResult();
+  return RunOnEachDescribedFile("userdata", line, [&](refhost::HostSession& session, DescribedFile& file,
+                                                     const FileTurn& turn) {
+    // As a host: ask for the size, then for the item in a buffer that big.
     host::UserDataRecord record{};
-    record.object = opened.Object();
+    record.object = file.Object();
     record.itemType = type;
-    const std::int32_t sized = session.Call(sel::SelGetUserData, nullptr, &record);
-    result = sized;
-    if (sized == 0 && record.itemSize > 0) {
+    std::vector<std::uint8_t> item;
+    std::int32_t result = session.Call(sel::SelGetUserData, nullptr, &record);
+    if (result == 0 && record.itemSize > 0) {
       item.resize(static_cast<std::size_t>(record.itemSize));
       record.itemBuffer = item.data();
       result = session.Call(sel::SelGetUserData, nullptr, &record);
-      item.resize(result == 0 ? static_cast<std::size_t>(record.itemSize) : 0);
+      item.resize(result == 0 ? std::min(item.size(), static_cast<std::size_t>(std::max(record.itemSize, 0))) : 0);
     }
-  }
-  session.Shutdown();
-
-  std::cout << "describe result: " << described << "\n"
-            << "item '" << typeText << "': result " << result;
-  if (result == 0) std::cout << ", " << item.size() << " bytes";
-  std::cout << "\n";
-  if (result == 0) PrintItem(item);
-  if (result != 0) return Fail("userdata", file + ": item '" + typeText + "' was not read " + DescribeCode(result));
-  return 0;
+    if (line.Has("--json")) {
+      Json answer;
+      if (turn.named) answer["file"] = turn.name;
+      answer["describeResult"] = file.DescribeResult();
+      answer["result"] = result;
+      answer["type"] = HostText(typeText);
+      if (result == 0) {
+        answer["size"] = item.size();
+        if (IsText(item)) {
+          answer["text"] = HostText(std::string(item.begin(), item.end()));
+        } else {
+          answer["hex"] = HexText(item);
+        }
+      }
+      PrintJson(answer);
+    } else {
+      std::cout << "describe result: " << file.DescribeResult() << "\n"
+                << "item '" << typeText << "': result " << result;
+      if (result == 0) std::cout << ", " << item.size() << " bytes";
+      std::cout << "\n";
+      if (result == 0) PrintItem(item);
+    }
+    if (result != 0) {
+      return Fail("userdata", turn.name + ": item '" + typeText + "' was not read " + DescribeCode(result));
+    }
+    return 0;
+  });
 }
 
-const CommandRegistrar kRegistrar({"userdata", "FILE TYPE [--set-text TEXT | --set-file PATH] [--app-type N]",
+const CommandRegistrar kRegistrar({"userdata", "FILE... TYPE [--set-text TEXT | --set-file PATH] [--json] [--app-type N]",
                                    "print a movie user-data item as the plug-in hands it to the host, or write one",
                                    &UserData});
 

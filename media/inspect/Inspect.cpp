@@ -57,13 +57,28 @@ bool IsContainer(std::uint32_t type) {
   }
 }
 
-void PrintLine(std::ostream& out, int depth, const Box& box) {
-  out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << TypeText(box.type) << " offset " << box.offset
-      << " size " << box.size;
-  if (box.headerSize == 16) out << " (64-bit size)";
-  if (box.toEnd) out << " (to end)";
-  out << '\n';
+AtomEntry EntryOf(const Box& box) {
+  return AtomEntry{box.type, box.offset, box.size, box.headerSize == 16, box.toEnd};
 }
+
+// The tree as text: a line a box, children indented under their parent.
+class AtomPrinter : public AtomVisitor {
+ public:
+  explicit AtomPrinter(std::ostream& out) : out_(out) {}
+  void Atom(int depth, const AtomEntry& atom) override {
+    out_ << std::string(static_cast<std::size_t>(depth) * 2, ' ') << TypeText(atom.type) << " offset " << atom.offset
+         << " size " << atom.size;
+    if (atom.largeSize) out_ << " (64-bit size)";
+    if (atom.toEnd) out_ << " (to end)";
+    out_ << '\n';
+  }
+  void Note(int depth, const std::string& text) override {
+    out_ << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "(" << text << ")\n";
+  }
+
+ private:
+  std::ostream& out_;
+};
 
 // Boxes nested deeper than this are not printed: no file needs it, and a
 // file nested without end (a few bytes a level) would otherwise take the
@@ -98,11 +113,10 @@ std::vector<std::uint8_t> PayloadOf(const DataFile& file, const Box& box) {
 // its error. `handler` carries the media type seen in the enclosing 'mdia',
 // so the extensions of a sample description can be found after its fixed
 // fields.
-Result PrintChildren(std::ostream& out, int depth, const DataFile& file, std::uint64_t start, std::uint64_t end,
+Result PrintChildren(AtomVisitor& out, int depth, const DataFile& file, std::uint64_t start, std::uint64_t end,
                      std::uint32_t& handler, bool descriptions = false) {
-  const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
   if (depth > kMaxDepth) {
-    out << indent << "(boxes nested more than " << kMaxDepth << " levels deep are not shown)\n";
+    out.Note(depth, "boxes nested more than " + std::to_string(kMaxDepth) + " levels deep are not shown");
     return err::kNone;
   }
   Box box;
@@ -110,7 +124,7 @@ Result PrintChildren(std::ostream& out, int depth, const DataFile& file, std::ui
   std::uint64_t at = start;
   while (at < end && ChildAt(file, at, end, box, damaged)) {
     at += box.size;
-    PrintLine(out, depth, box);
+    out.Atom(depth, EntryOf(box));
     const std::uint64_t inner = box.offset + box.headerSize;
     const std::uint64_t innerEnd = box.offset + box.size;
     if (descriptions) {
@@ -151,7 +165,7 @@ Result PrintChildren(std::ostream& out, int depth, const DataFile& file, std::ui
     if (result != err::kNone) return result;
   }
   if (damaged) {
-    out << indent << "(damaged box at offset " << at << ")\n";
+    out.Note(depth, "damaged box at offset " + std::to_string(at));
     return err::kInvalidMovie;
   }
   return err::kNone;
@@ -172,6 +186,11 @@ std::string RateText(std::int32_t rate) {
 }  // namespace
 
 int PrintAtoms(const std::string& path, std::ostream& out) {
+  AtomPrinter printer(out);
+  return WalkAtoms(path, printer);
+}
+
+int WalkAtoms(const std::string& path, AtomVisitor& out) {
   std::shared_ptr<DataFile> file;
   Result result = DataFile::Open(path, file);
   if (result != err::kNone) return result;
@@ -183,16 +202,16 @@ int PrintAtoms(const std::string& path, std::ostream& out) {
     result = ReadTopLevelBox(*file, offset, box);
     if (result != err::kNone) {
       if (first) return err::kNotAMovieFile;
-      out << "(" << size - offset << " trailing bytes at offset " << offset << ")\n";
+      out.Note(0, std::to_string(size - offset) + " trailing bytes at offset " + std::to_string(offset));
       return err::kNone;
     }
     bool cut = box.size > size - offset;
     // A file whose very first "box" runs past its end is no box file at all.
     if (first && (!IsPrintableType(box.type) || cut)) return err::kNotAMovieFile;
     first = false;
-    PrintLine(out, 0, box);
+    out.Atom(0, EntryOf(box));
     if (cut) {
-      out << "  (box runs " << box.size - (size - offset) << " bytes past the end of the file)\n";
+      out.Note(1, "box runs " + std::to_string(box.size - (size - offset)) + " bytes past the end of the file");
       return box.type == FourCC("moov") ? err::kInvalidMovie : err::kNone;
     }
     if (IsContainer(box.type) || box.type == FourCC("meta")) {
@@ -207,6 +226,31 @@ int PrintAtoms(const std::string& path, std::ostream& out) {
       if (result != err::kNone) return result;
     }
     offset += box.size;
+  }
+  return err::kNone;
+}
+
+int SummarizeTracks(const std::string& path, MovieSummary& summary) {
+  std::unique_ptr<Movie> movie;
+  const Result result = OpenMovie(path, 0, movie);
+  if (result != err::kNone) return result;
+  summary.timeScale = movie->TimeScale();
+  summary.duration = movie->Duration();
+  summary.tracks.clear();
+  for (std::int32_t index = 1; index <= movie->TrackCount(); ++index) {
+    const Track& track = *movie->IndTrack(index);
+    const Media& media = track.media;
+    TrackSummary entry;
+    entry.index = index;
+    entry.id = track.id;
+    entry.type = media.handlerType;
+    entry.codec = media.DescriptionCount() > 0 ? media.DescriptionFormat(1) : 0;
+    entry.enabled = track.enabled;
+    entry.timeScale = media.timeScale;
+    entry.duration = media.Duration();
+    entry.trackDuration = track.Duration();
+    entry.samples = media.SampleCount();
+    summary.tracks.push_back(entry);
   }
   return err::kNone;
 }

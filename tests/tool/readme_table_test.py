@@ -93,6 +93,22 @@ JSON_FILES = ["dv_ntsc.mov", "dv_ntsc.dv", "h264_bframes.mp4", "aac_stereo.m4a",
               "prores_4444_alpha.mov", "dvcprohd_1080i50.mov", "dv_ntsc_wide.dv"]
 
 
+def user_data_copies():
+    """Two copies of a movie, one with a text 'wrtr' item, one with a
+    length-prefixed (not text) one, written by the tool's write form."""
+    copies = []
+    for name, item in (("text", b"A. Writer"), ("binary", b"\x00\x09A. Writer")):
+        path = os.path.join(WORK, f"userdata-{name}.mov")
+        shutil.copy(os.path.join(FIXTURES, "dv_ntsc.mov"), path)
+        source = os.path.join(WORK, f"userdata-{name}.bin")
+        with open(source, "wb") as f:
+            f.write(item)
+        written = run("userdata", path, "wrtr", "--set-file", source, "--app-type", "2")
+        assert written.returncode == 0, written.stderr
+        copies.append(path)
+    return copies
+
+
 def line(command, path):
     out = os.path.join(WORK, "out")
     return [a.replace("FILE", path).replace("OUT", out) if a.startswith(("FILE", "OUT")) else a
@@ -118,7 +134,12 @@ class Table(unittest.TestCase):
             if not takes_json:
                 continue
             printed = set()
-            runs = [[]] if name not in FILE_COMMANDS else [[os.path.join(FIXTURES, f)] for f in JSON_FILES]
+            files = [os.path.join(FIXTURES, f) for f in JSON_FILES]
+            if name == "userdata":
+                # No fixture holds the item asked for: copies get a text
+                # item and one that is not text.
+                files += user_data_copies()
+            runs = [[]] if name not in FILE_COMMANDS else [line(name, f) for f in files]
             for args in runs:
                 result = run(name, *args, "--json")
                 self.assertIn(result.returncode, row["codes"], result.stderr)
@@ -128,7 +149,7 @@ class Table(unittest.TestCase):
                 # Several files: each answer carries its file, and a file
                 # that does not open gets its line.
                 result = run(name, os.path.join(FIXTURES, JSON_FILES[0]), os.path.join(WORK, "missing.mov"),
-                             "--json")
+                             *FILE_COMMANDS[name][1:], "--json")
                 answers = [json.loads(t) for t in result.stdout.splitlines()]
                 self.assertEqual(len(answers), 2, result.stdout)
                 self.assertEqual(answers[1], {"file": os.path.join(WORK, "missing.mov"), "openResult": -43})
@@ -151,12 +172,12 @@ class ManyFiles(unittest.TestCase):
         self.assertGreaterEqual(len(many), 8)
         for name in many:
             with self.subTest(command=name):
-                result = run(name, first, second)
+                result = run(name, first, second, *FILE_COMMANDS[name][1:])
                 self.assertIn(result.returncode, rows[name]["codes"], result.stderr)
                 heads = [line for line in result.stdout.splitlines() if line.startswith("file: ")]
                 self.assertEqual(heads, [f"file: {first}", f"file: {second}"])
                 # Alone, a file's answer is not headed.
-                self.assertNotIn("file: ", run(name, first).stdout.splitlines()[0])
+                self.assertNotIn("file: ", run(name, first, *FILE_COMMANDS[name][1:]).stdout.splitlines()[0])
 
 
 class FailurePaths(unittest.TestCase):

@@ -140,6 +140,111 @@ class Inspectors(unittest.TestCase):
         self.assertEqual(run("atoms").returncode, 2)
 
 
+class InspectorsJson(unittest.TestCase):
+    # Files from two writers (FFmpeg's and GStreamer's muxers), with sound
+    # whose edit hides priming, a timecode track and several sound tracks.
+    TRACK_FILES = ["h264_bframes.mp4", "two_sound_tracks.mov", "timecode_df.mov", "dv_ntsc.mov", "aac_stereo.m4a",
+                   "gstreamer/h264_qtmux.mov", "gstreamer/aac_5_1_mp4mux.m4a", "gstreamer/pcm_s24le_qtmux.mov",
+                   "gstreamer/dv_qtmux.mov"]
+    KINDS = {"vide": "video", "soun": "audio", "tmcd": "data"}
+
+    def test_tracks_agree_with_ffprobe(self):
+        import json
+        for name in self.TRACK_FILES:
+            path = os.path.join(FIXTURES, name)
+            with self.subTest(file=name):
+                result = run("tracks", path, "--json")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                movie = json.loads(result.stdout)
+                peer = json.loads(subprocess.run(
+                    ["ffprobe", "-v", "error", "-show_entries",
+                     "stream=index,codec_type,codec_tag_string,time_base,nb_frames,duration:stream_disposition=default",
+                     "-of", "json", path],
+                    capture_output=True, text=True, timeout=60).stdout)["streams"]
+                self.assertEqual(len(movie["tracks"]), len(peer))
+                for track, stream in zip(movie["tracks"], peer):
+                    self.assertEqual(track["index"], stream["index"] + 1)
+                    self.assertEqual(self.KINDS[track["type"]], stream["codec_type"])
+                    self.assertEqual(track["codec"], stream["codec_tag_string"])
+                    self.assertEqual(f"1/{track['timeScale']}", stream["time_base"])
+                    self.assertEqual(track["samples"], int(stream["nb_frames"]))
+                    # FFmpeg marks the streams of enabled tracks as default.
+                    self.assertEqual(track["enabled"], stream["disposition"]["default"] == 1)
+                    # ffprobe's duration is the edited one, in seconds: the
+                    # track's, to within a tick of the movie's time scale.
+                    seconds = track["trackDuration"] / movie["timeScale"]
+                    self.assertAlmostEqual(seconds, float(stream["duration"]), delta=1.5 / movie["timeScale"])
+
+    def test_atoms_nest_as_the_text_indents(self):
+        import json
+        import re
+        for name in ("dv_ntsc.mov", "h264_bframes.mp4", "gstreamer/h264_qtmux.mov"):
+            path = os.path.join(FIXTURES, name)
+            with self.subTest(file=name):
+                tree = json.loads(run("atoms", path, "--json").stdout)
+                self.assertEqual(tree["result"], 0)
+                flat = []
+
+                def walk(boxes, depth, start, end):
+                    # Children tile their parent from its payload on.
+                    at = start
+                    for box in boxes:
+                        if at is not None:
+                            self.assertGreaterEqual(box["offset"], at)
+                        self.assertLessEqual(box["offset"] + box["size"], end)
+                        flat.append((depth, box["type"], box["offset"], box["size"]))
+                        walk(box["children"], depth + 1, box["offset"] + 8, box["offset"] + box["size"])
+                        at = box["offset"] + box["size"]
+
+                walk(tree["atoms"], 0, 0, os.path.getsize(path))
+                text = run("atoms", path).stdout
+                lines = [(len(m[0]) // 2, m[1], int(m[2]), int(m[3]))
+                         for m in re.findall(r"(?m)^( *)'(....)' offset (\d+) size (\d+)", text)]
+                self.assertEqual(flat, lines)
+                self.assertIn("moov", [box["type"] for box in tree["atoms"]])
+
+    def test_user_data_items_as_text_or_hex(self):
+        import json
+        folder = tempfile.mkdtemp(prefix="reelwick-userdata-", dir=PREFS)
+        movie = copy_fixture("dv_pal.mov", folder)
+        cases = [("wrtr", b"Caf\xe9 crew\n"), ("FIEL", b"\x02\x0e"), ("abcd", b"ab\x7fcd")]
+        for kind, item in cases:
+            source = os.path.join(folder, kind + ".bin")
+            with open(source, "wb") as f:
+                f.write(item)
+            written = run("userdata", movie, kind, "--set-file", source, "--app-type", "2")
+            self.assertEqual(written.returncode, 0, written.stderr)
+        for kind, item in cases:
+            with self.subTest(item=kind):
+                result = run("userdata", movie, kind, "--json")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                answer = json.loads(result.stdout)
+                self.assertEqual((answer["result"], answer["type"], answer["size"]), (0, kind, len(item)))
+                if kind == "wrtr":
+                    self.assertEqual(answer["text"].encode("latin-1"), item)
+                    self.assertNotIn("hex", answer)
+                else:
+                    self.assertEqual(bytes.fromhex(answer["hex"]), item)
+                    self.assertNotIn("text", answer)
+        # Several files, the type last; one without the item fails alone.
+        result = run("userdata", movie, os.path.join(FIXTURES, "dv_pal.mov"), "wrtr", "--json")
+        answers = [json.loads(t) for t in result.stdout.splitlines()]
+        self.assertEqual([(a["file"], a["result"]) for a in answers],
+                         [(movie, 0), (os.path.join(FIXTURES, "dv_pal.mov"), 16)])
+        self.assertNotIn("size", answers[1])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("dv_pal.mov: item 'wrtr' was not read (code 16", result.stderr)
+
+    def test_startup_answers_as_the_plain_form(self):
+        import json
+        import re
+        answer = json.loads(run("startup", "--json").stdout)
+        plain = run("startup").stdout
+        fields = dict(re.findall(r"\+(\d+)=(-?\d+)", plain))
+        self.assertEqual(answer["capabilities"], {f"at{k}": int(v) for k, v in fields.items()})
+        self.assertEqual((answer["result"], answer["shutdownResult"]), (0, 0))
+
+
 def copy_fixture(name, folder, as_name=None):
     path = os.path.join(folder, as_name or name)
     shutil.copyfile(os.path.join(FIXTURES, name), path)
