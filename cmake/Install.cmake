@@ -67,7 +67,25 @@ add_custom_command(OUTPUT ${REELWICK_RULE_DOCS}
   DEPENDS reelwick_tool reelwick
   COMMENT "Writing the default rule documents as the plug-in writes them"
   VERBATIM)
-add_custom_target(reelwick_share ALL DEPENDS ${REELWICK_MAN_PAGE} ${REELWICK_RULE_DOCS})
+# Debian installs manual pages and changelogs compressed, with gzip's
+# best ratio and without the name and time stamp (-n), so the same sources
+# make the same package.
+find_program(REELWICK_GZIP gzip REQUIRED)
+set(REELWICK_MAN_PAGE_GZ ${REELWICK_MAN_PAGE}.gz)
+add_custom_command(OUTPUT ${REELWICK_MAN_PAGE_GZ}
+  COMMAND ${REELWICK_GZIP} -9n -c ${REELWICK_MAN_PAGE} > ${REELWICK_MAN_PAGE_GZ}
+  DEPENDS ${REELWICK_MAN_PAGE}
+  VERBATIM)
+set(REELWICK_CHANGELOG_GZ ${REELWICK_GENERATED_SHARE}/doc/changelog.Debian.gz)
+add_custom_command(OUTPUT ${REELWICK_CHANGELOG_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${REELWICK_GENERATED_SHARE}/doc
+  COMMAND ${REELWICK_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/deb/changelog > ${REELWICK_CHANGELOG_GZ}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/deb/changelog
+  VERBATIM)
+add_custom_target(reelwick_share ALL
+  DEPENDS ${REELWICK_MAN_PAGE} ${REELWICK_MAN_PAGE_GZ} ${REELWICK_CHANGELOG_GZ} ${REELWICK_RULE_DOCS})
 
-install(FILES ${REELWICK_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${REELWICK_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${REELWICK_CHANGELOG_GZ} ${PROJECT_SOURCE_DIR}/packaging/deb/copyright
+  DESTINATION ${REELWICK_INSTALL_DOCDIR})
 install(FILES ${REELWICK_RULE_DOCS} DESTINATION ${CMAKE_INSTALL_DATADIR}/reelwick/rules)

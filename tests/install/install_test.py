@@ -2,6 +2,7 @@
 """The Debian package: what it depends on, what it holds, and that the tool
 it installs finds the installed module and answers as the build tree does."""
 import glob
+import gzip
 import json
 import os
 import re
@@ -92,7 +93,8 @@ class Package(unittest.TestCase):
 
     def test_names_and_version(self):
         self.assertEqual(control_field("Package"), "reelwick")
-        self.assertEqual(control_field("Version"), VERSION)
+        # This version's first packaging: the project's version, revision 1.
+        self.assertEqual(control_field("Version"), f"{VERSION}-1")
         self.assertEqual(control_field("Architecture"),
                          subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                                         check=True).stdout.strip())
@@ -102,12 +104,15 @@ class Package(unittest.TestCase):
         paths = {line.split()[-1].lstrip(".") for line in listing.splitlines()}
         lib = f"/usr/lib/{MULTIARCH}/reelwick"
         for path in ["/usr/bin/reelwick", f"{lib}/reelwick.so", f"{lib}/libreelwick_platform.so",
-                     f"{lib}/libreelwick_media.so", "/usr/share/man/man1/reelwick.1",
+                     f"{lib}/libreelwick_media.so", "/usr/share/man/man1/reelwick.1.gz",
+                     "/usr/share/doc/reelwick/copyright", "/usr/share/doc/reelwick/changelog.Debian.gz",
                      "/usr/share/reelwick/rules/StratavueQTDepthRulesMk4.xml",
                      "/usr/share/reelwick/rules/StratavueQTGammaRulesMk4.xml"]:
             with self.subTest(path=path):
                 self.assertIn(path, paths)
-        # Nothing of the build tree, and no development links or archives.
+        # Nothing of the build tree, and no development links or archives;
+        # manual pages only compressed.
+        self.assertNotIn("/usr/share/man/man1/reelwick.1", paths)
         for path in paths:
             self.assertFalse(path.endswith(".a"), path)
             self.assertNotIn(BUILD, path)
@@ -186,8 +191,8 @@ class Unpacked(unittest.TestCase):
                 self.assertIn("frame 0: bgra", installed.stdout)
 
     def test_man_page_lists_every_command_of_help(self):
-        man = os.path.join(self.root, "usr", "share", "man", "man1", "reelwick.1")
-        with open(man) as f:
+        man = os.path.join(self.root, "usr", "share", "man", "man1", "reelwick.1.gz")
+        with gzip.open(man, "rt") as f:
             page = f.read()
         self.assertTrue(page.startswith(".TH REELWICK 1"))
         help_text = run(self.tool, "help", prefs=self.prefs).stdout
@@ -205,6 +210,68 @@ class Unpacked(unittest.TestCase):
             self.assertEqual(rendered.stderr, "")
             # man overstrikes bold and underlined letters with backspaces.
             self.assertIn("pixelformats", re.sub(".\x08", "", rendered.stdout))
+
+
+class DebianDocuments(unittest.TestCase):
+    """What Debian asks of every package's documents: the manual page and
+    the changelog compressed reproducibly, a machine-readable copyright
+    file, and a changelog dpkg itself reads as this package's."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = os.path.join(WORK, "documents")
+        subprocess.run(["dpkg-deb", "-x", DEB, cls.root], check=True)
+        cls.doc = os.path.join(cls.root, "usr", "share", "doc", "reelwick")
+
+    def test_compressed_at_the_best_ratio_without_name_or_time(self):
+        for path in (os.path.join(self.root, "usr", "share", "man", "man1", "reelwick.1.gz"),
+                     os.path.join(self.doc, "changelog.Debian.gz")):
+            with self.subTest(file=os.path.basename(path)):
+                with open(path, "rb") as f:
+                    header = f.read(10)
+                # RFC 1952: magic, deflate, flags (FNAME is 0x08), a 4-byte
+                # time, and XFL 2 for the slowest, best compression.
+                self.assertEqual(header[:3], b"\x1f\x8b\x08")
+                self.assertEqual(header[3] & 0x08, 0, "the file's name is stored")
+                self.assertEqual(header[4:8], b"\0\0\0\0", "a time stamp is stored")
+                self.assertEqual(header[8], 2)
+                with gzip.open(path, "rb") as f:
+                    self.assertGreater(len(f.read()), 100)
+
+    def test_changelog_names_this_package_and_version(self):
+        changelog = os.path.join(self.doc, "changelog.Debian.gz")
+        with gzip.open(changelog, "rt") as f, open(os.path.join(WORK, "changelog"), "w") as plain:
+            plain.write(f.read())
+        parsed = subprocess.run(["dpkg-parsechangelog", "-l", os.path.join(WORK, "changelog")],
+                                capture_output=True, text=True, check=True)
+        self.assertEqual(parsed.stderr, "")
+        fields = dict(line.split(": ", 1) for line in parsed.stdout.splitlines() if ": " in line)
+        self.assertEqual(fields["Source"], control_field("Package"))
+        self.assertEqual(fields["Version"], control_field("Version"))
+        self.assertEqual(fields["Maintainer"], control_field("Maintainer"))
+
+    def test_copyright_is_machine_readable_and_keeps_all_rights(self):
+        with open(os.path.join(self.doc, "copyright")) as f:
+            paragraphs = [dict(re.findall(r"(?m)^([A-Za-z-]+): ?(.*(?:\n .*)*)", p)) for p in f.read().split("\n\n")]
+        header, files = paragraphs[0], paragraphs[1]
+        self.assertEqual(header["Format"], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual(header["Upstream-Name"], "Reelwick")
+        self.assertEqual(header["Upstream-Contact"], control_field("Maintainer"))
+        self.assertEqual(files["Files"], "*")
+        self.assertIn("Reelwick authors", files["Copyright"])
+        # The project states no licence: the short name and its text say so.
+        self.assertEqual(files["License"], "all-rights-reserved\n All rights reserved.")
+
+    @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
+    def test_lintian_finds_nothing_but_the_contact_address(self):
+        result = subprocess.run(["lintian", "--tag-display-limit", "0", DEB], capture_output=True, text=True,
+                                timeout=300)
+        tags = {line.split()[2] for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")}
+        # The project's contact address is a placeholder until it has a
+        # real one; a first upload closing no bug matters to Debian's
+        # archive only.
+        self.assertEqual(tags - {"bogus-mail-host", "bogus-mail-host-in-debian-changelog",
+                                 "initial-upload-closes-no-bugs"}, set(), result.stdout)
 
 
 @unittest.skipUnless(os.environ.get("REELWICK_APT_CHECK") == "1" and os.geteuid() == 0,
