@@ -8,6 +8,7 @@
 
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/EditListBox.h"
 #include "media/movie/HeaderBoxes.h"
 
 namespace media {
@@ -297,30 +298,9 @@ class TrackReader {
   Result ReadEdits(const Box& edts, Track& track) {
     Box elst;
     if (!FindChild(edts.payload, edts.offset + edts.headerSize, FourCC("elst"), elst)) return err::kNone;
-    ByteReader r(elst.payload);
-    std::uint8_t version = r.U8();
-    r.Skip(3);
-    std::uint32_t count = r.U32();
-    std::size_t entrySize = version == 1 ? 20 : 12;
-    if (!r.Ok() || version > 1 || count > r.Remaining() / entrySize) return err::kBadEditList;
-    track.storedEdits.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      Edit edit;
-      if (version == 1) {
-        edit.trackDuration = static_cast<std::int64_t>(r.U64() & 0x7FFFFFFFFFFFFFFFull);
-        edit.mediaTime = r.S64();
-      } else {
-        edit.trackDuration = r.U32();
-        edit.mediaTime = r.S32();
-      }
-      edit.rate = r.S32();
-      // Times beyond what any movie lasts (2^47 units: years at any scale)
-      // would only overflow the sums made of them.
-      constexpr std::int64_t kLongest = std::int64_t{1} << 47;
-      if (edit.mediaTime < -1 || edit.mediaTime > kLongest || edit.rate < 0) return err::kBadEditList;
-      edit.trackDuration = std::min(edit.trackDuration, kLongest);
-      track.storedEdits.push_back(edit);
-    }
+    std::vector<Edit> edits;
+    if (Result result = ReadEditListBox(elst.payload, edits); result != err::kNone) return result;
+    track.storedEdits = std::move(edits);
     track.hasEditList = true;
     track.edits = track.storedEdits;
     return err::kNone;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <limits>
 
+#include "media/movie/EditListBox.h"
 #include "media/movie/HeaderBoxes.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/TableExtraction.h"
@@ -189,24 +190,8 @@ class MovieBoxBuilder {
   }
 
   void WriteEdits(const std::vector<Edit>& edits) {
-    bool v1 = false;
-    for (const auto& edit : edits) {
-      if (!Fits32(edit.trackDuration) || edit.mediaTime > std::numeric_limits<std::int32_t>::max()) v1 = true;
-    }
     std::size_t edts = b_.Open(FourCC("edts"));
-    std::size_t elst = b_.OpenFull(FourCC("elst"), v1 ? 1 : 0, 0);
-    b_.U32(static_cast<std::uint32_t>(edits.size()));
-    for (const auto& edit : edits) {
-      if (v1) {
-        b_.U64(static_cast<std::uint64_t>(edit.trackDuration));
-        b_.U64(static_cast<std::uint64_t>(edit.mediaTime));
-      } else {
-        b_.U32(static_cast<std::uint32_t>(edit.trackDuration));
-        b_.U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(edit.mediaTime)));
-      }
-      b_.U32(static_cast<std::uint32_t>(edit.rate));
-    }
-    b_.Close(elst);
+    WriteEditListBox(b_, edits);
     b_.Close(edts);
   }
 

@@ -211,6 +211,9 @@ TEST(TableForms, EditListsPastThirtyTwoBitsReadAndSaveInTheLongForm) {
   const Case cases[] = {
       // One second of the movie showing the fourth frame, then one of the first.
       {"media-time", {{600, kFourthFrame, 0x10000}, {600, 0, 0x10000}}, {{300, 4}, {900, 1}}},
+      // The third frame starts at 2^32 - 2: past the signed 32-bit range the
+      // short form stores a media time in, though within the unsigned one.
+      {"signed-media-time", {{600, 2 * std::int64_t{kScale}, 0x10000}, {600, 0, 0x10000}}, {{300, 3}, {900, 1}}},
       // Media times that fit in 32 bits (the second frame starts at 2^31 - 1)
       // after the long delay.
       {"duration",
