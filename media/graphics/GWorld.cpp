@@ -34,7 +34,7 @@ Result GWorld::Make(std::uint32_t pixelFormat, const Rect& bounds, std::unique_p
   std::unique_ptr<GWorld> world(new (std::nothrow) GWorld);
   if (!world) return err::kMemFull;
   try {
-    world->pixels_.assign(static_cast<std::size_t>(total), 0);
+    world->pixels_.assign(static_cast<std::size_t>(total) + kTailPadding, 0);
   } catch (const std::bad_alloc&) {
     return err::kMemFull;
   }

@@ -61,6 +61,13 @@ class GWorld : public GraphicsPort {
   static std::int32_t BytesPerPixel(std::uint32_t pixelFormat);
   // The largest pixel buffer a world may have.
   static constexpr std::int64_t kMaxPixelBytes = std::int64_t{1} << 30;
+  // Writable bytes kept after the last row. libswscale's packed converters
+  // may store past the last pixel they convert: into ARGB it writes every
+  // pixel one byte early and lets the alpha of the last one land a byte
+  // beyond the row, and its SIMD loops store whole vectors. Any buffer it
+  // writes into carries this much slack, or the store lands in whatever the
+  // heap keeps next (on Windows the next block's header).
+  static constexpr std::size_t kTailPadding = 64;
 
  private:
   GWorld() : GraphicsPort(Kind::Offscreen) {}

@@ -283,7 +283,8 @@ Result PictureConverter::State::MakeScratch(std::size_t line, std::size_t rows) 
     wrapped.reset();  // it may point into the scratch about to go
     scratch.reset();
     scratchSize = 0;
-    scratch.reset(static_cast<std::uint8_t*>(av_malloc(total)));
+    // The converters write into the scratch as into a world: the same slack.
+    scratch.reset(static_cast<std::uint8_t*>(av_malloc(total + GWorld::kTailPadding)));
     if (!scratch) return err::kMemFull;
     scratchSize = total;
   }

@@ -10,6 +10,33 @@
 namespace media {
 namespace {
 
+// libswscale stores past the last pixel of a packed picture (a byte past the
+// row for ARGB, whole vectors in its SIMD loops); the world's buffer must
+// own the bytes it reaches, whatever the format and whether or not the rows
+// end on their 16-byte boundary.
+TEST(GWorld, PixelsOwnTheSlackAfterTheLastRow) {
+  struct Case {
+    std::uint32_t format;
+    Rect bounds;
+  };
+  const Case cases[] = {
+      {k32ARGBPixelFormat, {0, 0, 120, 160}},  // rows end exactly at the buffer's end
+      {k24RGBPixelFormat, {0, 0, 3, 5}},
+      {k64ARGBWorldFormat, {0, 0, 1, 1}},
+      {k32ARGBPixelFormat, {7, 9, 8, 10}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<GWorld> world;
+    ASSERT_EQ(GWorld::Make(c.format, c.bounds, world), err::kNone);
+    const std::size_t end = static_cast<std::size_t>(world->RowBytes()) * static_cast<std::size_t>(world->Height());
+    std::uint8_t* slack = world->Pixels() + end;
+    // Written and read back as a converter would: out of bounds without it.
+    for (std::size_t i = 0; i < GWorld::kTailPadding; ++i) EXPECT_EQ(slack[i], 0) << c.format << " byte " << i;
+    for (std::size_t i = 0; i < GWorld::kTailPadding; ++i) slack[i] = static_cast<std::uint8_t>(0xFF - i);
+    for (std::size_t i = 0; i < GWorld::kTailPadding; ++i) ASSERT_EQ(slack[i], static_cast<std::uint8_t>(0xFF - i));
+  }
+}
+
 TEST(GWorld, FormatsRowsAndRefusals) {
   struct Case {
     std::uint32_t format;
