@@ -6,6 +6,18 @@
 # Debian keeps libraries in the multiarch folder whatever the prefix;
 # GNUInstallDirs picks it only for a /usr prefix, and the package's prefix
 # is chosen after configuring.
+if(WIN32)
+  # A Windows host takes its plug-in as a DLL with the DLLs it needs beside
+  # it: the zip is that one folder, with reelwick.exe, which finds the
+  # module beside itself, and the host developer's header, guide and example.
+  install(TARGETS reelwick_tool reelwick reelwick_platform reelwick_media
+    RUNTIME DESTINATION . LIBRARY DESTINATION .)
+  install(FILES ${REELWICK_WIN_DLLS} DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/include/reelwick/host_api.h ${PROJECT_SOURCE_DIR}/docs/hosting.md
+    ${PROJECT_SOURCE_DIR}/examples/minimal_host.c DESTINATION doc)
+  return()
+endif()
+
 if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE)
   set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries (lib)")
 endif()
