@@ -261,9 +261,13 @@ int Audio(const Arguments& args) {
                          DescribeCode(result));
       return finish(kExitFailed);
     }
-    for (std::uint32_t i = 0; i < size; ++i)
-      for (std::uint32_t c = 0; c < channels; ++c)
-        interleaved[static_cast<std::size_t>(i) * channels + c] = buffers[HostChannelFor(channels, c)][i];
+    // A channel at a time, so the inner loop is a plain strided copy with
+    // no lookup of the host's channel order per sample.
+    for (std::uint32_t c = 0; c < channels; ++c) {
+      const float* from = buffers[HostChannelFor(channels, c)].data();
+      float* to = interleaved.data() + c;
+      for (std::uint32_t i = 0; i < size; ++i) to[static_cast<std::size_t>(i) * channels] = from[i];
+    }
     // WAV is little-endian, as is every machine this runs on.
     if (const Tessel::FileError error =
             file.Write(interleaved.data(), static_cast<std::size_t>(size) * channels * sizeof(float));

@@ -83,6 +83,42 @@ float ToFloat(const std::uint8_t* p, SampleCoding coding, bool big) {
   return 0.0f;
 }
 
+// One channel's samples of a run of interleaved frames, converted. The
+// coding and byte order are fixed for the whole run, so they are chosen once
+// here rather than per sample: the conversion is most of the time spent on
+// uncompressed sound.
+template <SampleCoding kCoding, bool kBig>
+void DeinterleaveAs(const std::uint8_t* bytes, std::int64_t frames, std::uint32_t channels,
+                    std::uint32_t bytesPerFrame, float* const* out, std::int64_t at) {
+  const std::uint32_t sampleBytes = bytesPerFrame / channels;
+  for (std::uint32_t c = 0; c < channels; ++c) {
+    const std::uint8_t* p = bytes + c * sampleBytes;
+    float* to = out[c] + at;
+    for (std::int64_t i = 0; i < frames; ++i, p += bytesPerFrame) to[i] = ToFloat(p, kCoding, kBig);
+  }
+}
+
+template <SampleCoding kCoding>
+void DeinterleaveCoded(const std::uint8_t* bytes, std::int64_t frames, const SoundFormat& format,
+                       float* const* out, std::int64_t at) {
+  if (format.bigEndian) DeinterleaveAs<kCoding, true>(bytes, frames, format.channels, format.bytesPerFrame, out, at);
+  else DeinterleaveAs<kCoding, false>(bytes, frames, format.channels, format.bytesPerFrame, out, at);
+}
+
+void Deinterleave(const std::uint8_t* bytes, std::int64_t frames, const SoundFormat& format, float* const* out,
+                  std::int64_t at) {
+  switch (format.coding) {
+    case SampleCoding::kSigned8: return DeinterleaveCoded<SampleCoding::kSigned8>(bytes, frames, format, out, at);
+    case SampleCoding::kUnsigned8: return DeinterleaveCoded<SampleCoding::kUnsigned8>(bytes, frames, format, out, at);
+    case SampleCoding::kInt16: return DeinterleaveCoded<SampleCoding::kInt16>(bytes, frames, format, out, at);
+    case SampleCoding::kInt24: return DeinterleaveCoded<SampleCoding::kInt24>(bytes, frames, format, out, at);
+    case SampleCoding::kInt32: return DeinterleaveCoded<SampleCoding::kInt32>(bytes, frames, format, out, at);
+    case SampleCoding::kFloat32: return DeinterleaveCoded<SampleCoding::kFloat32>(bytes, frames, format, out, at);
+    case SampleCoding::kFloat64: return DeinterleaveCoded<SampleCoding::kFloat64>(bytes, frames, format, out, at);
+    case SampleCoding::kNone: return;
+  }
+}
+
 // The decoder's channels that carry each label, most likely first: a
 // surround pair comes out as side or back channels depending on the codec.
 std::vector<AVChannel> DecoderChannelsFor(std::uint32_t label) {
@@ -559,12 +595,7 @@ Result TrackDecoder::ReadConstantFrames(std::int64_t start, std::int64_t count, 
     if (const Result r = reference->file->Read(byteOffset, bytes_); r != err::kNone) return r;
 
     if (format_.coding != SampleCoding::kNone) {
-      const std::uint32_t sampleBytes = format_.bytesPerFrame / format_.channels;
-      for (std::int64_t i = 0; i < run; ++i) {
-        const std::uint8_t* frame = bytes_.data() + i * format_.bytesPerFrame;
-        for (std::uint32_t c = 0; c < format_.channels; ++c)
-          out[c][done + i] = ToFloat(frame + c * sampleBytes, format_.coding, format_.bigEndian);
-      }
+      Deinterleave(bytes_.data(), run, format_, out, done);
     } else {
       // mu-law and A-law: the bytes are a packet of whole frames.
       CodecState& state = *codec_;
