@@ -167,6 +167,15 @@ std::vector<int> DeliveryOrder(const AVChannelLayout& decoded, const std::vector
 // One decoded frame's samples, channel by channel, as float, channel c
 // from the decoder's channel order[c]. Channels the decoder did not
 // produce stay as they are (the caller zeroed them).
+// One decoded channel converted to float. The sample format holds for the
+// whole frame, so it is chosen once per channel rather than per sample: for
+// compressed sound this copy is the largest cost outside the decoder.
+template <typename Sample, typename Convert>
+void CopyChannel(const std::uint8_t* base, int n, int stride, float* dst, Convert convert) {
+  const auto* from = reinterpret_cast<const Sample*>(base);
+  for (int i = 0; i < n; ++i, from += stride) dst[i] = convert(*from);
+}
+
 void CopyDecoded(const AVFrame& frame, const std::vector<std::uint32_t>& labels,
                  std::vector<std::vector<float>>& out, std::size_t at) {
   const std::vector<int> order = DeliveryOrder(frame.ch_layout, labels);
@@ -179,29 +188,38 @@ void CopyDecoded(const AVFrame& frame, const std::vector<std::uint32_t>& labels,
     float* dst = out[c].data() + at;
     const int from = order[static_cast<std::size_t>(c)];
     const std::uint8_t* base = planar ? frame.extended_data[from] : frame.extended_data[0];
-    for (int i = 0; i < n; ++i) {
-      const std::size_t index = static_cast<std::size_t>(i) * stride + (planar ? 0 : from);
-      float v = 0;
-      switch (format) {
-        case AV_SAMPLE_FMT_FLT:
-        case AV_SAMPLE_FMT_FLTP: v = reinterpret_cast<const float*>(base)[index]; break;
-        case AV_SAMPLE_FMT_DBL:
-        case AV_SAMPLE_FMT_DBLP: v = static_cast<float>(reinterpret_cast<const double*>(base)[index]); break;
-        case AV_SAMPLE_FMT_S16:
-        case AV_SAMPLE_FMT_S16P:
-          v = static_cast<float>(reinterpret_cast<const std::int16_t*>(base)[index]) * (1.0f / 32768.0f);
-          break;
-        case AV_SAMPLE_FMT_S32:
-        case AV_SAMPLE_FMT_S32P:
-          v = static_cast<float>(reinterpret_cast<const std::int32_t*>(base)[index]) * (1.0f / 2147483648.0f);
-          break;
-        case AV_SAMPLE_FMT_U8:
-        case AV_SAMPLE_FMT_U8P:
-          v = static_cast<float>(static_cast<int>(base[index]) - 128) * (1.0f / 128.0f);
-          break;
-        default: break;
-      }
-      dst[i] = v;
+    const std::size_t first = planar ? 0 : static_cast<std::size_t>(from);
+    switch (format) {
+      case AV_SAMPLE_FMT_FLT:
+      case AV_SAMPLE_FMT_FLTP:
+        CopyChannel<float>(base + first * sizeof(float), n, stride, dst, [](float v) { return v; });
+        break;
+      case AV_SAMPLE_FMT_DBL:
+      case AV_SAMPLE_FMT_DBLP:
+        CopyChannel<double>(base + first * sizeof(double), n, stride, dst,
+                            [](double v) { return static_cast<float>(v); });
+        break;
+      case AV_SAMPLE_FMT_S16:
+      case AV_SAMPLE_FMT_S16P:
+        CopyChannel<std::int16_t>(base + first * sizeof(std::int16_t), n, stride, dst, [](std::int16_t v) {
+          return static_cast<float>(v) * (1.0f / 32768.0f);
+        });
+        break;
+      case AV_SAMPLE_FMT_S32:
+      case AV_SAMPLE_FMT_S32P:
+        CopyChannel<std::int32_t>(base + first * sizeof(std::int32_t), n, stride, dst, [](std::int32_t v) {
+          return static_cast<float>(v) * (1.0f / 2147483648.0f);
+        });
+        break;
+      case AV_SAMPLE_FMT_U8:
+      case AV_SAMPLE_FMT_U8P:
+        CopyChannel<std::uint8_t>(base + first, n, stride, dst, [](std::uint8_t v) {
+          return static_cast<float>(static_cast<int>(v) - 128) * (1.0f / 128.0f);
+        });
+        break;
+      default:
+        std::fill(dst, dst + n, 0.0f);
+        break;
     }
   }
 }
