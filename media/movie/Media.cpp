@@ -26,12 +26,13 @@ const DataReference* Media::DataReferenceFor(std::uint32_t descriptionIndex) con
   return &dataReferences[index - 1];
 }
 
-Result Media::ReadSample(const SampleEntry& sample, std::span<std::uint8_t> out) const {
+Result Media::ReadSample(const SampleEntry& sample, std::span<std::uint8_t> out, ReadAhead* through) const {
   if (out.size() < sample.size) return err::kParam;
   const DataReference* reference = DataReferenceFor(sample.descriptionIndex);
   if (!reference) return err::kBadDataRefIndex;
   if (!reference->file) return reference->resolveResult != err::kNone ? reference->resolveResult
                                                                      : err::kCouldNotResolveDataRef;
+  if (through != nullptr) return through->Read(reference->file, sample.offset, out.first(sample.size));
   return reference->file->Read(sample.offset, out.first(sample.size));
 }
 
@@ -56,8 +57,7 @@ Result Media::ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& o
   } catch (const std::bad_alloc&) {
     return err::kMemFull;
   }
-  if (through == nullptr) return ReadSample(sample, std::span<std::uint8_t>(out));
-  return through->Read(DataReferenceFor(sample.descriptionIndex)->file, sample.offset, std::span<std::uint8_t>(out));
+  return ReadSample(sample, std::span<std::uint8_t>(out), through);
 }
 
 }  // namespace media

@@ -65,8 +65,10 @@ class Media {
   // and the file holds all of them. The size comes from the file's table,
   // so callers check it here before they allocate anything for it.
   Result SampleReadable(const SampleEntry& sample) const;
-  // Reads the bytes of `sample` (sample.size bytes) into `out`.
-  Result ReadSample(const SampleEntry& sample, std::span<std::uint8_t> out) const;
+  // Reads the bytes of `sample` (sample.size bytes) into `out`, through
+  // `through`'s window when one is given.
+  Result ReadSample(const SampleEntry& sample, std::span<std::uint8_t> out,
+                    ReadAhead* through = nullptr) const;
   // With `through`, the bytes come through the caller's read-ahead window,
   // so neighbouring samples read one after another share a system call.
   Result ReadSample(const SampleEntry& sample, std::vector<std::uint8_t>& out, ReadAhead* through = nullptr) const;

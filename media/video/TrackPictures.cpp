@@ -100,6 +100,9 @@ struct TrackPictures::State {
   std::uint32_t forwardSteps = 0;
 
   std::atomic<std::uint64_t> packetsFed{0};
+  // Only the one decoding (caller or worker, never both) reads samples.
+  media::ReadAhead readAhead;
+  std::atomic<std::uint64_t> fileReads{0};
   std::uint64_t seeks = 0;
   std::uint64_t decodersOpened = 0;
   std::uint64_t decoderSwitches = 0;
@@ -129,7 +132,13 @@ Result TrackPictures::State::ReadInto(const SampleEntry& entry, VideoDecoder& de
   if (const Result readable = media.SampleReadable(entry); readable != media::err::kNone) return readable;
   std::uint8_t* buffer = decoder.NewPacket(entry.size);
   if (buffer == nullptr) return media::err::kMemFull;
-  return media.ReadSample(entry, std::span<std::uint8_t>(buffer, entry.size));
+  // Through the window: the frames between sync samples are often a few
+  // kilobytes each and stored back to back, so a walk makes one read a
+  // window rather than one a frame. Larger frames go straight to the file.
+  const std::uint64_t before = readAhead.FileReads();
+  const Result read = media.ReadSample(entry, std::span<std::uint8_t>(buffer, entry.size), &readAhead);
+  fileReads.fetch_add(readAhead.FileReads() - before, std::memory_order_relaxed);
+  return read;
 }
 
 void TrackPictures::State::Step(DecodeStep& step) {
@@ -320,6 +329,7 @@ DecodeCounters TrackPictures::Counters() const {
   const State& s = *state_;
   DecodeCounters counters;
   counters.packetsFed = s.packetsFed.load(std::memory_order_relaxed);
+  counters.fileReads = s.fileReads.load(std::memory_order_relaxed);
   counters.seeks = s.seeks;
   counters.decodersOpened = s.decodersOpened;
   counters.decoderSwitches = s.decoderSwitches;

@@ -33,6 +33,7 @@ using Picture = std::shared_ptr<const AVFrame>;
 // and benchmarks of the access pattern.
 struct DecodeCounters {
   std::uint64_t packetsFed = 0;      // samples handed to a decoder
+  std::uint64_t fileReads = 0;       // reads of the file those samples took
   std::uint64_t seeks = 0;           // restarts at a sync sample
   std::uint64_t decodersOpened = 0;  // one per sample description used, plus reopenings
   // Moves to another description's decoder at the first sample of its run.

@@ -67,6 +67,35 @@ TEST(AccessPatternTest, WalkFeedsEachPacketOnceAndJumpBackSeeksOnce) {
   EXPECT_EQ(counters.decodersOpened, 1u);
 }
 
+// Small frames stored back to back come through one read a window; jumps
+// back and ahead decode exactly what the walk did; frames larger than
+// the window (DV's 120,000 bytes) are each one read of their own.
+TEST(AccessPatternTest, NeighbouringSamplesShareReadsAndJumpsStillDecodeTheSame) {
+  const OpenedMovie opened = OpenVideo(OpenGop());
+  ASSERT_NE(opened.video, nullptr);
+  const media::SampleTable& table = opened.video->media.samples;
+  auto pictures = Open(*opened.video, PictureOptions{.decodeAhead = false});
+  std::vector<std::string> walked(table.SampleCount() + 1);
+  for (std::uint32_t n : DisplayOrder(*opened.video)) {
+    Picture picture;
+    ASSERT_EQ(pictures->PictureAt(table.DisplayTimeOf(n), picture), media::err::kNone);
+    walked[n] = PictureMd5(*picture);
+  }
+  auto counters = pictures->Counters();
+  ASSERT_EQ(counters.packetsFed, table.SampleCount());
+  EXPECT_GE(counters.fileReads, 1u);
+  EXPECT_LE(counters.fileReads * 4, counters.packetsFed) << "reads: " << counters.fileReads;
+
+  for (std::uint32_t n : {1u, 2u, 45u, 3u}) EXPECT_EQ(HashOf(*pictures, n), walked[n]) << "sample " << n;
+
+  const OpenedMovie dv = OpenVideo(audiotest::Fixture("dv_ntsc.mov"));
+  ASSERT_NE(dv.video, nullptr);
+  auto dvPictures = Open(*dv.video, PictureOptions{.decodeAhead = false});
+  const std::uint32_t frames = std::min<std::uint32_t>(dv.video->media.samples.SampleCount(), 5);
+  for (std::uint32_t n = 1; n <= frames; ++n) HashOf(*dvPictures, n);
+  EXPECT_EQ(dvPictures->Counters().fileReads, dvPictures->Counters().packetsFed);
+}
+
 TEST(AccessPatternTest, JumpAheadGoesOnWithinReachAndRestartsBeyondIt) {
   const OpenedMovie opened = OpenVideo(OpenGop());
   ASSERT_NE(opened.video, nullptr);
