@@ -75,6 +75,18 @@ void FillStatus(const BY_HANDLE_FILE_INFORMATION& info, DWORD type, struct reelw
   out->st_nlink = info.nNumberOfLinks;
 }
 
+// A positioned transfer: the offset travels in the OVERLAPPED record, and
+// one call moves at most 1 GiB (a DWORD count), the caller looping for more
+// as it does over a short POSIX read or write.
+OVERLAPPED OverlappedAt(std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return at;
+}
+
+DWORD ChunkOf(std::size_t size) { return size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size); }
+
 }  // namespace
 
 int reelwick_open(const wchar_t* path, int flags, int mode) {
@@ -173,10 +185,8 @@ long long reelwick_pread(int fd, void* buffer, std::size_t size, std::int64_t of
     errno = EBADF;
     return -1;
   }
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  OVERLAPPED at = OverlappedAt(offset);
+  const DWORD chunk = ChunkOf(size);
   DWORD got = 0;
   if (!ReadFile(handle, buffer, chunk, &got, &at)) {
     const DWORD error = GetLastError();
@@ -198,10 +208,8 @@ long long reelwick_pwrite(int fd, const void* buffer, std::size_t size, std::int
     errno = EBADF;
     return -1;
   }
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  OVERLAPPED at = OverlappedAt(offset);
+  const DWORD chunk = ChunkOf(size);
   DWORD put = 0;
   if (!WriteFile(handle, buffer, chunk, &put, &at)) return SetErrnoFromWin32(GetLastError());
   return put;
