@@ -24,6 +24,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from framemd5 import peer_packet_hashes  # noqa: E402  (found through the path above)
+
 TOOL = os.environ["REELWICK_TOOL"]
 PSNR = os.environ["REELWICK_FRAME_PSNR"]
 FIXTURES = os.environ["REELWICK_FIXTURES"]
@@ -136,13 +139,6 @@ def hashes(lines):
         parts = [p.strip() for p in line.split(",")]
         out.append((int(parts[1]), int(parts[4]), parts[5]))
     return out
-
-
-def peer_packet_hashes(path):
-    run = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", path, "-map", "0:v:0",
-                          "-c", "copy", "-f", "framemd5", "-"], capture_output=True, text=True, check=True)
-    return [(int(line.split(",")[4]), line.split(",")[5].strip())
-            for line in run.stdout.splitlines() if not line.startswith("#")]
 
 
 def colour_of(stream, extensions):
