@@ -40,6 +40,9 @@ inline std::int64_t ReadHeaderDuration(ByteReader& r, std::uint8_t version) {
   return version == 1 ? static_cast<std::int64_t>(r.U64() & 0x7FFFFFFFFFFFFFFFull) : r.U32();
 }
 
+// Whether a time or duration fits the 32-bit fields of version 0.
+inline bool Fits32(std::int64_t value) { return value >= 0 && value <= 0xFFFFFFFFll; }
+
 // The same fields written into any builder with U32 and U64: version 1
 // when `wide`, whose times and duration are 64 bits.
 template <typename Builder>

@@ -10,6 +10,7 @@
 #include "media/movie/ByteReader.h"
 #include "media/movie/EditListBox.h"
 #include "media/movie/HeaderBoxes.h"
+#include "media/movie/SampleTableBoxes.h"
 
 namespace media {
 
@@ -410,122 +411,47 @@ class TrackReader {
     BoxIterator children(stbl.payload, stbl.offset + stbl.headerSize);
     Box box;
     while (children.Next(box)) {
-      ByteReader r(box.payload);
+      Result result = err::kNone;
       switch (box.type) {
         case FourCC("stsd"): {
-          r.Skip(4);
-          std::uint32_t count = r.U32();
-          if (!r.Ok() || count > r.Remaining() / 16) return err::kInvalidSampleDescription;
-          for (std::uint32_t i = 0; i < count; ++i) {
-            if (r.Remaining() < 16) return err::kInvalidSampleDescription;
-            std::size_t at = r.Position();
-            std::uint32_t size = r.U32();
-            if (size < 16 || size - 4 > r.Remaining()) return err::kInvalidSampleDescription;
-            r.Seek(at);
-            auto bytes = r.Bytes(size);
-            media.descriptions.emplace_back(bytes.begin(), bytes.end());
-          }
+          std::vector<std::vector<std::uint8_t>> descriptions;
+          result = ReadSampleDescriptionBox(box.payload, descriptions);
+          for (auto& description : descriptions) media.descriptions.push_back(std::move(description));
           haveDescriptions = true;
           break;
         }
-        case FourCC("stts"): {
-          r.Skip(4);
-          std::uint32_t count = r.U32();
-          if (!r.Ok() || count > r.Remaining() / 8) return err::kInvalidSampleTable;
-          tables.times.resize(count);
-          for (auto& run : tables.times) {
-            run.count = r.U32();
-            run.duration = r.U32();
-            // A negative duration (some writers' way of fixing a timeline) reads as none.
-            if (run.duration > 0x7FFFFFFFu) run.duration = 0;
-          }
+        case FourCC("stts"):
+          result = ReadTimeToSampleBox(box.payload, tables.times);
           haveTimes = true;
           break;
-        }
-        case FourCC("ctts"): {
-          r.Skip(4);
-          std::uint32_t count = r.U32();
-          if (!r.Ok() || count > r.Remaining() / 8) return err::kInvalidSampleTable;
-          tables.displayOffsets.resize(count);
-          for (auto& run : tables.displayOffsets) {
-            run.count = r.U32();
-            run.offset = r.S32();
-          }
+        case FourCC("ctts"):
+          result = ReadDisplayOffsetBox(box.payload, tables.displayOffsets);
           break;
-        }
-        case FourCC("stss"): {
-          r.Skip(4);
-          std::uint32_t count = r.U32();
-          if (!r.Ok() || count > r.Remaining() / 4) return err::kInvalidSampleTable;
+        case FourCC("stss"):
+          result = ReadSyncSampleBox(box.payload, tables.syncSamples);
           tables.hasSyncTable = true;
-          tables.syncSamples.resize(count);
-          for (auto& number : tables.syncSamples) number = r.U32();
           break;
-        }
-        case FourCC("stsc"): {
-          r.Skip(4);
-          std::uint32_t count = r.U32();
-          if (!r.Ok() || count > r.Remaining() / 12) return err::kInvalidSampleTable;
-          tables.chunks.resize(count);
-          for (auto& run : tables.chunks) {
-            run.firstChunk = r.U32();
-            run.samplesPerChunk = r.U32();
-            run.descriptionIndex = r.U32();
-          }
+        case FourCC("stsc"):
+          result = ReadSampleToChunkBox(box.payload, tables.chunks);
           haveChunks = true;
           break;
-        }
-        case FourCC("stsz"): {
-          r.Skip(4);
-          tables.constantSize = r.U32();
-          tables.sampleCount = r.U32();
-          if (!r.Ok()) return err::kInvalidSampleTable;
-          if (tables.constantSize == 0) {
-            if (tables.sampleCount > r.Remaining() / 4) return err::kInvalidSampleTable;
-            tables.sizes.resize(tables.sampleCount);
-            for (auto& size : tables.sizes) size = r.U32();
-          }
+        case FourCC("stsz"):
+          result = ReadSampleSizeBox(box.payload, tables);
           haveSizes = true;
           break;
-        }
-        case FourCC("stz2"): {
-          r.Skip(7);
-          std::uint8_t fieldSize = r.U8();
-          tables.sampleCount = r.U32();
-          if (!r.Ok() || (fieldSize != 4 && fieldSize != 8 && fieldSize != 16)) return err::kInvalidSampleTable;
-          std::uint64_t bytes = (std::uint64_t{tables.sampleCount} * fieldSize + 7) / 8;
-          if (bytes > r.Remaining()) return err::kInvalidSampleTable;
-          tables.constantSize = 0;
-          tables.sizes.resize(tables.sampleCount);
-          // 4-bit sizes come two to a byte, the first in the high half.
-          const std::span<const std::uint8_t> fields = r.Bytes(static_cast<std::size_t>(bytes));
-          for (std::uint32_t i = 0; i < tables.sampleCount; ++i) {
-            if (fieldSize == 16) {
-              tables.sizes[i] = GetU16(fields.data() + 2 * std::size_t{i});
-            } else if (fieldSize == 8) {
-              tables.sizes[i] = fields[i];
-            } else {
-              const std::uint8_t pair = fields[i / 2];
-              tables.sizes[i] = (i % 2 == 0) ? (pair >> 4) : (pair & 0x0F);
-            }
-          }
+        case FourCC("stz2"):
+          result = ReadCompactSampleSizeBox(box.payload, tables);
           haveSizes = true;
           break;
-        }
         case FourCC("stco"):
-        case FourCC("co64"): {
-          bool wide = box.type == FourCC("co64");
-          r.Skip(4);
-          std::uint32_t count = r.U32();
-          if (!r.Ok() || count > r.Remaining() / (wide ? 8 : 4)) return err::kInvalidSampleTable;
-          tables.chunkOffsets.resize(count);
-          for (auto& offset : tables.chunkOffsets) offset = wide ? r.U64() : r.U32();
+        case FourCC("co64"):
+          result = ReadChunkOffsetBox(box.payload, box.type == FourCC("co64"), tables.chunkOffsets);
           haveOffsets = true;
           break;
-        }
         default:
           break;
       }
+      if (result != err::kNone) return result;
     }
     if (children.Error() != err::kNone) return children.Error();
     if (!haveDescriptions) return err::kInvalidSampleDescription;

@@ -6,6 +6,7 @@
 
 #include "media/movie/EditListBox.h"
 #include "media/movie/HeaderBoxes.h"
+#include "media/movie/SampleTableBoxes.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/TableExtraction.h"
 
@@ -14,8 +15,6 @@ namespace media {
 namespace {
 
 constexpr std::uint32_t kQuickTimeBrand = FourCC("qt  ");
-
-bool Fits32(std::int64_t value) { return value >= 0 && value <= 0xFFFFFFFFll; }
 
 void WriteMatrix(BoxBuilder& b, const Matrix& matrix) {
   for (const auto& row : matrix.m) {
@@ -337,70 +336,13 @@ class MovieBoxBuilder {
   void WriteSampleTable(const std::vector<std::vector<std::uint8_t>>& descriptions, const SampleTable::Tables& t,
                         const std::vector<SourceBoxes::Raw>* extras) {
     std::size_t stbl = b_.Open(FourCC("stbl"));
-    std::size_t stsd = b_.OpenFull(FourCC("stsd"), 0, 0);
-    b_.U32(static_cast<std::uint32_t>(descriptions.size()));
-    for (const auto& description : descriptions) b_.Bytes(description);
-    b_.Close(stsd);
-
-    std::size_t stts = b_.OpenFull(FourCC("stts"), 0, 0);
-    b_.U32(static_cast<std::uint32_t>(t.times.size()));
-    for (const auto& run : t.times) {
-      b_.U32(run.count);
-      b_.U32(run.duration);
-    }
-    b_.Close(stts);
-
-    if (!t.displayOffsets.empty()) {
-      bool negative = std::any_of(t.displayOffsets.begin(), t.displayOffsets.end(),
-                                  [](const auto& run) { return run.offset < 0; });
-      std::size_t ctts = b_.OpenFull(FourCC("ctts"), negative ? 1 : 0, 0);
-      b_.U32(static_cast<std::uint32_t>(t.displayOffsets.size()));
-      for (const auto& run : t.displayOffsets) {
-        b_.U32(run.count);
-        b_.U32(static_cast<std::uint32_t>(run.offset));
-      }
-      b_.Close(ctts);
-    }
-
-    if (t.hasSyncTable) {
-      std::size_t stss = b_.OpenFull(FourCC("stss"), 0, 0);
-      b_.U32(static_cast<std::uint32_t>(t.syncSamples.size()));
-      for (std::uint32_t number : t.syncSamples) b_.U32(number);
-      b_.Close(stss);
-    }
-
-    std::size_t stsc = b_.OpenFull(FourCC("stsc"), 0, 0);
-    b_.U32(static_cast<std::uint32_t>(t.chunks.size()));
-    for (const auto& run : t.chunks) {
-      b_.U32(run.firstChunk);
-      b_.U32(run.samplesPerChunk);
-      b_.U32(run.descriptionIndex);
-    }
-    b_.Close(stsc);
-
-    std::size_t stsz = b_.OpenFull(FourCC("stsz"), 0, 0);
-    if (t.constantSize != 0) {
-      b_.U32(t.constantSize);
-      b_.U32(t.sampleCount);
-    } else {
-      b_.U32(0);
-      b_.U32(static_cast<std::uint32_t>(t.sizes.size()));
-      for (std::uint32_t size : t.sizes) b_.U32(size);
-    }
-    b_.Close(stsz);
-
-    bool wide = wide_ || std::any_of(t.chunkOffsets.begin(), t.chunkOffsets.end(),
-                                     [](std::uint64_t offset) { return offset > 0xFFFFFFFFull; });
-    std::size_t stco = b_.OpenFull(wide ? FourCC("co64") : FourCC("stco"), 0, 0);
-    b_.U32(static_cast<std::uint32_t>(t.chunkOffsets.size()));
-    for (std::uint64_t offset : t.chunkOffsets) {
-      if (wide) {
-        b_.U64(offset);
-      } else {
-        b_.U32(static_cast<std::uint32_t>(offset));
-      }
-    }
-    b_.Close(stco);
+    WriteSampleDescriptionBox(b_, descriptions);
+    WriteTimeToSampleBox(b_, t.times);
+    if (!t.displayOffsets.empty()) WriteDisplayOffsetBox(b_, t.displayOffsets);
+    if (t.hasSyncTable) WriteSyncSampleBox(b_, t.syncSamples);
+    WriteSampleToChunkBox(b_, t.chunks);
+    WriteSampleSizeBox(b_, t);
+    WriteChunkOffsetBox(b_, t.chunkOffsets, wide_);
     if (extras) Put(*extras);
     b_.Close(stbl);
   }
