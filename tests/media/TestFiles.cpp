@@ -6,6 +6,9 @@
 #include <iterator>
 #include <memory>
 
+#include "media/movie/SampleTableBoxes.h"
+#include "media/write/BoxBuilder.h"
+
 namespace media::test {
 
 std::string FixturePath(const std::string& name) { return std::string(REELWICK_FIXTURES) + "/" + name; }
@@ -59,22 +62,9 @@ std::vector<std::uint8_t> Box(const char* type, const std::vector<std::uint8_t>&
 }
 
 std::vector<std::uint8_t> CompactSizesBox(const std::vector<std::uint32_t>& sizes, std::uint8_t fieldSize) {
-  // Version and flags, 24 reserved bits, the field size, the count, then
-  // the sizes packed in fields of that many bits (4-bit ones two to a
-  // byte, the first in the high half).
-  std::vector<std::uint8_t> payload = Cat({U32(0), U32(fieldSize), U32(static_cast<std::uint32_t>(sizes.size()))});
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    if (fieldSize == 16) {
-      payload = Cat({payload, U16(static_cast<std::uint16_t>(sizes[i]))});
-    } else if (fieldSize == 8) {
-      payload.push_back(static_cast<std::uint8_t>(sizes[i]));
-    } else if (i % 2 == 0) {
-      payload.push_back(static_cast<std::uint8_t>(sizes[i] << 4));
-    } else {
-      payload.back() |= static_cast<std::uint8_t>(sizes[i] & 0x0F);
-    }
-  }
-  return Box("stz2", payload);
+  BoxBuilder b;
+  if (WriteCompactSampleSizeBox(b, sizes, fieldSize) != err::kNone) return {};
+  return std::move(b.Data());
 }
 
 std::vector<std::uint8_t> ReplaceBox(const std::vector<std::uint8_t>& file, const std::vector<std::uint32_t>& path,
@@ -163,39 +153,38 @@ std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffs
                    ? Box("alis", U32(1))
                    : Box("url ", Cat({U32(0), Text(spec.dataReferenceUrl.c_str()), std::vector<std::uint8_t>{0}}));
   auto dref = Box("dinf", Box("dref", Cat({U32(0), U32(1), entry})));
-  auto stsd = Box("stsd", Cat({U32(0), U32(1), ImageDescription()}));
-  auto stts = Box("stts", Cat({U32(0), U32(1), U32(frames), U32(spec.frameDuration)}));
-  std::vector<std::uint8_t> stss;
-  if (!spec.syncSamples.empty()) {
-    std::vector<std::uint8_t> entries = U32(static_cast<std::uint32_t>(spec.syncSamples.size()));
-    for (auto n : spec.syncSamples) entries = Cat({entries, U32(n)});
-    stss = Box("stss", Cat({U32(0), entries}));
-  }
-  std::vector<std::uint8_t> ctts;
-  if (!spec.displayOffsets.empty()) {
-    std::vector<std::uint8_t> entries = U32(static_cast<std::uint32_t>(spec.displayOffsets.size()));
-    for (auto offset : spec.displayOffsets) entries = Cat({entries, U32(1), U32(static_cast<std::uint32_t>(offset))});
-    ctts = Box("ctts", Cat({U32(0), entries}));
-  }
-  auto stsc = Box("stsc", Cat({U32(0), U32(1), U32(1), U32(1), U32(1)}));
-  std::vector<std::uint8_t> stsz;
-  if (spec.compactSizes) {
-    stsz = CompactSizesBox(sizes, spec.compactFieldSize);
-  } else if (!spec.frameSizes.empty()) {
-    std::vector<std::uint8_t> sizeTable = Cat({U32(0), U32(0), U32(frames)});
-    for (std::uint32_t size : sizes) sizeTable = Cat({sizeTable, U32(size)});
-    stsz = Box("stsz", sizeTable);
+  // The tables through the engine's own box writers: the files are
+  // checked against ffprobe, which pins those layouts too.
+  SampleTable::Tables tables;
+  tables.times = {{frames, spec.frameDuration}};
+  tables.hasSyncTable = !spec.syncSamples.empty();
+  tables.syncSamples = spec.syncSamples;
+  for (auto offset : spec.displayOffsets) tables.displayOffsets.push_back({1, offset});
+  tables.chunks = {{1, 1, 1}};
+  tables.sampleCount = frames;
+  if (spec.frameSizes.empty()) {
+    tables.constantSize = spec.frameSize;
   } else {
-    stsz = Box("stsz", Cat({U32(0), U32(spec.frameSize), U32(frames)}));
+    tables.sizes = sizes;
   }
-  std::vector<std::uint8_t> offsets = Cat({U32(0), U32(frames)});
   std::uint64_t offset = dataOffset;
   for (std::uint32_t i = 0; i < frames; ++i) {
-    offsets = Cat({offsets, spec.largeOffsets ? U64(offset) : U32(static_cast<std::uint32_t>(offset))});
+    tables.chunkOffsets.push_back(offset);
     offset += sizes[i];
   }
-  auto stco = Box(spec.largeOffsets ? "co64" : "stco", offsets);
-  auto stbl = Box("stbl", Cat({stsd, stts, ctts, stss, stsc, stsz, stco}));
+  BoxBuilder b;
+  WriteSampleDescriptionBox(b, {ImageDescription()});
+  WriteTimeToSampleBox(b, tables.times);
+  if (!tables.displayOffsets.empty()) WriteDisplayOffsetBox(b, tables.displayOffsets);
+  if (tables.hasSyncTable) WriteSyncSampleBox(b, tables.syncSamples);
+  WriteSampleToChunkBox(b, tables.chunks);
+  if (spec.compactSizes) {
+    b.Bytes(CompactSizesBox(sizes, spec.compactFieldSize));
+  } else {
+    WriteSampleSizeBox(b, tables);
+  }
+  WriteChunkOffsetBox(b, tables.chunkOffsets, spec.largeOffsets);
+  auto stbl = Box("stbl", b.Data());
   auto minf = Box("minf", Cat({Box("vmhd", Cat({U32(1), Zeros(8)})), dref, stbl}));
   auto mdia = Box("mdia", Cat({mdhd, hdlr, minf}));
   auto trak = Box("trak", Cat({tkhd, edts, mdia}));
