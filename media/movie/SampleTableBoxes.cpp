@@ -14,6 +14,18 @@ bool ReadEntryCount(ByteReader& r, std::size_t entrySize, std::uint32_t& count) 
   return r.Ok() && count <= r.Remaining() / entrySize;
 }
 
+// A table of fixed-size entries after the count, each read by `readEntry`.
+template <typename Entry, typename ReadEntry>
+Result ReadTable(std::span<const std::uint8_t> payload, std::size_t entrySize, std::vector<Entry>& entries,
+                 ReadEntry readEntry) {
+  ByteReader r(payload);
+  std::uint32_t count = 0;
+  if (!ReadEntryCount(r, entrySize, count)) return err::kInvalidSampleTable;
+  entries.resize(count);
+  for (auto& entry : entries) readEntry(r, entry);
+  return err::kNone;
+}
+
 }  // namespace
 
 Result ReadSampleDescriptionBox(std::span<const std::uint8_t> payload,
@@ -36,50 +48,30 @@ Result ReadSampleDescriptionBox(std::span<const std::uint8_t> payload,
 }
 
 Result ReadTimeToSampleBox(std::span<const std::uint8_t> payload, std::vector<SampleTable::TimeRun>& runs) {
-  ByteReader r(payload);
-  std::uint32_t count = 0;
-  if (!ReadEntryCount(r, kTimeRunSize, count)) return err::kInvalidSampleTable;
-  runs.resize(count);
-  for (auto& run : runs) {
+  return ReadTable(payload, kTimeRunSize, runs, [](ByteReader& r, SampleTable::TimeRun& run) {
     run.count = r.U32();
     run.duration = r.U32();
     if (run.duration > kLongestRunDuration) run.duration = 0;
-  }
-  return err::kNone;
+  });
 }
 
 Result ReadDisplayOffsetBox(std::span<const std::uint8_t> payload, std::vector<SampleTable::OffsetRun>& runs) {
-  ByteReader r(payload);
-  std::uint32_t count = 0;
-  if (!ReadEntryCount(r, kOffsetRunSize, count)) return err::kInvalidSampleTable;
-  runs.resize(count);
-  for (auto& run : runs) {
+  return ReadTable(payload, kOffsetRunSize, runs, [](ByteReader& r, SampleTable::OffsetRun& run) {
     run.count = r.U32();
     run.offset = r.S32();
-  }
-  return err::kNone;
+  });
 }
 
 Result ReadSyncSampleBox(std::span<const std::uint8_t> payload, std::vector<std::uint32_t>& numbers) {
-  ByteReader r(payload);
-  std::uint32_t count = 0;
-  if (!ReadEntryCount(r, kSyncEntrySize, count)) return err::kInvalidSampleTable;
-  numbers.resize(count);
-  for (auto& number : numbers) number = r.U32();
-  return err::kNone;
+  return ReadTable(payload, kSyncEntrySize, numbers, [](ByteReader& r, std::uint32_t& number) { number = r.U32(); });
 }
 
 Result ReadSampleToChunkBox(std::span<const std::uint8_t> payload, std::vector<SampleTable::ChunkRun>& runs) {
-  ByteReader r(payload);
-  std::uint32_t count = 0;
-  if (!ReadEntryCount(r, kChunkRunSize, count)) return err::kInvalidSampleTable;
-  runs.resize(count);
-  for (auto& run : runs) {
+  return ReadTable(payload, kChunkRunSize, runs, [](ByteReader& r, SampleTable::ChunkRun& run) {
     run.firstChunk = r.U32();
     run.samplesPerChunk = r.U32();
     run.descriptionIndex = r.U32();
-  }
-  return err::kNone;
+  });
 }
 
 Result ReadSampleSizeBox(std::span<const std::uint8_t> payload, SampleTable::Tables& tables) {
@@ -128,14 +120,8 @@ Result ReadCompactSampleSizeBox(std::span<const std::uint8_t> payload, SampleTab
 }
 
 Result ReadChunkOffsetBox(std::span<const std::uint8_t> payload, bool longForm, std::vector<std::uint64_t>& offsets) {
-  ByteReader r(payload);
-  std::uint32_t count = 0;
-  if (!ReadEntryCount(r, longForm ? kLongChunkOffsetSize : kShortChunkOffsetSize, count)) {
-    return err::kInvalidSampleTable;
-  }
-  offsets.resize(count);
-  for (auto& offset : offsets) offset = longForm ? r.U64() : r.U32();
-  return err::kNone;
+  return ReadTable(payload, longForm ? kLongChunkOffsetSize : kShortChunkOffsetSize, offsets,
+                   [longForm](ByteReader& r, std::uint64_t& offset) { offset = longForm ? r.U64() : r.U32(); });
 }
 
 }  // namespace media
