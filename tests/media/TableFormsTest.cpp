@@ -111,6 +111,51 @@ TEST(TableForms, FourBitCompactSizesReadLikeTheirCommonForms) {
   for (const auto& form : forms) ExpectPacketsAsFfprobeReadsThem(form);
 }
 
+// Display offsets in either version of their table: the display time of
+// every sample equals ffprobe's packet time. Offsets below zero
+// are written in the signed version, and a frame shown before the one
+// decoded ahead of it shows whether they were read as signed.
+TEST(TableForms, DisplayOffsetsReadAsFfprobeReadsThem) {
+  const struct {
+    const char* name;
+    std::vector<std::int32_t> offsets;
+  } cases[] = {
+      {"unsigned", {1, 3, 0, 0, 1}},    // shown at 1, 4, 2, 3, 5
+      {"signed", {0, 2, -1, -1, 0}},    // shown at 0, 3, 1, 2, 4
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MovieSpec spec;
+    spec.frames = static_cast<std::uint32_t>(c.offsets.size());
+    spec.displayOffsets = c.offsets;
+    const std::string path = WriteScratch(std::string("forms-offsets-") + c.name + ".mov", MakeMovie(spec));
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(OpenMovie(path, 0, movie), err::kNone);
+    const SampleTable& samples = movie->IndTrack(1)->media.samples;
+    ASSERT_EQ(samples.SampleCount(), c.offsets.size());
+    std::istringstream lines(RunCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=pts,dts -of csv=p=0 '" + path + "'"));
+    std::string line;
+    std::uint32_t number = 0;
+    std::int64_t firstShift = 0;
+    while (std::getline(lines, line)) {
+      const auto comma = line.find(',');
+      if (comma == std::string::npos) continue;
+      ++number;
+      ASSERT_LE(number, samples.SampleCount());
+      EXPECT_EQ(samples.DisplayTimeOf(number), std::stoll(line.substr(0, comma))) << number;
+      // ffmpeg decodes the whole track earlier by the most negative
+      // offset, so that no frame is shown before it is decoded: a shift
+      // the same for every sample.
+      const std::int64_t shift = samples.DecodeTimeOf(number) - std::stoll(line.substr(comma + 1));
+      if (number == 1) firstShift = shift;
+      EXPECT_EQ(shift, firstShift) << number;
+    }
+    EXPECT_EQ(firstShift, -std::min<std::int64_t>(0, *std::min_element(c.offsets.begin(), c.offsets.end())));
+    EXPECT_EQ(number, samples.SampleCount());
+  }
+}
+
 std::vector<Packet> FfprobeSoundPackets(const std::string& path) {
   std::istringstream lines(RunCommand("ffprobe -v error -select_streams a:0 -show_entries packet=pos,size -of csv=p=0 '" +
                                       path + "'"));
