@@ -20,7 +20,7 @@ namespace media {
 // a count the payload cannot hold (err::kInvalidSampleTable, or
 // err::kInvalidSampleDescription for 'stsd') and ignores bytes after the
 // last entry. Every write puts a whole box into any builder with OpenFull,
-// Close, U8, U16, U32 and U64.
+// Close, U8, U16, U32, U64 and (for the descriptions) Bytes.
 
 // Bytes of one entry of each table.
 constexpr std::size_t kTimeRunSize = 4 + 4;         // 'stts': count, duration
