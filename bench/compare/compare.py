@@ -42,8 +42,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import movies  # noqa: E402
 
 
-def measure(command, env, stdout=subprocess.DEVNULL):
-    """Wall time in seconds and peak resident memory in MB of one run."""
+def measure(command, env, stdout=subprocess.DEVNULL, settle=False):
+    """Wall time in seconds and peak resident memory in MB of one run.
+
+    settle: write every dirty page of the machine to disk first, untimed.
+    A command that flushes its output (ours does, before the file takes its
+    name) would otherwise pay for the journal commit and the disk writes
+    that the command before it left behind unflushed."""
+    if settle:
+        os.sync()
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=stdout, stderr=subprocess.DEVNULL, env=env)
     _, status, usage = os.wait4(process.pid, 0)
@@ -54,13 +61,13 @@ def measure(command, env, stdout=subprocess.DEVNULL):
     return elapsed, usage.ru_maxrss / 1024.0
 
 
-def alternate(runs, env, *commands):
+def alternate(runs, env, *commands, settle=False):
     """Medians of time and of peak memory of each command, run in turn."""
     times = [[] for _ in commands]
     peaks = [[] for _ in commands]
     for _ in range(runs):
         for i, command in enumerate(commands):
-            t, m = measure(command, env)
+            t, m = measure(command, env, settle=settle)
             times[i].append(t)
             peaks[i].append(m)
     return [(statistics.median(t), statistics.median(m)) for t, m in zip(times, peaks)]
@@ -173,7 +180,7 @@ def audio_cases(tool, folder, env, runs, table):
         ffmpeg(*args, path)
         ours, peer = alternate(runs, env, [tool, "audio", path, "-o", os.path.join(folder, "out.wav")],
                                ["ffmpeg", "-v", "error", "-y", "-i", path, "-vn", "-f", "f32le",
-                                os.path.join(folder, "out.f32")])
+                                os.path.join(folder, "out.f32")], settle=True)
         table.add(f"audio {label}: vs ffmpeg -f f32le (time and memory)", ours, peer, runs, 1.0, "memory")
 
 

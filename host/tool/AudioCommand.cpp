@@ -8,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/tool/ToolSupport.h"
 #include "media/movie/FileFailure.h"
+#include "platform/tessel/FlushBehind.h"
 #include "platform/tessel/TemporaryFile.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/Records.h"
@@ -81,7 +83,11 @@ std::vector<std::uint8_t> WavHeader(std::uint32_t channels, std::uint32_t rate, 
 // temporary file), discarded unless finished.
 class WavFile {
  public:
-  Tessel::FileError Create(const std::string& path) { return file_.Create(path, 0666); }
+  Tessel::FileError Create(const std::string& path) {
+    const Tessel::FileError created = file_.Create(path, 0666);
+    if (created == Tessel::FileError::kNone) flusher_ = std::make_unique<Tessel::FlushBehind>(file_.File(), kStretch);
+    return created;
+  }
   Tessel::FileError Write(const void* bytes, std::size_t count) {
     const auto* at = static_cast<const std::uint8_t*>(bytes);
     while (count > 0) {
@@ -90,16 +96,26 @@ class WavFile {
       if (put <= 0) return Tessel::FileErrorFromSystem(put < 0 ? errno : ENOSPC);
       at += put;
       count -= static_cast<std::size_t>(put);
+      written_ += static_cast<std::uint64_t>(put);
     }
+    flusher_->Written(written_);
     return Tessel::FileError::kNone;
   }
   Tessel::FileError Finish() {
+    // Most of the file is on disk already; the last flush covers the rest
+    // and the file's own record, and nothing takes the name before it.
+    if (const Tessel::FileError behind = flusher_->Stop(); behind != Tessel::FileError::kNone) return behind;
     if (::fsync(file_.File()) != 0) return Tessel::FileErrorFromSystem(errno);
     return file_.Commit();
   }
 
  private:
+  // Flushed a stretch at a time while the sound is decoded.
+  static constexpr std::uint64_t kStretch = 8u << 20;
   Tessel::TemporaryFile file_;
+  // Declared after the file, so it ends first, while the file is open.
+  std::unique_ptr<Tessel::FlushBehind> flusher_;
+  std::uint64_t written_ = 0;
 };
 
 bool ParseCount(const std::string& text, std::int64_t& out) {

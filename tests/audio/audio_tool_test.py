@@ -112,6 +112,24 @@ class AudioCommand(unittest.TestCase):
             self.assertLessEqual(worst, tolerance, name)
             self.assertEqual(set(ours[n:]) - {0.0}, set(), name)
 
+    def test_a_long_file_is_whole_while_flushed_behind(self):
+        # About 28 MB of WAV: several stretches go to disk while the sound
+        # is still being written. Written twice over the same name, so the
+        # second replaces a finished file; neither leaves a temporary one.
+        folder = tempfile.mkdtemp(dir=WORK)
+        path = os.path.join(folder, "long.mov")
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                        "sine=frequency=997:sample_rate=48000:duration=75", "-af", "pan=stereo|c0=c0|c1=-0.5*c0",
+                        "-c:a", "pcm_s16le", path], check=True)
+        out = os.path.join(folder, "long.wav")
+        peer = ffmpeg_f32(path)
+        for _ in range(2):
+            result = run("audio", path, "-o", out)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(os.path.getsize(out), 68 + 75 * 48000 * 2 * 4)
+            self.assertEqual(ffmpeg_f32(out), peer)
+            self.assertEqual(sorted(os.listdir(folder)), ["long.mov", "long.wav"])
+
     def test_start_and_frames_pick_a_range(self):
         path = os.path.join(FIXTURES, "pcm_5_1.mov")
         out, _ = self.extract(path, "--start", "1000", "--frames", "5000")
