@@ -26,6 +26,12 @@ Cases:
               sound (goal <= 1.0 in time, and in peak memory)
   frames      rendering H.264 to BGRA against ffmpeg's decode to bgra, and
               pass-through against pread + memcpy (passthrough_bench)
+  random      every frame of an H.264 movie in a shuffled order to BGRA
+              against FFMS2's indexed access to the same frames in the same
+              order (bench/ffms2's ffms2_frames; index time apart, and
+              added in a second row; the frames checked to be the same
+              ones first); skipped, with a line saying so, where
+              ffms2_frames was not built
 
 A missed goal is marked in the table; the script exits 0 either way.
 """
@@ -80,6 +86,7 @@ def ffmpeg(*args):
 class Table:
     def __init__(self):
         self.rows = []
+        self.notes = []  # cases skipped or checks failed, printed under the table
 
     def add(self, case, ours, peer, runs, goal, note=""):
         """ours and peer are (seconds, MB); goal is the highest ratio met."""
@@ -95,6 +102,8 @@ class Table:
         for case, ours, peer, ratio, runs, goal, met in self.rows:
             print(f"{case:58} {ours[0] * 1000:9.1f} {peer[0] * 1000:9.1f} {ratio:6.2f} {ours[1]:8.1f} {peer[1]:8.1f}"
                   f" {runs:4}  <= {goal:.1f} {met}")
+        for note in self.notes:
+            print(note)
 
 
 def describe_cases(tool, folder, env, runs, table, count):
@@ -204,6 +213,59 @@ def frame_cases(tool, folder, env, runs, table):
                           (1.0 / b, 0.0), runs, 1.0 / 0.9)
 
 
+def random_cases(tool, folder, env, runs, table, seed=1):
+    """Every frame of an H.264 movie in one shuffled order, drawn as BGRA:
+    `reelwick frames --order random` against FFMS2's indexed access to the
+    same frames in the same order (bench/ffms2's ffms2_frames, which reports
+    its index time and its access time apart). Ours has no index to build,
+    so its whole run counts; FFMS2's access is its time after indexing (the
+    source opened, BGRA set up, every frame decoded), without its process
+    start-up, and a second row adds its index time."""
+    peer = os.path.join(os.path.dirname(os.path.abspath(tool)), "ffms2_frames")
+    label = "frames: random order, H.264 640x360 (250, GOP 50) to BGRA"
+    if not os.path.exists(peer):
+        table.notes.append(f"skipped: {label} vs FFMS2 (no ffms2_frames beside the tool: libffms2 was not found"
+                           " when it was built; run scripts/install-deps and build again)")
+        return
+    path = os.path.join(folder, "h264-random.mp4")
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-frames:v", "250", "-c:v", "libx264", "-preset",
+           "veryfast", "-pix_fmt", "yuv420p", "-bf", "3", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", path)
+    ours_command = [tool, "frames", path, "--format", "bgra", "--order", "random", "--seed", str(seed)]
+    peer_command = [peer, path, "--seed", str(seed)]
+    # First, untimed: the frames are the same ones. FFMS2 converts with its
+    # own scaler (nearest-neighbour chroma here), so equal bytes are not
+    # expected, but any other frame than the one asked for is far below.
+    check = os.path.join(folder, "random-check.raw")
+    measure([*ours_command, "--raw", check], env)
+    answer = subprocess.run([*peer_command, "--compare", check], capture_output=True, text=True, env=env)
+    os.unlink(check)
+    fields = answer.stdout.split()
+    if answer.returncode != 0 or "min_psnr_db" not in fields:
+        raise RuntimeError(f"ffms2_frames could not check our frames: {answer.stderr.strip()}")
+    psnr = float(fields[fields.index("min_psnr_db") + 1])
+    if psnr < 40.0:
+        table.notes.append(f"FAILED check: {label}: our frames are not FFMS2's (lowest PSNR {psnr:.1f} dB < 40)")
+        return
+    table.notes.append(f"checked: {label}: every frame against FFMS2's of the same number, lowest PSNR {psnr:.1f} dB")
+    ours_runs, access, indexed, peer_peaks = [], [], [], []
+    report = os.path.join(folder, "ffms2.txt")
+    for _ in range(runs):
+        ours_runs.append(measure([*ours_command, "--raw", "/dev/null"], env))
+        with open(report, "w") as out:
+            _, peak = measure(peer_command, env, stdout=out)
+        with open(report) as got:
+            fields = got.read().split()
+        index_s = float(fields[fields.index("index_s") + 1])
+        access_s = float(fields[fields.index("access_s") + 1])
+        access.append(access_s)
+        indexed.append(access_s + index_s)
+        peer_peaks.append(peak)
+    ours = (statistics.median(t for t, _ in ours_runs), statistics.median(m for _, m in ours_runs))
+    peak = statistics.median(peer_peaks)
+    table.add(f"{label}: vs FFMS2 access, index not counted", ours, (statistics.median(access), peak), runs, 1.0)
+    table.add(f"{label}: vs FFMS2 index + access", ours, (statistics.median(indexed), peak), runs, 1.0)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     here = os.path.dirname(os.path.abspath(__file__))
@@ -224,6 +286,7 @@ def main():
         growth_cases(args.tool, folder, env, runs, table)
         audio_cases(args.tool, folder, env, runs, table)
         frame_cases(args.tool, folder, env, runs, table)
+        random_cases(args.tool, folder, env, runs, table)
     table.print()
     return 0
 
