@@ -23,7 +23,8 @@ Cases:
               1.5), and the time per frame past start-up at 1,000,000
               frames against 10,000 (goal <= 1.5)
   audio       `reelwick audio` against `ffmpeg -f f32le` on PCM, AAC and DV
-              sound (goal <= 1.0 in time, and in peak memory)
+              sound (goal <= 1.0 in time, and in peak memory); the
+              machine's dirty pages are written out before each timed run
   frames      rendering H.264 to BGRA against ffmpeg's decode to bgra, and
               pass-through against pread + memcpy (passthrough_bench)
   random      every frame of an H.264 movie in a shuffled order to BGRA
