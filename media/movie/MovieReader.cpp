@@ -8,9 +8,12 @@
 
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/EditListBox.h"
+#include "media/movie/FragmentBoxes.h"
 #include "media/movie/HeaderBoxes.h"
 #include "media/movie/SampleTableBoxes.h"
+#include "media/movie/UserDataBoxes.h"
 
 namespace media {
 
@@ -29,41 +32,23 @@ Matrix ReadMatrix(ByteReader& reader) {
 
 // Samples a movie fragment adds to a track: one run of samples lying back
 // to back from dataOffset.
-struct FragmentSample {
-  std::uint32_t size = 0;
-  std::uint32_t duration = 0;
-  std::uint32_t flags = 0;
-  std::int32_t displayOffset = 0;
-};
 struct FragmentRun {
   std::int64_t decodeTime = -1;  // from the track fragment's 'tfdt', for its first run
   std::uint64_t dataOffset = 0;
   std::uint32_t descriptionIndex = 1;
-  std::vector<FragmentSample> samples;
+  std::vector<TrackRunSample> samples;
 };
 // Track ID -> its runs in file order.
 using FragmentRuns = std::map<std::uint32_t, std::vector<FragmentRun>>;
 
-struct TrackDefaults {
-  std::uint32_t descriptionIndex = 1;
-  std::uint32_t duration = 0;
-  std::uint32_t size = 0;
-  std::uint32_t flags = 0;
-};
-
-constexpr std::uint32_t kSampleIsNonSync = 0x10000;
-
-std::map<std::uint32_t, TrackDefaults> ReadTrackExtends(const Box& mvex) {
-  std::map<std::uint32_t, TrackDefaults> out;
+std::map<std::uint32_t, SampleDefaults> ReadTrackExtends(const Box& mvex) {
+  std::map<std::uint32_t, SampleDefaults> out;
   BoxIterator children(mvex.payload, mvex.offset + mvex.headerSize);
   Box box;
   while (children.Next(box)) {
     if (box.type != FourCC("trex")) continue;
-    ByteReader r(box.payload);
-    r.Skip(4);
-    std::uint32_t id = r.U32();
-    TrackDefaults defaults{r.U32(), r.U32(), r.U32(), r.U32()};
-    if (r.Ok()) out[id] = defaults;
+    TrackExtends extends;
+    if (ReadTrackExtendsBox(box.payload, extends) == err::kNone) out[extends.trackId] = extends.defaults;
   }
   return out;
 }
@@ -71,7 +56,7 @@ std::map<std::uint32_t, TrackDefaults> ReadTrackExtends(const Box& mvex) {
 // Reads one 'moof' (its payload in memory, `moofOffset` its first byte in
 // the file). `budget` bounds the samples all fragments may add, so a run
 // that claims more samples than the file could describe stops the reading.
-Result ReadMovieFragment(const Box& moof, const std::map<std::uint32_t, TrackDefaults>& extends,
+Result ReadMovieFragment(const Box& moof, const std::map<std::uint32_t, SampleDefaults>& extends,
                          std::uint64_t& budget, FragmentRuns& out) {
   BoxIterator trafs(moof.payload, moof.offset + moof.headerSize);
   Box traf;
@@ -80,61 +65,35 @@ Result ReadMovieFragment(const Box& moof, const std::map<std::uint32_t, TrackDef
     if (traf.type != FourCC("traf")) continue;
     Box tfhd;
     if (!FindChild(traf.payload, traf.offset + traf.headerSize, FourCC("tfhd"), tfhd)) return err::kInvalidMovie;
-    ByteReader h(tfhd.payload);
-    std::uint32_t flags = h.U32() & 0xFFFFFF;
-    std::uint32_t id = h.U32();
-    auto found = extends.find(id);
-    TrackDefaults defaults = found == extends.end() ? TrackDefaults{} : found->second;
-    std::uint64_t base = (flags & 0x20000) ? moof.offset : nextData;
-    if (flags & 0x1) base = h.U64();
-    if (flags & 0x2) defaults.descriptionIndex = h.U32();
-    if (flags & 0x8) defaults.duration = h.U32();
-    if (flags & 0x10) defaults.size = h.U32();
-    if (flags & 0x20) defaults.flags = h.U32();
-    if (!h.Ok()) return err::kInvalidMovie;
+    TrackFragmentHeader header;
+    if (Result result = ReadTrackFragmentHeaderBox(tfhd.payload, header); result != err::kNone) return result;
+    auto found = extends.find(header.trackId);
+    const SampleDefaults defaults = header.Over(found == extends.end() ? SampleDefaults{} : found->second);
+    const std::uint64_t base = header.DataBase(moof.offset, nextData);
     std::int64_t decodeTime = -1;
     Box tfdt;
-    if (FindChild(traf.payload, traf.offset + traf.headerSize, FourCC("tfdt"), tfdt)) {
-      ByteReader t(tfdt.payload);
-      std::uint8_t version = t.U8();
-      t.Skip(3);
-      std::uint64_t value = version == 1 ? t.U64() : t.U32();
-      if (t.Ok() && value <= 0x7FFFFFFFFFFFFFFFull) decodeTime = static_cast<std::int64_t>(value);
+    std::uint64_t stated = 0;
+    if (FindChild(traf.payload, traf.offset + traf.headerSize, FourCC("tfdt"), tfdt) &&
+        ReadTrackFragmentDecodeTimeBox(tfdt.payload, stated) == err::kNone && stated <= 0x7FFFFFFFFFFFFFFFull) {
+      decodeTime = static_cast<std::int64_t>(stated);
     }
     std::uint64_t at = base;
     BoxIterator children(traf.payload, traf.offset + traf.headerSize);
-    Box trun;
-    while (children.Next(trun)) {
-      if (trun.type != FourCC("trun")) continue;
-      ByteReader r(trun.payload);
-      std::uint32_t runFlags = r.U32() & 0xFFFFFF;
-      std::uint32_t count = r.U32();
-      if (runFlags & 0x1) at = base + static_cast<std::uint64_t>(static_cast<std::int64_t>(r.S32()));
-      std::uint32_t firstFlags = (runFlags & 0x4) ? r.U32() : 0;
-      std::size_t fieldBytes = 4 * (((runFlags >> 8) & 1) + ((runFlags >> 9) & 1) + ((runFlags >> 10) & 1) +
-                                    ((runFlags >> 11) & 1));
-      if (!r.Ok() || count > budget || (fieldBytes > 0 && count > r.Remaining() / fieldBytes)) {
-        return err::kInvalidMovie;
-      }
-      budget -= count;
+    Box box;
+    while (children.Next(box)) {
+      if (box.type != FourCC("trun")) continue;
+      TrackRun trun;
+      if (Result result = ReadTrackRunBox(box.payload, defaults, budget, trun); result != err::kNone) return result;
+      budget -= trun.samples.size();
+      if (trun.flags & kRunDataOffset) at = base + static_cast<std::uint64_t>(static_cast<std::int64_t>(trun.dataOffset));
       FragmentRun run;
       run.decodeTime = decodeTime;
       decodeTime = -1;  // later runs of the fragment follow on
       run.dataOffset = at;
       run.descriptionIndex = defaults.descriptionIndex;
-      run.samples.resize(count);
-      std::uint64_t bytes = 0;
-      for (std::uint32_t i = 0; i < count; ++i) {
-        FragmentSample& sample = run.samples[i];
-        sample.duration = (runFlags & 0x100) ? r.U32() : defaults.duration;
-        sample.size = (runFlags & 0x200) ? r.U32() : defaults.size;
-        sample.flags = (runFlags & 0x400) ? r.U32() : (i == 0 && (runFlags & 0x4)) ? firstFlags : defaults.flags;
-        if (i == 0 && (runFlags & 0x4) && (runFlags & 0x400)) sample.flags = firstFlags;
-        sample.displayOffset = (runFlags & 0x800) ? r.S32() : 0;
-        bytes += sample.size;
-      }
-      at += bytes;
-      out[id].push_back(std::move(run));
+      run.samples = std::move(trun.samples);
+      for (const auto& sample : run.samples) at += sample.size;
+      out[header.trackId].push_back(std::move(run));
     }
     if (children.Error() != err::kNone) return children.Error();
     nextData = at;
@@ -262,7 +221,7 @@ class TrackReader {
           haveMedia = result == err::kNone;
           break;
         case FourCC("udta"):
-          track->userData = UserData::Parse(box.payload);
+          track->userData = ReadUserDataBox(box.payload);
           break;
         default:
           break;
@@ -383,26 +342,7 @@ class TrackReader {
   }
 
   Result ReadDataReferences(const Box& dref, Media& media) {
-    ByteReader r(dref.payload);
-    r.Skip(4);
-    std::uint32_t count = r.U32();
-    if (!r.Ok() || count > r.Remaining() / 12) return err::kInvalidDataRef;
-    BoxIterator entries(r.Rest(), dref.offset + dref.headerSize + 8);
-    Box entry;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (!entries.Next(entry)) return err::kInvalidDataRef;
-      ByteReader e(entry.payload);
-      DataReference reference;
-      reference.type = entry.type;
-      e.Skip(1);
-      reference.flags = e.U24();
-      if (!e.Ok()) return err::kInvalidDataRef;
-      auto data = e.Rest();
-      reference.data.assign(data.begin(), data.end());
-      reference.selfContained = (reference.flags & 1) != 0;
-      media.dataReferences.push_back(std::move(reference));
-    }
-    return err::kNone;
+    return ReadDataReferenceBox(dref.payload, media.dataReferences);
   }
 
   Result ReadSampleTable(const Box& stbl, Media& media) {
@@ -559,27 +499,19 @@ void MergeItemList(std::span<const std::uint8_t> ilst, std::uint64_t offset, Use
   while (items.Next(item)) {
     Box data;
     if (!FindChild(item.payload, item.offset + item.headerSize, FourCC("data"), data)) continue;
-    ByteReader r(data.payload);
-    std::uint32_t kind = r.U32() & 0x00FFFFFF;
-    r.Skip(4);
-    if (!r.Ok()) continue;
-    auto value = r.Rest();
+    ItemData value;
+    if (!ReadItemDataBox(data.payload, value)) continue;
     if (userData.Count(item.type) > 0) continue;
-    if (kind == 1 && value.size() <= 0xFFFF) {
-      std::vector<std::uint8_t> text(4 + value.size());
-      PutU16(text.data(), static_cast<std::uint16_t>(value.size()));
-      PutU16(text.data() + 2, 0);
-      std::copy(value.begin(), value.end(), text.begin() + 4);
-      userData.Add(item.type, std::move(text));
+    if (value.kind == kItemDataUtf8 && value.value.size() <= 0xFFFF) {
+      userData.AddText(item.type, 1, 0, value.value);  // a new item: none of its type is held
     } else {
-      userData.Add(item.type, std::vector<std::uint8_t>(value.begin(), value.end()));
+      userData.Add(item.type, std::vector<std::uint8_t>(value.value.begin(), value.value.end()));
     }
   }
 }
 
 void ReadMeta(const Box& meta, UserData& userData) {
-  // MPEG-4 writes 'meta' as a full box, QuickTime without version and flags.
-  std::size_t skip = meta.payload.size() >= 4 && GetU32(meta.payload.data()) == 0 ? 4 : 0;
+  const std::size_t skip = MetaChildrenStart(meta.payload);
   Box ilst;
   if (FindChild(meta.payload.subspan(skip), meta.offset + meta.headerSize + skip, FourCC("ilst"), ilst)) {
     MergeItemList(ilst.payload, ilst.offset + ilst.headerSize, userData);
@@ -688,7 +620,7 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
         traks.push_back(box);
         break;
       case FourCC("udta"): {
-        movie.userData = UserData::Parse(box.payload);
+        movie.userData = ReadUserDataBox(box.payload);
         Box meta;
         if (FindChild(box.payload, box.offset + box.headerSize, FourCC("meta"), meta)) metas.push_back(meta);
         break;
@@ -765,10 +697,7 @@ void ResolveDataReferences(Media& media, const Movie& movie, bool resolve) {
   // A media without any data reference reads from the movie's own file, as
   // files written without 'dinf' expect.
   if (media.dataReferences.empty()) {
-    DataReference self;
-    self.type = FourCC("alis");
-    self.flags = 1;
-    self.selfContained = true;
+    DataReference self = SelfDataReference(FourCC("alis"));
     self.file = movie.file;
     self.path = movie.path;
     self.resolveResult = movie.file ? err::kNone : err::kCouldNotResolveDataRef;

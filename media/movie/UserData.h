@@ -19,8 +19,7 @@ class UserData {
     std::vector<std::uint8_t> data;
   };
 
-  // Reads the items of a 'udta' payload. A trailing 32-bit zero (which some
-  // writers append) and a cut last item end the list without error.
+  // Reads the items of a 'udta' payload (ReadUserDataBox).
   static UserData Parse(std::span<const std::uint8_t> payload);
 
   const std::vector<Item>& Items() const { return items_; }
@@ -45,18 +44,19 @@ class UserData {
   // index is one past the count), replacing an entry of the same region.
   Result AddText(std::uint32_t type, std::int32_t index, std::int16_t region, std::span<const std::uint8_t> text);
   Result Remove(std::uint32_t type, std::int32_t index);
-  // The list as a 'udta' payload (items with their box headers).
+  // The list as a 'udta' payload (items with their box headers;
+  // WriteUserDataItems).
   std::vector<std::uint8_t> Serialize() const;
 
  private:
   std::vector<Item> items_;
 };
 
-// Text entries of one text item; false when the bytes do not form a list.
+// One entry of a text item: its language or region code and its text
+// (read by ReadTextItem in UserDataBoxes.h).
 struct TextEntry {
   std::int16_t region = 0;
   std::span<const std::uint8_t> text;
 };
-bool ParseTextEntries(std::span<const std::uint8_t> item, std::vector<TextEntry>& out);
 
 }  // namespace media

@@ -4,9 +4,11 @@
 #include <deque>
 #include <limits>
 
+#include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/EditListBox.h"
 #include "media/movie/HeaderBoxes.h"
 #include "media/movie/SampleTableBoxes.h"
+#include "media/movie/UserDataBoxes.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/TableExtraction.h"
 
@@ -46,9 +48,7 @@ class MovieBoxBuilder {
     if (source_) Put(source_->moov);
     for (const auto& track : movie_.tracks) WriteTrack(*track);
     if (!movie_.userData.Empty()) {
-      std::size_t udta = b_.Open(FourCC("udta"));
-      b_.Bytes(movie_.userData.Serialize());
-      b_.Close(udta);
+      WriteUserDataBox(b_, movie_.userData);
     }
     b_.Close(moov);
     return std::move(b_.Data());
@@ -180,9 +180,7 @@ class MovieBoxBuilder {
     WriteReferences(track);
     WriteMedia(track, facts, source);
     if (!track.userData.Empty()) {
-      std::size_t udta = b_.Open(FourCC("udta"));
-      b_.Bytes(track.userData.Serialize());
-      b_.Close(udta);
+      WriteUserDataBox(b_, track.userData);
     }
     b_.Close(trak);
     owned_.clear();  // one track's tables at a time
@@ -316,20 +314,12 @@ class MovieBoxBuilder {
 
   void WriteDataReferences(const std::vector<DataReference>& references) {
     std::size_t dinf = b_.Open(FourCC("dinf"));
-    std::size_t dref = b_.OpenFull(FourCC("dref"), 0, 0);
+    // A media without references reads from the movie's own file; say so.
     if (references.empty()) {
-      b_.U32(1);
-      std::size_t entry = b_.OpenFull(mp4_ ? FourCC("url ") : FourCC("alis"), 0, 1);
-      b_.Close(entry);
+      WriteDataReferenceBox(b_, {SelfDataReference(mp4_ ? FourCC("url ") : FourCC("alis"))});
     } else {
-      b_.U32(static_cast<std::uint32_t>(references.size()));
-      for (const auto& reference : references) {
-        std::size_t entry = b_.OpenFull(reference.type, 0, reference.flags);
-        b_.Bytes(reference.data);
-        b_.Close(entry);
-      }
+      WriteDataReferenceBox(b_, references);
     }
-    b_.Close(dref);
     b_.Close(dinf);
   }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "media/movie/ByteReader.h"
+#include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/Descriptions.h"
 #include "media/write/TableExtraction.h"
 #include "media/write/WritableFile.h"
@@ -145,10 +146,7 @@ Result NewTrackMedia(Track& track, std::uint32_t mediaType, std::int32_t timeSca
   media.handlerName = HandlerNameFor(mediaType);
   media.timeScale = timeScale;
   media.language = 0;
-  DataReference self;
-  self.type = FourCC("alis");
-  self.flags = 1;
-  self.selfContained = true;
+  DataReference self = SelfDataReference(FourCC("alis"));
   if (track.movie) {
     self.file = track.movie->file;
     self.path = track.movie->path;

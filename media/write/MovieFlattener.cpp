@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/movie/ByteReader.h"
+#include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/FileFailure.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/MovieBoxWriter.h"
@@ -55,11 +56,7 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
   const SampleTable& table = media.samples;
   out.track = &track;
   out.edits = track.EffectiveEdits();
-  DataReference self;
-  self.type = mp4 ? FourCC("url ") : FourCC("alis");
-  self.flags = 1;
-  self.selfContained = true;
-  out.references = {self};
+  out.references = {SelfDataReference(mp4 ? FourCC("url ") : FourCC("alis"))};
   out.descriptions = media.descriptions;
   for (auto& description : out.descriptions) {
     if (description.size() >= 16) PutU16(description.data() + 14, 1);
