@@ -67,13 +67,14 @@ std::vector<std::uint8_t> CompactSizesBox(const std::vector<std::uint32_t>& size
   return std::move(b.Data());
 }
 
-std::vector<std::uint8_t> ReplaceBox(const std::vector<std::uint8_t>& file, const std::vector<std::uint32_t>& path,
-                                     const std::vector<std::uint8_t>& replacement) {
-  // Walks down the path, noting each box's start, then splices the new box
-  // in and grows (or shrinks) every box around it by the difference.
-  std::vector<std::size_t> starts;
+namespace {
+
+// Walks down `path` from the top level, noting each box's start; `end` is
+// where the last box ends. False when the path is not there.
+bool LocatePath(const std::vector<std::uint8_t>& file, const std::vector<std::uint32_t>& path,
+                std::vector<std::size_t>& starts, std::size_t& end) {
   std::size_t begin = 0;
-  std::size_t end = file.size();
+  end = file.size();
   for (std::uint32_t type : path) {
     std::size_t at = begin;
     bool found = false;
@@ -92,8 +93,20 @@ std::vector<std::uint8_t> ReplaceBox(const std::vector<std::uint8_t>& file, cons
       }
       at += size;
     }
-    if (!found) return {};
+    if (!found) return false;
   }
+  return !starts.empty();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReplaceBox(const std::vector<std::uint8_t>& file, const std::vector<std::uint32_t>& path,
+                                     const std::vector<std::uint8_t>& replacement) {
+  // Splices the new box in and grows (or shrinks) every box around it by
+  // the difference.
+  std::vector<std::size_t> starts;
+  std::size_t end = 0;
+  if (!LocatePath(file, path, starts, end)) return {};
   const std::size_t target = starts.back();
   const std::size_t oldSize = end - target;
   std::vector<std::uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(target));
@@ -108,6 +121,19 @@ std::vector<std::uint8_t> ReplaceBox(const std::vector<std::uint8_t>& file, cons
     for (int k = 0; k < 4; ++k) at[k] = static_cast<std::uint8_t>(grown >> (24 - 8 * k));
   }
   return out;
+}
+
+std::vector<std::uint8_t> AppendToBox(const std::vector<std::uint8_t>& file, const std::vector<std::uint32_t>& path,
+                                      const std::vector<std::uint8_t>& child) {
+  std::vector<std::size_t> starts;
+  std::size_t end = 0;
+  if (!LocatePath(file, path, starts, end)) return {};
+  std::vector<std::uint8_t> grown(file.begin() + static_cast<std::ptrdiff_t>(starts.back()),
+                                  file.begin() + static_cast<std::ptrdiff_t>(end));
+  grown.insert(grown.end(), child.begin(), child.end());
+  const auto size = static_cast<std::uint32_t>(grown.size());
+  for (int k = 0; k < 4; ++k) grown[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(size >> (24 - 8 * k));
+  return ReplaceBox(file, path, grown);
 }
 
 namespace {

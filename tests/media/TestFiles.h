@@ -31,6 +31,12 @@ std::vector<std::uint8_t> CompactSizesBox(const std::vector<std::uint32_t>& size
 std::vector<std::uint8_t> ReplaceBox(const std::vector<std::uint8_t>& file, const std::vector<std::uint32_t>& path,
                                      const std::vector<std::uint8_t>& replacement);
 
+// A copy of a file with `child` put after the children of the box at
+// `path`, every box around it resized to match; empty when the path is not
+// there. Offsets are left as they are, as with ReplaceBox.
+std::vector<std::uint8_t> AppendToBox(const std::vector<std::uint8_t>& file, const std::vector<std::uint32_t>& path,
+                                      const std::vector<std::uint8_t>& child);
+
 // A small self-contained QuickTime movie: one video track of `frames`
 // samples of `frameSize` bytes and duration `frameDuration` at media scale
 // `mediaScale` in movie scale `movieScale`, with an optional edit list
