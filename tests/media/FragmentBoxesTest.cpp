@@ -23,6 +23,8 @@
 namespace media::test {
 namespace {
 
+// The tables below spell flag bits as the numbers a file holds, so that a
+// named constant with the wrong value fails them.
 std::vector<std::uint8_t> Full(std::uint32_t flags, std::vector<std::uint8_t> rest) {
   return Cat({U32(flags & 0xFFFFFF), rest});
 }
@@ -36,20 +38,20 @@ TEST(TrackFragmentHeaderBox, EachFlagNamesItsFieldInOrder) {
   };
   const Case cases[] = {
       {"no optional fields", Full(0, U32(7)), err::kNone, {0, 7, 0, 0, 0, 0, 0}},
-      {"base data offset", Full(kFragmentBaseDataOffset, Cat({U32(7), U64(0x123456789ull)})), err::kNone,
-       {kFragmentBaseDataOffset, 7, 0x123456789ull, 0, 0, 0, 0}},
-      {"description index", Full(kFragmentDescriptionIndex, Cat({U32(7), U32(2)})), err::kNone,
-       {kFragmentDescriptionIndex, 7, 0, 2, 0, 0, 0}},
-      {"default duration", Full(kFragmentDefaultDuration, Cat({U32(7), U32(40)})), err::kNone,
-       {kFragmentDefaultDuration, 7, 0, 0, 40, 0, 0}},
-      {"default size", Full(kFragmentDefaultSize, Cat({U32(7), U32(500)})), err::kNone,
-       {kFragmentDefaultSize, 7, 0, 0, 0, 500, 0}},
-      {"default flags", Full(kFragmentDefaultFlags, Cat({U32(7), U32(kSampleIsNonSync)})), err::kNone,
-       {kFragmentDefaultFlags, 7, 0, 0, 0, 0, kSampleIsNonSync}},
-      {"every field", Full(0x3B | kFragmentDefaultBaseIsMoof, Cat({U32(7), U64(99), U32(3), U32(40), U32(500), U32(9)})),
-       err::kNone, {0x3B | kFragmentDefaultBaseIsMoof, 7, 99, 3, 40, 500, 9}},
+      {"base data offset", Full(0x1, Cat({U32(7), U64(0x123456789ull)})), err::kNone,
+       {0x1, 7, 0x123456789ull, 0, 0, 0, 0}},
+      {"description index", Full(0x2, Cat({U32(7), U32(2)})), err::kNone,
+       {0x2, 7, 0, 2, 0, 0, 0}},
+      {"default duration", Full(0x8, Cat({U32(7), U32(40)})), err::kNone,
+       {0x8, 7, 0, 0, 40, 0, 0}},
+      {"default size", Full(0x10, Cat({U32(7), U32(500)})), err::kNone,
+       {0x10, 7, 0, 0, 0, 500, 0}},
+      {"default flags", Full(0x20, Cat({U32(7), U32(0x10000)})), err::kNone,
+       {0x20, 7, 0, 0, 0, 0, 0x10000}},
+      {"every field", Full(0x3B | 0x20000, Cat({U32(7), U64(99), U32(3), U32(40), U32(500), U32(9)})),
+       err::kNone, {0x3B | 0x20000, 7, 99, 3, 40, 500, 9}},
       {"the version byte is not a flag", Cat({U32(0x01000000), U32(7)}), err::kNone, {0, 7, 0, 0, 0, 0, 0}},
-      {"cut inside the base offset", Full(kFragmentBaseDataOffset, Cat({U32(7), U32(99)})), err::kInvalidMovie, {}},
+      {"cut inside the base offset", Full(0x1, Cat({U32(7), U32(99)})), err::kInvalidMovie, {}},
       {"cut before the last flagged field", Full(0x38, Cat({U32(7), U32(40), U32(500)})), err::kInvalidMovie, {}},
       {"no track id", Full(0, {}), err::kInvalidMovie, {}},
   };
@@ -86,13 +88,13 @@ TEST(TrackFragmentHeaderBox, DefaultsAndTheDataBase) {
   };
   const Case cases[] = {
       {"nothing stated", {0, 1, 5000, 2, 40, 50, 60}, {1, 10, 20, 30}, 900},
-      {"description index", {kFragmentDescriptionIndex, 1, 0, 2, 40, 50, 60}, {2, 10, 20, 30}, 900},
-      {"duration", {kFragmentDefaultDuration, 1, 0, 2, 40, 50, 60}, {1, 40, 20, 30}, 900},
-      {"size", {kFragmentDefaultSize, 1, 0, 2, 40, 50, 60}, {1, 10, 50, 30}, 900},
-      {"flags", {kFragmentDefaultFlags, 1, 0, 2, 40, 50, 60}, {1, 10, 20, 60}, 900},
-      {"base is the moof", {kFragmentDefaultBaseIsMoof, 1, 5000, 0, 0, 0, 0}, {1, 10, 20, 30}, 100},
-      {"stated base", {kFragmentBaseDataOffset, 1, 5000, 0, 0, 0, 0}, {1, 10, 20, 30}, 5000},
-      {"stated base over the moof", {kFragmentBaseDataOffset | kFragmentDefaultBaseIsMoof, 1, 5000, 0, 0, 0, 0},
+      {"description index", {0x2, 1, 0, 2, 40, 50, 60}, {2, 10, 20, 30}, 900},
+      {"duration", {0x8, 1, 0, 2, 40, 50, 60}, {1, 40, 20, 30}, 900},
+      {"size", {0x10, 1, 0, 2, 40, 50, 60}, {1, 10, 50, 30}, 900},
+      {"flags", {0x20, 1, 0, 2, 40, 50, 60}, {1, 10, 20, 60}, 900},
+      {"base is the moof", {0x20000, 1, 5000, 0, 0, 0, 0}, {1, 10, 20, 30}, 100},
+      {"stated base", {0x1, 1, 5000, 0, 0, 0, 0}, {1, 10, 20, 30}, 5000},
+      {"stated base over the moof", {0x1 | 0x20000, 1, 5000, 0, 0, 0, 0},
        {1, 10, 20, 30}, 5000},
   };
   for (const auto& c : cases) {
@@ -112,8 +114,8 @@ struct Sample {
 };
 
 TEST(TrackRunBox, FieldsDefaultsAndTheFirstSampleFlags) {
-  const SampleDefaults defaults{1, 10, 20, kSampleIsNonSync};
-  constexpr std::uint32_t kAll = kRunSampleDuration | kRunSampleSize | kRunSampleFlags | kRunSampleDisplayOffset;
+  const SampleDefaults defaults{1, 10, 20, 0x10000};
+  constexpr std::uint32_t kAll = 0xF00;  // every per-sample field
   struct Case {
     const char* name;
     std::vector<std::uint8_t> payload;
@@ -124,35 +126,35 @@ TEST(TrackRunBox, FieldsDefaultsAndTheFirstSampleFlags) {
   };
   const Case cases[] = {
       {"every field from the defaults", Full(0, U32(2)), 100, err::kNone, 0,
-       {{10, 20, kSampleIsNonSync, 0}, {10, 20, kSampleIsNonSync, 0}}},
-      {"sizes only", Full(kRunSampleSize, Cat({U32(2), U32(7), U32(8)})), 100, err::kNone, 0,
-       {{10, 7, kSampleIsNonSync, 0}, {10, 8, kSampleIsNonSync, 0}}},
-      {"durations only", Full(kRunSampleDuration, Cat({U32(2), U32(3), U32(4)})), 100, err::kNone, 0,
-       {{3, 20, kSampleIsNonSync, 0}, {4, 20, kSampleIsNonSync, 0}}},
-      {"flags only", Full(kRunSampleFlags, Cat({U32(2), U32(0), U32(5)})), 100, err::kNone, 0,
+       {{10, 20, 0x10000, 0}, {10, 20, 0x10000, 0}}},
+      {"sizes only", Full(0x200, Cat({U32(2), U32(7), U32(8)})), 100, err::kNone, 0,
+       {{10, 7, 0x10000, 0}, {10, 8, 0x10000, 0}}},
+      {"durations only", Full(0x100, Cat({U32(2), U32(3), U32(4)})), 100, err::kNone, 0,
+       {{3, 20, 0x10000, 0}, {4, 20, 0x10000, 0}}},
+      {"flags only", Full(0x400, Cat({U32(2), U32(0), U32(5)})), 100, err::kNone, 0,
        {{10, 20, 0, 0}, {10, 20, 5, 0}}},
-      {"display offsets only", Full(kRunSampleDisplayOffset, Cat({U32(2), U32(6), U32(0xFFFFFFFEu)})), 100,
-       err::kNone, 0, {{10, 20, kSampleIsNonSync, 6}, {10, 20, kSampleIsNonSync, -2}}},
+      {"display offsets only", Full(0x800, Cat({U32(2), U32(6), U32(0xFFFFFFFEu)})), 100,
+       err::kNone, 0, {{10, 20, 0x10000, 6}, {10, 20, 0x10000, -2}}},
       {"every field, in order",
        Full(kAll, Cat({U32(2), U32(1), U32(2), U32(3), U32(4), U32(5), U32(6), U32(7), U32(8)})), 100, err::kNone,
        0, {{1, 2, 3, 4}, {5, 6, 7, 8}}},
       // The first sample is a sync sample among the defaults' non-sync ones.
-      {"first-sample flags over the defaults", Full(kRunFirstSampleFlags, Cat({U32(3), U32(0)})), 100, err::kNone, 0,
-       {{10, 20, 0, 0}, {10, 20, kSampleIsNonSync, 0}, {10, 20, kSampleIsNonSync, 0}}},
+      {"first-sample flags over the defaults", Full(0x4, Cat({U32(3), U32(0)})), 100, err::kNone, 0,
+       {{10, 20, 0, 0}, {10, 20, 0x10000, 0}, {10, 20, 0x10000, 0}}},
       {"first-sample flags over the first sample's own",
-       Full(kRunFirstSampleFlags | kRunSampleFlags, Cat({U32(2), U32(0x2000000), U32(kSampleIsNonSync), U32(9)})),
+       Full(0x4 | 0x400, Cat({U32(2), U32(0x2000000), U32(0x10000), U32(9)})),
        100, err::kNone, 0, {{10, 20, 0x2000000, 0}, {10, 20, 9, 0}}},
       {"a data offset, then the first-sample flags",
-       Full(kRunDataOffset | kRunFirstSampleFlags | kRunSampleSize,
+       Full(0x1 | 0x4 | 0x200,
             Cat({U32(2), U32(0xFFFFFF00u), U32(0), U32(7), U32(8)})),
-       100, err::kNone, -256, {{10, 7, 0, 0}, {10, 8, kSampleIsNonSync, 0}}},
+       100, err::kNone, -256, {{10, 7, 0, 0}, {10, 8, 0x10000, 0}}},
       {"no samples", Full(kAll, U32(0)), 0, err::kNone, 0, {}},
-      {"a count past its fields", Full(kRunSampleSize, Cat({U32(3), U32(7), U32(8)})), 100, err::kInvalidMovie, 0, {}},
-      {"a count past two fields a sample", Full(kRunSampleSize | kRunSampleFlags, Cat({U32(2), U32(7), U32(8), U32(9)})),
+      {"a count past its fields", Full(0x200, Cat({U32(3), U32(7), U32(8)})), 100, err::kInvalidMovie, 0, {}},
+      {"a count past two fields a sample", Full(0x200 | 0x400, Cat({U32(2), U32(7), U32(8), U32(9)})),
        100, err::kInvalidMovie, 0, {}},
       {"a count past what may be added", Full(0, U32(101)), 100, err::kInvalidMovie, 0, {}},
-      {"cut before the data offset", Full(kRunDataOffset, U32(0)), 100, err::kInvalidMovie, 0, {}},
-      {"cut before the first-sample flags", Full(kRunDataOffset | kRunFirstSampleFlags, Cat({U32(0), U32(8)})), 100,
+      {"cut before the data offset", Full(0x1, U32(0)), 100, err::kInvalidMovie, 0, {}},
+      {"cut before the first-sample flags", Full(0x1 | 0x4, Cat({U32(0), U32(8)})), 100,
        err::kInvalidMovie, 0, {}},
       {"no count", Full(0, {}), 100, err::kInvalidMovie, 0, {}},
   };
