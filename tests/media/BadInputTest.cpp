@@ -18,7 +18,9 @@
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/FileFailure.h"
+#include "media/movie/FragmentBoxes.h"
 #include "media/movie/MovieSource.h"
+#include "media/write/BoxBuilder.h"
 #include "media/write/MovieFlattener.h"
 #include "tests/media/TestFiles.h"
 
@@ -367,14 +369,18 @@ TEST(BadInput, DamagedFragmentsFailTheOpenAndStrayOnesAreIgnored) {
   auto withExtends = [&](bool declare) {
     auto grown = moovBytes;
     if (declare) {
-      auto mvex = Box("mvex", Box("trex", Cat({U32(0), U32(1), U32(1), U32(0), U32(0), U32(0)})));
+      auto mvex = Box("mvex", Built([](BoxBuilder& b) { WriteTrackExtendsBox(b, TrackExtends{1, {1, 0, 0, 0}}); }));
       grown = Cat({grown, mvex});
       PutU32(grown.data(), static_cast<std::uint32_t>(grown.size()));
     }
     return grown;
   };
+  // A run of sizes only, whose count may claim more than the two it gives.
   auto trun = [](std::uint32_t count) {
-    return Box("trun", Cat({U32(0x000201), U32(count), U32(0), U32(1), U32(2)}));  // sizes only, 2 given
+    return Box("trun", Cat({U32(0x000201), U32(count), U32(0), U32(1), U32(2)}));
+  };
+  auto tfhd = [](std::uint32_t trackId) {
+    return Built([&](BoxBuilder& b) { WriteTrackFragmentHeaderBox(b, TrackFragmentHeader{0, trackId}); });
   };
   auto moof = [&](const std::vector<std::uint8_t>& traf) {
     return Box("moof", Cat({Box("mfhd", Cat({U32(0), U32(1)})), traf}));
@@ -387,13 +393,11 @@ TEST(BadInput, DamagedFragmentsFailTheOpenAndStrayOnesAreIgnored) {
   };
   const Case cases[] = {
       {"a fragment with no track fragments", true, moof({}), err::kNone},
-      {"a fragment of a movie that declares none", false,
-       moof(Box("traf", Cat({Box("tfhd", Cat({U32(0), U32(1)})), trun(2)}))), err::kNone},
+      {"a fragment of a movie that declares none", false, moof(Box("traf", Cat({tfhd(1), trun(2)}))), err::kNone},
       {"a track fragment without its header", true, moof(Box("traf", trun(2))), err::kInvalidMovie},
-      {"a run claiming more samples than the file", true,
-       moof(Box("traf", Cat({Box("tfhd", Cat({U32(0), U32(1)})), trun(0x40000000)}))), err::kInvalidMovie},
-      {"a run of a track the movie lacks", true,
-       moof(Box("traf", Cat({Box("tfhd", Cat({U32(0), U32(9)})), trun(2)}))), err::kNone},
+      {"a run claiming more samples than the file", true, moof(Box("traf", Cat({tfhd(1), trun(0x40000000)}))),
+       err::kInvalidMovie},
+      {"a run of a track the movie lacks", true, moof(Box("traf", Cat({tfhd(9), trun(2)}))), err::kNone},
   };
   for (const auto& c : cases) {
     auto bytes = Cat({before, withExtends(c.declare), c.fragment});
@@ -502,7 +506,7 @@ TEST(BadInput, FragmentsUseTheTrackDefaultsWhenTheirRunsSayNothing) {
   ASSERT_NE(moov, boxes.end());
   std::vector<std::uint8_t> moovBytes(plain.begin() + static_cast<std::ptrdiff_t>(moov->offset),
                                       plain.begin() + static_cast<std::ptrdiff_t>(moov->offset + moov->size));
-  auto mvex = Box("mvex", Box("trex", Cat({U32(0), U32(1), U32(1), U32(2), U32(100), U32(0)})));
+  auto mvex = Box("mvex", Built([](BoxBuilder& b) { WriteTrackExtendsBox(b, TrackExtends{1, {1, 2, 100, 0}}); }));
   moovBytes = Cat({moovBytes, mvex});
   PutU32(moovBytes.data(), static_cast<std::uint32_t>(moovBytes.size()));
   auto head = Cat({std::vector<std::uint8_t>(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(moov->offset)),
@@ -510,9 +514,19 @@ TEST(BadInput, FragmentsUseTheTrackDefaultsWhenTheirRunsSayNothing) {
                    std::vector<std::uint8_t>(plain.begin() + static_cast<std::ptrdiff_t>(moov->offset + moov->size),
                                              plain.end())});
   auto makeMoof = [](std::uint32_t dataOffset) {
-    auto tfhd = Box("tfhd", Cat({U32(0x020000), U32(1)}));  // the base is the fragment's first byte
-    auto trun = Box("trun", Cat({U32(0x000001), U32(3), U32(dataOffset)}));
-    return Box("moof", Cat({Box("mfhd", Cat({U32(0), U32(1)})), Box("traf", Cat({tfhd, trun}))}));
+    // The base is the fragment's first byte; the run states only its count
+    // and where its data starts.
+    auto traf = Built([&](BoxBuilder& b) {
+      const std::size_t at = b.Open(FourCC("traf"));
+      WriteTrackFragmentHeaderBox(b, TrackFragmentHeader{kFragmentDefaultBaseIsMoof, 1});
+      TrackRun run;
+      run.flags = kRunDataOffset;
+      run.dataOffset = static_cast<std::int32_t>(dataOffset);
+      run.samples.resize(3);
+      WriteTrackRunBox(b, run);
+      b.Close(at);
+    });
+    return Box("moof", Cat({Box("mfhd", Cat({U32(0), U32(1)})), traf}));
   };
   std::uint32_t moofSize = static_cast<std::uint32_t>(makeMoof(0).size());
   std::vector<std::uint8_t> data;

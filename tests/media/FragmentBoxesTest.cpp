@@ -230,8 +230,6 @@ TEST(FragmentBoxes, WritesReadBackAsWritten) {
   EXPECT_EQ(ReadTrackFragmentDecodeTimeBox(U32(0), value), err::kInvalidMovie);
 }
 
-std::vector<std::uint8_t> Built(BoxBuilder& b) { return std::move(b.Data()); }
-
 // A fragmented movie made with the shared writers: a movie box whose one
 // video track has no samples of its own, then two fragments, each followed
 // by its data. The first counts its data from itself and marks only its
@@ -253,26 +251,25 @@ TEST(FragmentBoxes, AFragmentedMovieMadeWithTheWritersReadsAsFfprobeReadsIt) {
   ASSERT_NE(raw, file.end());
   PutU32(&*raw, FourCC("mp4v"));
   // Declare the fragments in the movie box.
-  BoxBuilder mvex;
-  const std::size_t mvexStart = mvex.Open(FourCC("mvex"));
-  WriteTrackExtendsBox(mvex, TrackExtends{1, {1, 5, 64, kSampleIsNonSync}});
-  mvex.Close(mvexStart);
-  file = AppendToBox(file, {FourCC("moov")}, mvex.Data());
+  const auto mvex = Box("mvex", Built([](BoxBuilder& b) {
+                          WriteTrackExtendsBox(b, TrackExtends{1, {1, 5, 64, kSampleIsNonSync}});
+                        }));
+  file = AppendToBox(file, {FourCC("moov")}, mvex);
   ASSERT_FALSE(file.empty());
 
   auto fragment = [](const TrackFragmentHeader& header, std::uint64_t decodeTime, const std::vector<TrackRun>& runs) {
-    BoxBuilder b;
-    const std::size_t moof = b.Open(FourCC("moof"));
-    const std::size_t mfhd = b.OpenFull(FourCC("mfhd"), 0, 0);
-    b.U32(1);
-    b.Close(mfhd);
-    const std::size_t traf = b.Open(FourCC("traf"));
-    WriteTrackFragmentHeaderBox(b, header);
-    WriteTrackFragmentDecodeTimeBox(b, decodeTime);
-    for (const auto& run : runs) WriteTrackRunBox(b, run);
-    b.Close(traf);
-    b.Close(moof);
-    return Built(b);
+    return Built([&](BoxBuilder& b) {
+      const std::size_t moof = b.Open(FourCC("moof"));
+      const std::size_t mfhd = b.OpenFull(FourCC("mfhd"), 0, 0);
+      b.U32(1);
+      b.Close(mfhd);
+      const std::size_t traf = b.Open(FourCC("traf"));
+      WriteTrackFragmentHeaderBox(b, header);
+      WriteTrackFragmentDecodeTimeBox(b, decodeTime);
+      for (const auto& run : runs) WriteTrackRunBox(b, run);
+      b.Close(traf);
+      b.Close(moof);
+    });
   };
   auto data = [](std::size_t bytes, std::uint8_t fill) {
     return Box("mdat", std::vector<std::uint8_t>(bytes, fill));

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/SampleTableBoxes.h"
 #include "media/write/BoxBuilder.h"
 
@@ -174,11 +175,15 @@ std::vector<std::uint8_t> MovieBox(const MovieSpec& spec, std::uint32_t dataOffs
                                      U32(static_cast<std::uint32_t>(mediaDuration)), U16(0), U16(0)}));
   auto hdlr = Box("hdlr", Cat({U32(0), Text("mhlr"), Text("vide"), Text("appl"), U32(0), U32(0),
                                std::vector<std::uint8_t>{5}, Text("Video")}));
-  auto entry = !spec.dataReferenceAlias.empty() ? Box("alis", Cat({U32(0), spec.dataReferenceAlias}))
-               : spec.dataReferenceUrl.empty()
-                   ? Box("alis", U32(1))
-                   : Box("url ", Cat({U32(0), Text(spec.dataReferenceUrl.c_str()), std::vector<std::uint8_t>{0}}));
-  auto dref = Box("dinf", Box("dref", Cat({U32(0), U32(1), entry})));
+  DataReference reference = SelfDataReference(FourCC("alis"));
+  if (!spec.dataReferenceAlias.empty() || !spec.dataReferenceUrl.empty()) {
+    reference = DataReference{};
+    reference.type = spec.dataReferenceAlias.empty() ? FourCC("url ") : FourCC("alis");
+    reference.data = spec.dataReferenceAlias.empty()
+                         ? Cat({Text(spec.dataReferenceUrl.c_str()), std::vector<std::uint8_t>{0}})
+                         : spec.dataReferenceAlias;
+  }
+  auto dref = Box("dinf", Built([&](BoxBuilder& b) { WriteDataReferenceBox(b, {reference}); }));
   // The tables through the engine's own box writers: the files are
   // checked against ffprobe, which pins those layouts too.
   SampleTable::Tables tables;

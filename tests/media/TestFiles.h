@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "media/write/BoxBuilder.h"
+
 namespace media::test {
 
 std::string FixturePath(const std::string& name);
@@ -20,6 +22,15 @@ std::vector<std::uint8_t> U16(std::uint16_t value);
 std::vector<std::uint8_t> U64(std::uint64_t value);
 std::vector<std::uint8_t> Zeros(std::size_t count);
 std::vector<std::uint8_t> Text(const char* text);
+
+// The bytes the engine's own box writers make:
+// Built([](BoxBuilder& b) { WriteTrackExtendsBox(b, extends); }).
+template <typename Write>
+std::vector<std::uint8_t> Built(Write write) {
+  BoxBuilder b;
+  write(b);
+  return std::move(b.Data());
+}
 
 // A compact sample size box ('stz2') listing `sizes` in fields of
 // `fieldSize` bits (4, 8 or 16).

@@ -144,11 +144,7 @@ TEST(MetaBox, ChildrenStartAfterAFullBoxOpeningOnly) {
 // type the user data already holds, is passed over.
 TEST(MetaBox, ItemListValuesJoinTheMovieUserData) {
   auto item = [](const char* type, std::uint32_t kind, std::vector<std::uint8_t> value) {
-    BoxBuilder b;
-    const std::size_t at = b.Open(GetU32(reinterpret_cast<const std::uint8_t*>(type)));
-    WriteItemDataBox(b, kind, value);
-    b.Close(at);
-    return std::move(b.Data());
+    return Box(type, Built([&](BoxBuilder& b) { WriteItemDataBox(b, kind, value); }));
   };
   const auto ilst = Box("ilst", Cat({item("\xA9nam", kItemDataUtf8, Text("Title")), item("covr", 13, Text("jpg")),
                                      Box("\xA9" "ART", Box("data", U32(1))), item("\xA9" "day", kItemDataUtf8,
