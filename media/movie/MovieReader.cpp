@@ -85,7 +85,9 @@ Result ReadMovieFragment(const Box& moof, const std::map<std::uint32_t, SampleDe
       TrackRun trun;
       if (Result result = ReadTrackRunBox(box.payload, defaults, budget, trun); result != err::kNone) return result;
       budget -= trun.samples.size();
-      if (trun.flags & kRunDataOffset) at = base + static_cast<std::uint64_t>(static_cast<std::int64_t>(trun.dataOffset));
+      if (trun.flags & kRunDataOffset) {
+        at = base + static_cast<std::uint64_t>(static_cast<std::int64_t>(trun.dataOffset));
+      }
       FragmentRun run;
       run.decodeTime = decodeTime;
       decodeTime = -1;  // later runs of the fragment follow on

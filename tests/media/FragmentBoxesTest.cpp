@@ -40,14 +40,10 @@ TEST(TrackFragmentHeaderBox, EachFlagNamesItsFieldInOrder) {
       {"no optional fields", Full(0, U32(7)), err::kNone, {0, 7, 0, 0, 0, 0, 0}},
       {"base data offset", Full(0x1, Cat({U32(7), U64(0x123456789ull)})), err::kNone,
        {0x1, 7, 0x123456789ull, 0, 0, 0, 0}},
-      {"description index", Full(0x2, Cat({U32(7), U32(2)})), err::kNone,
-       {0x2, 7, 0, 2, 0, 0, 0}},
-      {"default duration", Full(0x8, Cat({U32(7), U32(40)})), err::kNone,
-       {0x8, 7, 0, 0, 40, 0, 0}},
-      {"default size", Full(0x10, Cat({U32(7), U32(500)})), err::kNone,
-       {0x10, 7, 0, 0, 0, 500, 0}},
-      {"default flags", Full(0x20, Cat({U32(7), U32(0x10000)})), err::kNone,
-       {0x20, 7, 0, 0, 0, 0, 0x10000}},
+      {"description index", Full(0x2, Cat({U32(7), U32(2)})), err::kNone, {0x2, 7, 0, 2, 0, 0, 0}},
+      {"default duration", Full(0x8, Cat({U32(7), U32(40)})), err::kNone, {0x8, 7, 0, 0, 40, 0, 0}},
+      {"default size", Full(0x10, Cat({U32(7), U32(500)})), err::kNone, {0x10, 7, 0, 0, 0, 500, 0}},
+      {"default flags", Full(0x20, Cat({U32(7), U32(0x10000)})), err::kNone, {0x20, 7, 0, 0, 0, 0, 0x10000}},
       {"every field", Full(0x3B | 0x20000, Cat({U32(7), U64(99), U32(3), U32(40), U32(500), U32(9)})),
        err::kNone, {0x3B | 0x20000, 7, 99, 3, 40, 500, 9}},
       {"the version byte is not a flag", Cat({U32(0x01000000), U32(7)}), err::kNone, {0, 7, 0, 0, 0, 0, 0}},
@@ -297,7 +293,8 @@ TEST(FragmentBoxes, AFragmentedMovieMadeWithTheWritersReadsAsFfprobeReadsIt) {
   TrackFragmentHeader secondHeader{kFragmentBaseDataOffset | kFragmentDefaultSize, 1, 0, 0, 0, 90, 0};
   secondHeader.baseDataOffset = moof2At + fragment(secondHeader, 15, {second, third}).size() + 8;
   const auto moof2 = fragment(secondHeader, 15, {second, third});
-  const auto mdat2 = Box("mdat", Cat({std::vector<std::uint8_t>(90 * 2, 0x22), std::vector<std::uint8_t>(30 + 31, 0x33)}));
+  const auto mdat2 =
+      Box("mdat", Cat({std::vector<std::uint8_t>(90 * 2, 0x22), std::vector<std::uint8_t>(30 + 31, 0x33)}));
   file = Cat({file, moof1, mdat1, moof2, mdat2});
   std::filesystem::create_directories(REELWICK_MEDIA_SCRATCH);
   const std::string path = WriteScratch("written-fragments.mov", file);
