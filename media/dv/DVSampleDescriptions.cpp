@@ -2,39 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "media/write/BoxBuilder.h"
 
 namespace media::dv {
 namespace {
 
-class BigEndianWriter {
- public:
-  void U8(std::uint8_t value) { bytes_.push_back(value); }
-  void U16(std::uint16_t value) {
-    U8(static_cast<std::uint8_t>(value >> 8));
-    U8(static_cast<std::uint8_t>(value));
-  }
-  void U32(std::uint32_t value) {
-    U16(static_cast<std::uint16_t>(value >> 16));
-    U16(static_cast<std::uint16_t>(value));
-  }
-  void Zeros(std::size_t count) { bytes_.insert(bytes_.end(), count, 0); }
-  // Patches the leading size field once everything is written.
-  std::vector<std::uint8_t> Finish() {
-    const auto size = static_cast<std::uint32_t>(bytes_.size());
-    for (int i = 0; i < 4; ++i) bytes_[i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
-    return std::move(bytes_);
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-// Size (patched later), data format, six reserved bytes, data reference 1.
-void CommonHeader(BigEndianWriter& out, std::uint32_t dataFormat) {
-  out.U32(0);
-  out.U32(dataFormat);
+// A stored description is laid out as a box: size (put in by Close), data
+// format, six reserved bytes, then data reference 1.
+std::size_t CommonHeader(BoxBuilder& out, std::uint32_t dataFormat) {
+  const std::size_t description = out.Open(dataFormat);
   out.Zeros(6);
   out.U16(1);
+  return description;
+}
+
+std::vector<std::uint8_t> Finish(BoxBuilder& out, std::size_t description) {
+  out.Close(description);
+  return std::move(out.Data());
 }
 
 }  // namespace
@@ -52,8 +38,8 @@ const char* DVCompressorName(const DVStreamFormat& format) {
 }
 
 std::vector<std::uint8_t> MakeDVImageDescription(const DVStreamFormat& format) {
-  BigEndianWriter out;
-  CommonHeader(out, format.codec);
+  BoxBuilder out;
+  const std::size_t description = CommonHeader(out, format.codec);
   out.U16(0);                  // version
   out.U16(0);                  // revision
   out.U32(FourCC("appl"));     // vendor
@@ -73,12 +59,12 @@ std::vector<std::uint8_t> MakeDVImageDescription(const DVStreamFormat& format) {
   out.Zeros(31 - length);
   out.U16(24);                 // depth
   out.U16(0xFFFF);             // colour table id: none
-  return out.Finish();
+  return Finish(out, description);
 }
 
 std::vector<std::uint8_t> MakeDVSoundDescription(const DVAudioFormat& audio) {
-  BigEndianWriter out;
-  CommonHeader(out, kDVAudioFormat);
+  BoxBuilder out;
+  const std::size_t description = CommonHeader(out, kDVAudioFormat);
   out.U16(0);  // version
   out.U16(0);  // revision
   out.U32(0);  // vendor
@@ -87,7 +73,7 @@ std::vector<std::uint8_t> MakeDVSoundDescription(const DVAudioFormat& audio) {
   out.U16(0);  // compression id
   out.U16(0);  // packet size
   out.U32(audio.sampleRate << 16);  // 16.16; 48000 still fits unsigned
-  return out.Finish();
+  return Finish(out, description);
 }
 
 }  // namespace media::dv

@@ -6,6 +6,7 @@
 
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/DescriptionExtensions.h"
 #include "media/movie/MovieErrors.h"
 #include "media/movie/SoundDescription.h"
 
@@ -225,10 +226,11 @@ Result ReadChannelLayout(std::span<const std::uint8_t> stored, std::vector<std::
 
 void ReadPixelAspect(std::span<const std::uint8_t> stored, std::uint32_t& horizontal, std::uint32_t& vertical) {
   std::span<const std::uint8_t> pasp;
-  if (FindDescriptionExtension(FourCC("vide"), stored, FourCC("pasp"), 1, pasp) && pasp.size() >= 8 &&
-      GetU32(pasp.data()) != 0 && GetU32(pasp.data() + 4) != 0) {
-    horizontal = GetU32(pasp.data());
-    vertical = GetU32(pasp.data() + 4);
+  PixelSpacing spacing;
+  if (FindDescriptionExtension(FourCC("vide"), stored, FourCC("pasp"), 1, pasp) &&
+      ReadPixelAspectBox(pasp, spacing) == err::kNone) {
+    horizontal = spacing.horizontal;
+    vertical = spacing.vertical;
     return;
   }
   horizontal = vertical = 1;

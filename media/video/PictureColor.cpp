@@ -1,8 +1,9 @@
 #include "media/video/PictureColor.h"
 
 #include "media/engine/Result.h"
-#include "media/movie/ByteReader.h"
+#include "media/movie/DescriptionExtensions.h"
 #include "media/movie/Descriptions.h"
+#include "media/movie/MovieErrors.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -50,27 +51,19 @@ DescribedColor ReadDescribedColor(std::span<const std::uint8_t> storedDescriptio
   std::span<const std::uint8_t> payload;
   if (FindDescriptionExtension(video, storedDescription, FourCC("colr"), 1, payload)) {
     out.hasColorExtension = true;
-    ByteReader r(payload);
-    const std::uint32_t kind = r.U32();
-    if (kind == FourCC("nclc") || kind == FourCC("nclx")) {
-      const std::uint16_t primaries = r.U16();
-      const std::uint16_t transfer = r.U16();
-      const std::uint16_t matrix = r.U16();
-      const bool statesRange = kind == FourCC("nclx");
-      const std::uint8_t rangeByte = statesRange ? r.U8() : 0;
-      if (r.Ok()) {
-        out.primaries = primaries;
-        out.transfer = transfer;
-        out.matrix = matrix;
-        out.statesRange = statesRange;
-        out.fullRange = (rangeByte & 0x80) != 0;
-      }
+    ColorParameters color;
+    if (ReadColorBox(payload, color) == media::err::kNone && color.HasCodes()) {
+      out.primaries = color.primaries;
+      out.transfer = color.transfer;
+      out.matrix = color.matrix;
+      out.statesRange = color.StatesRange();
+      out.fullRange = color.fullRange;
     }
   }
-  if (FindDescriptionExtension(video, storedDescription, FourCC("gama"), 1, payload)) {
-    ByteReader r(payload);
-    const std::int32_t gamma = r.S32();
-    if (r.Ok() && gamma > 0) out.gamma = gamma;
+  std::int32_t gamma = 0;
+  if (FindDescriptionExtension(video, storedDescription, FourCC("gama"), 1, payload) &&
+      ReadGammaBox(payload, gamma) == media::err::kNone && gamma > 0) {
+    out.gamma = gamma;
   }
   return out;
 }

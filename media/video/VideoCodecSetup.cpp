@@ -3,6 +3,7 @@
 #include "media/components/CodecCatalog.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DecoderConfig.h"
+#include "media/movie/DescriptionExtensions.h"
 #include "media/movie/Descriptions.h"
 #include "media/movie/MovieErrors.h"
 #include "media/video/TrackPictures.h"
@@ -37,15 +38,18 @@ void AppendBox(std::uint32_t type, std::span<const std::uint8_t> payload, std::v
   out.insert(out.end(), payload.begin(), payload.end());
 }
 
-int FieldOrderOf(std::span<const std::uint8_t> fiel) {
-  if (fiel.size() < 2) return AV_FIELD_UNKNOWN;
-  if (fiel[0] == 1) return AV_FIELD_PROGRESSIVE;
-  if (fiel[0] != 2) return AV_FIELD_UNKNOWN;
-  switch (fiel[1]) {
-    case 0x01: return AV_FIELD_TT;
-    case 0x06: return AV_FIELD_BB;
-    case 0x09: return AV_FIELD_TB;
-    case 0x0E: return AV_FIELD_BT;
+// libavcodec's field order for a 'fiel' box: its orders name the field
+// coded first, then the one displayed first, as the box's detail does.
+int FieldOrderOf(std::span<const std::uint8_t> payload) {
+  FieldInfo fields;
+  if (ReadFieldInfoBox(payload, fields) != media::err::kNone) return AV_FIELD_UNKNOWN;
+  if (fields.count == kFieldCountProgressive) return AV_FIELD_PROGRESSIVE;
+  if (fields.count != kFieldCountInterlaced) return AV_FIELD_UNKNOWN;
+  switch (fields.detail) {
+    case kFieldDetailTopStoredTopShown: return AV_FIELD_TT;
+    case kFieldDetailBottomStoredBottomShown: return AV_FIELD_BB;
+    case kFieldDetailTopStoredBottomShown: return AV_FIELD_TB;
+    case kFieldDetailBottomStoredTopShown: return AV_FIELD_BT;
     default: return AV_FIELD_UNKNOWN;
   }
 }
