@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/movie/Box.h"
+#include "media/movie/BoxCatalog.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataFile.h"
 #include "media/movie/Descriptions.h"
@@ -32,29 +33,12 @@ std::string TypeText(std::uint32_t type) {
   return out + "'";
 }
 
-bool IsContainer(std::uint32_t type) {
-  switch (type) {
-    case FourCC("moov"):
-    case FourCC("trak"):
-    case FourCC("mdia"):
-    case FourCC("minf"):
-    case FourCC("stbl"):
-    case FourCC("dinf"):
-    case FourCC("edts"):
-    case FourCC("udta"):
-    case FourCC("tref"):
-    case FourCC("ilst"):
-    case FourCC("mvex"):
-    case FourCC("moof"):
-    case FourCC("traf"):
-    case FourCC("gmhd"):
-    case FourCC("clip"):
-    case FourCC("matt"):
-    case FourCC("wave"):
-      return true;
-    default:
-      return false;
-  }
+// Where the children of a 'meta' in the file start: after its full-box
+// header where it has one.
+std::uint64_t MetaChildrenAt(const DataFile& file, std::uint64_t inner, std::uint64_t innerEnd) {
+  std::uint8_t start[kFullBoxHeaderSize] = {1, 1, 1, 1};
+  if (innerEnd - inner < kFullBoxHeaderSize || file.Read(inner, start) != err::kNone) return inner;
+  return inner + MetaChildrenOffset(start);
 }
 
 AtomEntry EntryOf(const Box& box) {
@@ -152,15 +136,14 @@ Result PrintChildren(AtomVisitor& out, int depth, const DataFile& file, std::uin
       if (payload.size() >= 12 && GetU32(payload.data() + 4) != FourCC("dhlr")) handler = GetU32(payload.data() + 8);
     }
     Result result = err::kNone;
-    if (IsContainer(box.type)) {
+    const BoxKind kind = KindOf(box.type);
+    if (kind.layout == BoxLayout::kContainer) {
       result = PrintChildren(out, depth + 1, file, inner, innerEnd, handler);
-    } else if (box.type == FourCC("meta")) {
-      std::uint8_t version[4] = {1, 1, 1, 1};
-      const bool full = innerEnd - inner >= 4 && file.Read(inner, version) == err::kNone && GetU32(version) == 0;
-      result = PrintChildren(out, depth + 1, file, inner + (full ? 4 : 0), innerEnd, handler);
-    } else if ((box.type == FourCC("stsd") || box.type == FourCC("dref")) && innerEnd - inner >= 8) {
-      // A full box with an entry count, then the entries as boxes.
-      result = PrintChildren(out, depth + 1, file, inner + 8, innerEnd, handler, box.type == FourCC("stsd"));
+    } else if (kind.layout == BoxLayout::kMeta) {
+      result = PrintChildren(out, depth + 1, file, MetaChildrenAt(file, inner, innerEnd), innerEnd, handler);
+    } else if (kind.layout == BoxLayout::kEntryList && innerEnd - inner >= kEntryListHeaderSize) {
+      result = PrintChildren(out, depth + 1, file, inner + kEntryListHeaderSize, innerEnd, handler,
+                             (kind.roles & kDescriptionList) != 0);
     }
     if (result != err::kNone) return result;
   }
@@ -214,13 +197,12 @@ int WalkAtoms(const std::string& path, AtomVisitor& out) {
       out.Note(1, "box runs " + std::to_string(box.size - (size - offset)) + " bytes past the end of the file");
       return box.type == FourCC("moov") ? err::kInvalidMovie : err::kNone;
     }
-    if (IsContainer(box.type) || box.type == FourCC("meta")) {
+    // At the top level only containers and 'meta' are opened: an entry
+    // list means something only inside its track.
+    const BoxLayout layout = KindOf(box.type).layout;
+    if (layout == BoxLayout::kContainer || layout == BoxLayout::kMeta) {
       std::uint64_t inner = offset + box.headerSize;
-      std::uint8_t version[4] = {1, 1, 1, 1};
-      if (box.type == FourCC("meta") && box.size - box.headerSize >= 4 && file->Read(inner, version) == err::kNone &&
-          GetU32(version) == 0) {
-        inner += 4;
-      }
+      if (layout == BoxLayout::kMeta) inner = MetaChildrenAt(*file, inner, offset + box.size);
       std::uint32_t handler = 0;
       result = PrintChildren(out, 1, *file, inner, offset + box.size, handler);
       if (result != err::kNone) return result;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/movie/Box.h"
+#include "media/movie/BoxCatalog.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/EditListBox.h"
@@ -524,18 +525,7 @@ void ReadMeta(const Box& meta, UserData& userData) {
 // memory. Free space, padding and boxes of unknown kinds are passed over by
 // their headers, so a movie box holding a gigabyte of free space costs what
 // its tracks cost.
-bool IsParsedMovieChild(std::uint32_t type) {
-  switch (type) {
-    case FourCC("mvhd"):
-    case FourCC("trak"):
-    case FourCC("udta"):
-    case FourCC("meta"):
-    case FourCC("mvex"):
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsParsedMovieChild(std::uint32_t type) { return HasRole(type, kReadMovieChild); }
 
 // 64-bit FNV-1a, to tell one movie box's parsed bytes from another's.
 void Digest(std::uint64_t& digest, std::span<const std::uint8_t> bytes) {

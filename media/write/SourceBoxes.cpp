@@ -1,6 +1,7 @@
 #include "media/write/SourceBoxes.h"
 
 #include "media/movie/Box.h"
+#include "media/movie/BoxCatalog.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/HeaderBoxes.h"
 
@@ -24,42 +25,6 @@ SourceBoxes::Times TimesOf(const Box& box) {
   times.modification = opening.modification;
   times.known = r.Ok() && opening.version <= 1;
   return times;
-}
-
-bool IsMediaHeader(std::uint32_t type) {
-  return type == FourCC("vmhd") || type == FourCC("smhd") || type == FourCC("gmhd") || type == FourCC("nmhd") ||
-         type == FourCC("hmhd") || type == FourCC("sthd");
-}
-
-// Sample-table boxes the writer makes from the model.
-bool IsSampleTable(std::uint32_t type) {
-  switch (type) {
-    case FourCC("stsd"):
-    case FourCC("stts"):
-    case FourCC("ctts"):
-    case FourCC("stss"):
-    case FourCC("stsc"):
-    case FourCC("stsz"):
-    case FourCC("stz2"):
-    case FourCC("stco"):
-    case FourCC("co64"):
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Boxes of 'moov' the model holds, which the writer makes itself; the
-// fragments' extension is left out, as the movie written describes every
-// sample itself.
-bool IsModelled(std::uint32_t type) {
-  return type == FourCC("mvhd") || type == FourCC("trak") || type == FourCC("udta") || type == FourCC("mvex");
-}
-
-// Space some writer set aside: not kept, as the new movie box is written
-// whole.
-bool IsPadding(std::uint32_t type) {
-  return type == FourCC("free") || type == FourCC("skip") || type == FourCC("wide");
 }
 
 void ReadTrack(const Box& trak, SourceBoxes& out) {
@@ -91,7 +56,7 @@ void ReadTrack(const Box& trak, SourceBoxes& out) {
             BoxIterator information(m.payload, 0);
             Box i;
             while (information.Next(i)) {
-              if (IsMediaHeader(i.type) && track.mediaHeader.empty()) {
+              if (HasRole(i.type, kMediaHeaderBox) && track.mediaHeader.empty()) {
                 track.mediaHeader = RawOf(i);
               } else if (i.type == FourCC("hdlr")) {
                 track.dataHandler = RawOf(i);
@@ -99,7 +64,7 @@ void ReadTrack(const Box& trak, SourceBoxes& out) {
                 BoxIterator tables(i.payload, 0);
                 Box t;
                 while (tables.Next(t)) {
-                  if (!IsSampleTable(t.type)) track.stbl.push_back(RawOf(t));
+                  if (!HasRole(t.type, kSampleTableBox)) track.stbl.push_back(RawOf(t));
                 }
               } else if (i.type != FourCC("dinf")) {
                 track.minf.push_back(RawOf(i));
@@ -129,7 +94,8 @@ void AddMovieChild(const Box& box, SourceBoxes& out) {
     out.movieTimes = TimesOf(box);
   } else if (box.type == FourCC("trak")) {
     ReadTrack(box, out);
-  } else if (!IsModelled(box.type) && !IsPadding(box.type)) {
+  } else if (!HasRole(box.type, kWrittenMovieChild) && !IsPaddingBox(box.type)) {
+    // Padding is not kept: the new movie box is written whole.
     out.moov.push_back(RawOf(box));
   }
 }
@@ -162,8 +128,8 @@ Result ReadSourceBoxes(const DataFile& file, SourceBoxes& out) {
     Box child;
     for (std::uint64_t at = moov.offset + moov.headerSize; ReadChildBox(file, at, end, child) == err::kNone;
          at += child.size) {
-      if (!IsModelled(child.type) || child.type == FourCC("mvhd") || child.type == FourCC("trak")) {
-        if (IsPadding(child.type)) continue;
+      if (!HasRole(child.type, kWrittenMovieChild) || child.type == FourCC("mvhd") || child.type == FourCC("trak")) {
+        if (IsPaddingBox(child.type)) continue;
         if (child.size > kMaxKept - held) return err::kMemFull;
         held += child.size;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(child.size));
