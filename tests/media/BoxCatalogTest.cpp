@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,6 +14,11 @@
 #include "media/engine/Result.h"
 #include "media/inspect/Inspect.h"
 #include "media/movie/BoxCatalog.h"
+#include "media/movie/ByteReader.h"
+#include "media/movie/DataFile.h"
+#include "media/movie/Movie.h"
+#include "media/movie/MovieSource.h"
+#include "media/write/SourceBoxes.h"
 #include "tests/media/TestFiles.h"
 
 namespace media::test {
@@ -157,6 +163,68 @@ TEST(BoxCatalog, InspectorOpensWhatTheCatalogSaysHoldsBoxes) {
             "    'meta'\n"
             "      'hdlr'\n"
             "      'ilst'\n");
+}
+
+// What a save keeps of a movie box, by the catalog's roles: the boxes the
+// writer makes again and padding are left behind, everything else is kept
+// whole. Read from the payload in memory and from the file alike.
+TEST(BoxCatalog, SaveKeepsTheBoxesTheWriterDoesNotMake) {
+  const auto full = [](const char* type) { return Box(type, U32(0)); };
+  const std::vector<std::uint8_t> stbl =
+      Box("stbl", Cat({Box("stsd", Cat({U32(0), U32(0)})), full("stts"), full("ctts"), full("stss"), full("stsc"),
+                       full("stsz"), full("stz2"), full("stco"), full("co64"), full("sgpd"), full("sdtp")}));
+  const std::vector<std::uint8_t> vmhd = Box("vmhd", Cat({U32(1), Zeros(8)}));
+  const std::vector<std::uint8_t> minf =
+      Box("minf", Cat({vmhd, Box("hdlr", Zeros(24)), Box("dinf", Zeros(4)), stbl, full("extr")}));
+  const std::vector<std::uint8_t> trak =
+      Box("trak", Cat({Box("tkhd", Cat({U32(0), U32(1), U32(2), U32(7)})), Box("edts", Zeros(4)),
+                       Box("mdia", Cat({Box("mdhd", Cat({U32(0), U32(3), U32(4)})),
+                                        Box("hdlr", Cat({U32(0), Text("mhlr"), Text("vide")})), minf})),
+                       Box("load", Zeros(16))}));
+  const std::vector<std::uint8_t> meta = Box("meta", Cat({U32(0), Box("hdlr", Zeros(25))}));
+  const std::vector<std::uint8_t> iods = Box("iods", Zeros(12));
+  const std::vector<std::uint8_t> moovPayload =
+      Cat({Box("mvhd", Cat({U32(0), U32(5), U32(6)})), trak, Box("udta", Zeros(8)), Box("mvex", Zeros(8)), meta,
+           Box("free", Zeros(4)), Box("skip", Zeros(4)), Box("wide", Zeros(0)), iods});
+  const std::string path = WriteScratch("catalog-kept.mov", Cat({Box("ftyp", Text("qt  ")), Box("moov", moovPayload)}));
+  std::shared_ptr<DataFile> file;
+  ASSERT_EQ(DataFile::Open(path, file), err::kNone);
+  SourceBoxes fromFile;
+  ASSERT_EQ(ReadSourceBoxes(*file, fromFile), err::kNone);
+  for (const SourceBoxes& kept : {ReadSourceBoxes(moovPayload), fromFile}) {
+    EXPECT_EQ(kept.moov, (std::vector<SourceBoxes::Raw>{meta, iods}));
+    EXPECT_EQ(kept.movieTimes.creation, 5u);
+    ASSERT_EQ(kept.tracks.count(7), 1u);
+    const SourceBoxes::TrackBoxes& track = kept.tracks.at(7);
+    EXPECT_EQ(track.trak, (std::vector<SourceBoxes::Raw>{Box("load", Zeros(16))}));
+    EXPECT_EQ(track.mediaHeader, vmhd);
+    EXPECT_EQ(track.minf, (std::vector<SourceBoxes::Raw>{full("extr")}));
+    EXPECT_EQ(track.stbl, (std::vector<SourceBoxes::Raw>{full("sgpd"), full("sdtp")}));
+  }
+}
+
+// The item list of a movie's own 'meta' (not only the one in 'udta') is
+// read into its user data.
+TEST(BoxCatalog, ReaderTakesTheItemsOfTheMoviesMeta) {
+  MovieSpec spec;
+  spec.movieFirst = false;
+  std::vector<std::uint8_t> bytes = MakeMovie(spec);
+  const std::vector<std::uint8_t> item =
+      Box("\xA9nam", Box("data", Cat({U32(1), U32(0), Text("Harbour")})));
+  const std::vector<std::uint8_t> meta =
+      Box("meta", Cat({U32(0), Box("hdlr", Cat({U32(0), U32(0), Text("mdir"), Zeros(13)})), Box("ilst", item)}));
+  // The movie box is last: grow it by the new child.
+  std::size_t at = 0;
+  while (at + 8 <= bytes.size() && GetU32(bytes.data() + at + 4) != FourCC("moov")) at += GetU32(bytes.data() + at);
+  ASSERT_LT(at + 8, bytes.size());
+  PutU32(bytes.data() + at, static_cast<std::uint32_t>(GetU32(bytes.data() + at) + meta.size()));
+  bytes.insert(bytes.end(), meta.begin(), meta.end());
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(WriteScratch("catalog-meta.mov", bytes), 0, movie), err::kNone);
+  const auto* name = movie->userData.Find(FourCC("\xA9nam"), 1);
+  ASSERT_NE(name, nullptr);
+  // Text items hold a length and a language before the text.
+  EXPECT_EQ(std::vector<std::uint8_t>(name->data.begin() + 4, name->data.end()), Text("Harbour"));
 }
 
 // Every fixture's tree, as `reelwick atoms` printed it before the reader,
