@@ -49,7 +49,8 @@ std::span<const BoxKind> BoxCatalog();
 inline bool HasRole(std::uint32_t type, BoxRole role) { return (KindOf(type).roles & role) != 0; }
 inline bool IsPaddingBox(std::uint32_t type) { return KindOf(type).layout == BoxLayout::kPadding; }
 
-// An entry list's version, flags and entry count come before its entries.
+// A full box opens with its version and flags; an entry list follows them
+// with its entry count before the entries.
 constexpr std::size_t kFullBoxHeaderSize = 4;
 constexpr std::size_t kEntryListHeaderSize = kFullBoxHeaderSize + 4;
 
