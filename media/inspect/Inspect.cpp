@@ -11,6 +11,7 @@
 #include "media/movie/DataFile.h"
 #include "media/movie/Descriptions.h"
 #include "media/movie/MovieSource.h"
+#include "media/movie/UserDataBoxes.h"
 
 namespace media {
 
@@ -38,7 +39,7 @@ std::string TypeText(std::uint32_t type) {
 std::uint64_t MetaChildrenAt(const DataFile& file, std::uint64_t inner, std::uint64_t innerEnd) {
   std::uint8_t start[kFullBoxHeaderSize] = {1, 1, 1, 1};
   if (innerEnd - inner < kFullBoxHeaderSize || file.Read(inner, start) != err::kNone) return inner;
-  return inner + MetaChildrenOffset(start);
+  return inner + MetaChildrenStart(start);
 }
 
 AtomEntry EntryOf(const Box& box) {

@@ -71,11 +71,4 @@ BoxKind KindOf(std::uint32_t type) {
 
 std::span<const BoxKind> BoxCatalog() { return kCatalog; }
 
-std::size_t MetaChildrenOffset(std::span<const std::uint8_t> payloadStart) {
-  if (payloadStart.size() < kFullBoxHeaderSize) return 0;
-  const bool zero = std::all_of(payloadStart.begin(), payloadStart.begin() + kFullBoxHeaderSize,
-                                [](std::uint8_t b) { return b == 0; });
-  return zero ? kFullBoxHeaderSize : 0;
-}
-
 }  // namespace media

@@ -13,7 +13,7 @@ enum class BoxLayout : std::uint8_t {
   kData,        // fields, or bytes the engine does not look into
   kContainer,   // the payload is child boxes
   kEntryList,   // a full box: version, flags, an entry count, then the entries as boxes
-  kMeta,        // child boxes, after a full-box header where the writer put one
+  kMeta,        // child boxes, after a full-box header where the writer put one (MetaChildrenStart)
   kPadding,     // space a writer set aside; its bytes mean nothing
 };
 
@@ -53,11 +53,5 @@ inline bool IsPaddingBox(std::uint32_t type) { return KindOf(type).layout == Box
 // with its entry count before the entries.
 constexpr std::size_t kFullBoxHeaderSize = 4;
 constexpr std::size_t kEntryListHeaderSize = kFullBoxHeaderSize + 4;
-
-// Where the child boxes of a 'meta' start in its payload, given (at least)
-// its first four bytes. MPEG-4 writes 'meta' as a full box, QuickTime
-// without version and flags: a zero word is the full-box header (version
-// 0, no flags), as no QuickTime 'meta' opens with a child of size 0.
-std::size_t MetaChildrenOffset(std::span<const std::uint8_t> payloadStart);
 
 }  // namespace media

@@ -96,25 +96,6 @@ TEST(BoxCatalog, AnswersForTheTypesTheEngineDecidesOn) {
   for (const BoxKind& kind : BoxCatalog()) EXPECT_TRUE(seen.insert(kind.type).second) << kind.type;
 }
 
-TEST(BoxCatalog, MetaChildrenFollowAFullBoxHeaderOnlyWhereOneIsThere) {
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> start;
-    std::size_t offset;
-  };
-  const Case cases[] = {
-      {"MPEG-4: version 0, no flags", {0, 0, 0, 0, 0, 0, 0, 0x21}, 4},
-      {"QuickTime: the first child's size", {0, 0, 0, 0x21, 'h', 'd', 'l', 'r'}, 0},
-      {"a size past 16 million", {0x01, 0, 0, 0}, 0},
-      {"flags set: not the header", {0, 0, 0, 1}, 0},
-      {"fewer than four bytes", {0, 0, 0}, 0},
-      {"empty", {}, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(MetaChildrenOffset(c.start), c.offset) << c.name;
-  }
-}
-
 // A hand-made file with a box of each kind the inspector opens, or must
 // not, that no fixture holds.
 TEST(BoxCatalog, InspectorOpensWhatTheCatalogSaysHoldsBoxes) {
