@@ -9,6 +9,7 @@
 #include "media/movie/BoxCatalog.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataFile.h"
+#include "media/movie/HandlerBox.h"
 #include "media/movie/Descriptions.h"
 #include "media/movie/MovieSource.h"
 #include "media/movie/UserDataBoxes.h"
@@ -134,7 +135,8 @@ Result PrintChildren(AtomVisitor& out, int depth, const DataFile& file, std::uin
     }
     if (box.type == FourCC("hdlr")) {
       const std::vector<std::uint8_t> payload = PayloadOf(file, box);
-      if (payload.size() >= 12 && GetU32(payload.data() + 4) != FourCC("dhlr")) handler = GetU32(payload.data() + 8);
+      std::uint32_t component = 0, subtype = 0;
+      if (ReadHandlerTypes(payload, component, subtype) && component != kDataHandlerComponent) handler = subtype;
     }
     Result result = err::kNone;
     const BoxKind kind = KindOf(box.type);

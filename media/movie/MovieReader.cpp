@@ -11,6 +11,7 @@
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/EditListBox.h"
+#include "media/movie/HandlerBox.h"
 #include "media/movie/FragmentBoxes.h"
 #include "media/movie/HeaderBoxes.h"
 #include "media/movie/SampleTableBoxes.h"
@@ -312,21 +313,11 @@ class TrackReader {
   }
 
   static Result ReadHandler(const Box& box, Media& media) {
-    ByteReader r(box.payload);
-    r.Skip(4);
-    std::uint32_t componentType = r.U32();
-    media.handlerType = r.U32();
-    media.handlerManufacturer = r.U32();
-    r.Skip(8);
-    if (!r.Ok()) return err::kInvalidMedia;
-    auto rest = r.Rest();
-    // QuickTime writes a length-prefixed name, MPEG-4 a zero-terminated one.
-    if (!rest.empty() && componentType != 0 && rest[0] == rest.size() - 1) {
-      media.handlerName.assign(rest.begin() + 1, rest.end());
-    } else {
-      auto end = std::find(rest.begin(), rest.end(), 0);
-      media.handlerName.assign(rest.begin(), end);
-    }
+    HandlerFields fields;
+    if (Result r = ReadHandlerBox(box.payload, fields); r != err::kNone) return r;
+    media.handlerType = fields.subtype;
+    media.handlerManufacturer = fields.manufacturer;
+    media.handlerName = std::move(fields.name);
     return err::kNone;
   }
 

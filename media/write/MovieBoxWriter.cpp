@@ -6,6 +6,7 @@
 
 #include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/EditListBox.h"
+#include "media/movie/HandlerBox.h"
 #include "media/movie/HeaderBoxes.h"
 #include "media/movie/SampleTableBoxes.h"
 #include "media/movie/UserDataBoxes.h"
@@ -208,21 +209,7 @@ class MovieBoxBuilder {
 
   void WriteHandler(std::uint32_t componentType, std::uint32_t subtype, std::uint32_t manufacturer,
                     const std::string& name) {
-    std::size_t hdlr = b_.OpenFull(FourCC("hdlr"), 0, 0);
-    b_.U32(mp4_ ? 0 : componentType);
-    b_.U32(subtype);
-    b_.U32(mp4_ ? 0 : manufacturer);
-    b_.U32(0);
-    b_.U32(0);
-    std::string cut = name.substr(0, std::min<std::size_t>(name.size(), 255));
-    if (mp4_) {
-      b_.Bytes(std::span(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()));
-      b_.U8(0);
-    } else {
-      b_.U8(static_cast<std::uint8_t>(cut.size()));
-      b_.Bytes(std::span(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size()));
-    }
-    b_.Close(hdlr);
+    WriteHandlerBox(b_, HandlerFields{componentType, subtype, manufacturer, name}, mp4_);
   }
 
   void WriteMedia(const Track& track, const TrackFacts& facts, const SourceBoxes::TrackBoxes* source) {
@@ -237,7 +224,7 @@ class MovieBoxBuilder {
     b_.U16(media.language);
     b_.U16(static_cast<std::uint16_t>(media.quality));
     b_.Close(mdhd);
-    WriteHandler(FourCC("mhlr"), media.handlerType, media.handlerManufacturer, media.handlerName);
+    WriteHandler(kMediaHandlerComponent, media.handlerType, media.handlerManufacturer, media.handlerName);
     if (source) Put(source->mdia);
     std::size_t minf = b_.Open(FourCC("minf"));
     if (source && !source->mediaHeader.empty()) {
@@ -248,7 +235,7 @@ class MovieBoxBuilder {
     if (source && !source->dataHandler.empty()) {
       b_.Bytes(source->dataHandler);
     } else if (!mp4_) {
-      WriteHandler(FourCC("dhlr"), FourCC("alis"), media.handlerManufacturer, "");
+      WriteHandler(kDataHandlerComponent, FourCC("alis"), media.handlerManufacturer, "");
     }
     if (source) Put(source->minf);
     WriteDataReferences(*facts.references);

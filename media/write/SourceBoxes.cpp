@@ -3,6 +3,7 @@
 #include "media/movie/Box.h"
 #include "media/movie/BoxCatalog.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/HandlerBox.h"
 #include "media/movie/HeaderBoxes.h"
 
 namespace media {
@@ -71,10 +72,8 @@ void ReadTrack(const Box& trak, SourceBoxes& out) {
               }
             }
           } else if (m.type == FourCC("hdlr")) {
-            ByteReader r(m.payload);
-            r.Skip(8);
-            track.handlerType = r.U32();
-            if (!r.Ok()) track.handlerType = 0;
+            std::uint32_t component = 0;
+            if (!ReadHandlerTypes(m.payload, component, track.handlerType)) track.handlerType = 0;
           } else {
             track.mdia.push_back(RawOf(m));
           }
