@@ -1,7 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "media/engine/Result.h"
 #include "media/movie/ByteReader.h"
+#include "media/movie/Matrix.h"
 
 namespace media {
 
@@ -63,6 +67,181 @@ void WriteHeaderDuration(Builder& b, bool wide, std::int64_t duration) {
   } else {
     b.U32(static_cast<std::uint32_t>(duration));
   }
+}
+
+// A display matrix as stored: nine 32-bit values in file order (a b u c d
+// v x y w), the same in the movie and the track header.
+inline Matrix ReadHeaderMatrix(ByteReader& r) {
+  Matrix matrix;
+  for (auto& row : matrix.m) {
+    for (auto& value : row) value = r.S32();
+  }
+  return matrix;
+}
+
+template <typename Builder>
+void WriteHeaderMatrix(Builder& b, const Matrix& matrix) {
+  for (const auto& row : matrix.m) {
+    for (std::int32_t value : row) b.U32(static_cast<std::uint32_t>(value));
+  }
+}
+
+// The version a header needs: 1 when its duration or either time does not
+// fit 32 bits.
+inline std::uint8_t HeaderVersionFor(std::int64_t duration, std::uint64_t creation, std::uint64_t modification) {
+  return Fits32(duration) && creation <= 0xFFFFFFFFull && modification <= 0xFFFFFFFFull ? 0 : 1;
+}
+
+// The fields of each header box, as stored; `opening.version` says the
+// width of the times and the duration, on reading and on writing alike.
+struct MovieHeaderFields {
+  HeaderOpening opening;
+  std::int32_t timeScale = 0;
+  std::int64_t duration = 0;
+  std::int32_t preferredRate = 0;
+  std::int16_t preferredVolume = 0;
+  Matrix matrix;
+  std::uint32_t previewTime = 0;
+  std::uint32_t previewDuration = 0;
+  std::uint32_t posterTime = 0;
+  std::uint32_t selectionTime = 0;
+  std::uint32_t selectionDuration = 0;
+  std::uint32_t currentTime = 0;
+  std::uint32_t nextTrackId = 0;
+};
+
+struct TrackHeaderFields {
+  HeaderOpening opening;
+  std::uint32_t id = 0;
+  std::int64_t duration = 0;
+  std::int16_t layer = 0;
+  std::int16_t alternateGroup = 0;
+  std::int16_t volume = 0;
+  Matrix matrix;
+  std::int32_t width = 0;   // 16.16
+  std::int32_t height = 0;  // 16.16
+};
+
+struct MediaHeaderFields {
+  HeaderOpening opening;
+  std::int32_t timeScale = 0;
+  std::int64_t duration = 0;
+  std::uint16_t language = 0;
+  std::int16_t quality = 0;
+};
+
+// Reads of the payloads (what follows the box header): false for a payload
+// too short for its version's fields or a version other than 0 and 1; the
+// caller answers its own code and checks what the model needs of the
+// values (a positive time scale, a track id). Bytes after the fields are
+// ignored.
+inline bool ReadMovieHeaderBox(std::span<const std::uint8_t> payload, MovieHeaderFields& out) {
+  ByteReader r(payload);
+  MovieHeaderFields f;
+  f.opening = ReadHeaderOpening(r);
+  f.timeScale = r.S32();
+  f.duration = ReadHeaderDuration(r, f.opening.version);
+  f.preferredRate = r.S32();
+  f.preferredVolume = r.S16();
+  r.Skip(10);  // reserved
+  f.matrix = ReadHeaderMatrix(r);
+  f.previewTime = r.U32();
+  f.previewDuration = r.U32();
+  f.posterTime = r.U32();
+  f.selectionTime = r.U32();
+  f.selectionDuration = r.U32();
+  f.currentTime = r.U32();
+  f.nextTrackId = r.U32();
+  if (!r.Ok() || f.opening.version > 1) return false;
+  out = f;
+  return true;
+}
+
+inline bool ReadTrackHeaderBox(std::span<const std::uint8_t> payload, TrackHeaderFields& out) {
+  ByteReader r(payload);
+  TrackHeaderFields f;
+  f.opening = ReadHeaderOpening(r);
+  f.id = r.U32();
+  r.Skip(4);  // reserved
+  f.duration = ReadHeaderDuration(r, f.opening.version);
+  r.Skip(8);  // reserved
+  f.layer = r.S16();
+  f.alternateGroup = r.S16();
+  f.volume = r.S16();
+  r.Skip(2);  // reserved
+  f.matrix = ReadHeaderMatrix(r);
+  f.width = r.S32();
+  f.height = r.S32();
+  if (!r.Ok() || f.opening.version > 1) return false;
+  out = f;
+  return true;
+}
+
+inline bool ReadMediaHeaderBox(std::span<const std::uint8_t> payload, MediaHeaderFields& out) {
+  ByteReader r(payload);
+  MediaHeaderFields f;
+  f.opening = ReadHeaderOpening(r);
+  f.timeScale = r.S32();
+  f.duration = ReadHeaderDuration(r, f.opening.version);
+  f.language = r.U16();
+  f.quality = r.S16();
+  if (!r.Ok() || f.opening.version > 1) return false;
+  out = f;
+  return true;
+}
+
+// Whole boxes into any builder with OpenFull, Close, U16, U32, U64 and
+// Zeros, in the version `opening` states.
+template <typename Builder>
+void WriteMovieHeaderBox(Builder& b, const MovieHeaderFields& f) {
+  const bool wide = f.opening.version == 1;
+  const std::size_t mvhd = b.OpenFull(FourCC("mvhd"), f.opening.version, f.opening.flags);
+  WriteHeaderTimes(b, wide, f.opening.creation, f.opening.modification);
+  b.U32(static_cast<std::uint32_t>(f.timeScale));
+  WriteHeaderDuration(b, wide, f.duration);
+  b.U32(static_cast<std::uint32_t>(f.preferredRate));
+  b.U16(static_cast<std::uint16_t>(f.preferredVolume));
+  b.Zeros(10);
+  WriteHeaderMatrix(b, f.matrix);
+  b.U32(f.previewTime);
+  b.U32(f.previewDuration);
+  b.U32(f.posterTime);
+  b.U32(f.selectionTime);
+  b.U32(f.selectionDuration);
+  b.U32(f.currentTime);
+  b.U32(f.nextTrackId);
+  b.Close(mvhd);
+}
+
+template <typename Builder>
+void WriteTrackHeaderBox(Builder& b, const TrackHeaderFields& f) {
+  const bool wide = f.opening.version == 1;
+  const std::size_t tkhd = b.OpenFull(FourCC("tkhd"), f.opening.version, f.opening.flags);
+  WriteHeaderTimes(b, wide, f.opening.creation, f.opening.modification);
+  b.U32(f.id);
+  b.U32(0);
+  WriteHeaderDuration(b, wide, f.duration);
+  b.Zeros(8);
+  b.U16(static_cast<std::uint16_t>(f.layer));
+  b.U16(static_cast<std::uint16_t>(f.alternateGroup));
+  b.U16(static_cast<std::uint16_t>(f.volume));
+  b.U16(0);
+  WriteHeaderMatrix(b, f.matrix);
+  b.U32(static_cast<std::uint32_t>(f.width));
+  b.U32(static_cast<std::uint32_t>(f.height));
+  b.Close(tkhd);
+}
+
+template <typename Builder>
+void WriteMediaHeaderBox(Builder& b, const MediaHeaderFields& f) {
+  const bool wide = f.opening.version == 1;
+  const std::size_t mdhd = b.OpenFull(FourCC("mdhd"), f.opening.version, f.opening.flags);
+  WriteHeaderTimes(b, wide, f.opening.creation, f.opening.modification);
+  b.U32(static_cast<std::uint32_t>(f.timeScale));
+  WriteHeaderDuration(b, wide, f.duration);
+  b.U16(f.language);
+  b.U16(static_cast<std::uint16_t>(f.quality));
+  b.Close(mdhd);
 }
 
 }  // namespace media

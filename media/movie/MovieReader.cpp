@@ -23,15 +23,6 @@ namespace {
 
 constexpr std::uint64_t kMaxMovieBox = 1ull << 30;  // a movie box this large is not a movie we can hold
 
-// Reads a 3x3 matrix in file order (a b u c d v x y w).
-Matrix ReadMatrix(ByteReader& reader) {
-  Matrix matrix;
-  for (auto& row : matrix.m) {
-    for (auto& value : row) value = reader.S32();
-  }
-  return matrix;
-}
-
 // Samples a movie fragment adds to a track: one run of samples lying back
 // to back from dataOffset.
 struct FragmentRun {
@@ -240,22 +231,17 @@ class TrackReader {
 
  private:
   Result ReadTrackHeader(const Box& box, Track& track) {
-    ByteReader r(box.payload);
-    const HeaderOpening opening = ReadHeaderOpening(r);
-    const std::uint8_t version = opening.version;
-    track.id = r.U32();
-    r.Skip(4);
-    track.declaredDuration = ReadHeaderDuration(r, version);
-    r.Skip(8);
-    track.layer = r.S16();
-    track.alternateGroup = r.S16();
-    track.volume = r.S16();
-    r.Skip(2);
-    track.matrix = ReadMatrix(r);
-    track.width = r.S32();
-    track.height = r.S32();
-    if (!r.Ok() || version > 1 || track.id == 0) return err::kInvalidTrack;
-    track.enabled = (opening.flags & kTrackEnabled) != 0;
+    TrackHeaderFields header;
+    if (!ReadTrackHeaderBox(box.payload, header) || header.id == 0) return err::kInvalidTrack;
+    track.id = header.id;
+    track.declaredDuration = header.duration;
+    track.layer = header.layer;
+    track.alternateGroup = header.alternateGroup;
+    track.volume = header.volume;
+    track.matrix = header.matrix;
+    track.width = header.width;
+    track.height = header.height;
+    track.enabled = (header.opening.flags & kTrackEnabled) != 0;
     return err::kNone;
   }
 
@@ -291,13 +277,12 @@ class TrackReader {
     Box box;
     while (children.Next(box)) {
       if (box.type == FourCC("mdhd")) {
-        ByteReader r(box.payload);
-        const std::uint8_t version = ReadHeaderOpening(r).version;
-        media.timeScale = r.S32();
-        media.declaredDuration = ReadHeaderDuration(r, version);
-        media.language = r.U16();
-        media.quality = r.S16();
-        if (!r.Ok() || version > 1 || media.timeScale <= 0) return err::kInvalidMedia;
+        MediaHeaderFields header;
+        if (!ReadMediaHeaderBox(box.payload, header) || header.timeScale <= 0) return err::kInvalidMedia;
+        media.timeScale = header.timeScale;
+        media.declaredDuration = header.duration;
+        media.language = header.language;
+        media.quality = header.quality;
         haveHeader = true;
       } else if (box.type == FourCC("hdlr") && !haveHandler) {
         if (ReadHandler(box, media) != err::kNone) return err::kInvalidMedia;
@@ -580,22 +565,18 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
   for (const Box& box : children.boxes) {
     switch (box.type) {
       case FourCC("mvhd"): {
-        ByteReader r(box.payload);
-        const std::uint8_t version = ReadHeaderOpening(r).version;
-        const std::int32_t scale = r.S32();
-        movie.declaredDuration = ReadHeaderDuration(r, version);
-        movie.preferredRate = r.S32();
-        movie.preferredVolume = r.S16();
-        r.Skip(10);
-        movie.matrix = ReadMatrix(r);
-        movie.previewTime = r.U32();
-        movie.previewDuration = r.U32();
-        movie.posterTime = r.U32();
-        r.Skip(8);  // selection
-        movie.currentTime = r.U32();
-        movie.nextTrackId = r.U32();
-        if (!r.Ok() || version > 1 || scale <= 0) return err::kInvalidMovie;
-        movie.SetStoredTimeScale(scale);
+        MovieHeaderFields header;
+        if (!ReadMovieHeaderBox(box.payload, header) || header.timeScale <= 0) return err::kInvalidMovie;
+        movie.declaredDuration = header.duration;
+        movie.preferredRate = header.preferredRate;
+        movie.preferredVolume = header.preferredVolume;
+        movie.matrix = header.matrix;
+        movie.previewTime = header.previewTime;
+        movie.previewDuration = header.previewDuration;
+        movie.posterTime = header.posterTime;
+        movie.currentTime = header.currentTime;
+        movie.nextTrackId = header.nextTrackId;
+        movie.SetStoredTimeScale(header.timeScale);
         haveHeader = true;
         break;
       }

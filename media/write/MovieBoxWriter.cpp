@@ -19,12 +19,6 @@ namespace {
 
 constexpr std::uint32_t kQuickTimeBrand = FourCC("qt  ");
 
-void WriteMatrix(BoxBuilder& b, const Matrix& matrix) {
-  for (const auto& row : matrix.m) {
-    for (std::int32_t value : row) b.U32(static_cast<std::uint32_t>(value));
-  }
-}
-
 // Media time of the whole media in its own scale, from the tables written.
 std::int64_t TablesDuration(const SampleTable::Tables& tables) {
   std::int64_t total = 0;
@@ -80,14 +74,17 @@ class MovieBoxBuilder {
     return &found->second;
   }
 
-  void WriteTimes(const SourceBoxes::Times* times, bool v1) {
-    std::uint64_t creation = times && times->known ? times->creation : 0;
-    std::uint64_t modification = times && times->known ? times->modification : 0;
-    WriteHeaderTimes(b_, v1, creation, modification);
-  }
-
-  static bool TimesNeedV1(const SourceBoxes::Times* times) {
-    return times && times->known && (times->creation > 0xFFFFFFFFull || times->modification > 0xFFFFFFFFull);
+  // The opening of a header box: the times the source kept (none for a
+  // new movie), and version 1 when they or the duration pass 32 bits.
+  static HeaderOpening OpeningFor(const SourceBoxes::Times* times, std::int64_t duration, std::uint32_t flags) {
+    HeaderOpening opening;
+    opening.flags = flags;
+    if (times && times->known) {
+      opening.creation = times->creation;
+      opening.modification = times->modification;
+    }
+    opening.version = HeaderVersionFor(duration, opening.creation, opening.modification);
+    return opening;
   }
 
   // `withTables`: the sample tables are wanted too (durations alone need
@@ -131,51 +128,38 @@ class MovieBoxBuilder {
   }
 
   void WriteMovieHeader() {
-    std::int64_t duration = MovieDuration();
-    const SourceBoxes::Times* times = source_ ? &source_->movieTimes : nullptr;
-    bool v1 = !Fits32(duration) || TimesNeedV1(times);
-    std::size_t mvhd = b_.OpenFull(FourCC("mvhd"), v1 ? 1 : 0, 0);
-    WriteTimes(times, v1);
-    b_.U32(static_cast<std::uint32_t>(movie_.TimeScale()));
-    WriteHeaderDuration(b_, v1, duration);
-    b_.U32(static_cast<std::uint32_t>(movie_.preferredRate));
-    b_.U16(static_cast<std::uint16_t>(movie_.preferredVolume));
-    b_.Zeros(10);
-    WriteMatrix(b_, movie_.matrix);
-    b_.U32(static_cast<std::uint32_t>(movie_.previewTime));
-    b_.U32(static_cast<std::uint32_t>(movie_.previewDuration));
-    b_.U32(static_cast<std::uint32_t>(movie_.posterTime));
-    b_.U32(0);  // selection
-    b_.U32(0);
-    b_.U32(static_cast<std::uint32_t>(movie_.currentTime));
-    std::uint32_t next = movie_.nextTrackId;
-    for (const auto& track : movie_.tracks) next = std::max(next, track->id + 1);
-    b_.U32(next);
-    b_.Close(mvhd);
+    MovieHeaderFields header;
+    header.duration = MovieDuration();
+    header.opening = OpeningFor(source_ ? &source_->movieTimes : nullptr, header.duration, 0);
+    header.timeScale = movie_.TimeScale();
+    header.preferredRate = movie_.preferredRate;
+    header.preferredVolume = movie_.preferredVolume;
+    header.matrix = movie_.matrix;
+    header.previewTime = static_cast<std::uint32_t>(movie_.previewTime);
+    header.previewDuration = static_cast<std::uint32_t>(movie_.previewDuration);
+    header.posterTime = static_cast<std::uint32_t>(movie_.posterTime);
+    header.currentTime = static_cast<std::uint32_t>(movie_.currentTime);
+    header.nextTrackId = movie_.nextTrackId;
+    for (const auto& track : movie_.tracks) header.nextTrackId = std::max(header.nextTrackId, track->id + 1);
+    WriteMovieHeaderBox(b_, header);
   }
 
   void WriteTrack(const Track& track) {
     TrackFacts facts = FactsOf(track, true);
     const SourceBoxes::TrackBoxes* source = SourceOf(track);
     std::size_t trak = b_.Open(FourCC("trak"));
-    const SourceBoxes::Times* times = source ? &source->trackTimes : nullptr;
-    bool v1 = !Fits32(facts.trackDuration) || TimesNeedV1(times);
-    // Enabled, in the movie, in the preview.
-    std::size_t tkhd = b_.OpenFull(FourCC("tkhd"), v1 ? 1 : 0,
-                                   (track.enabled ? kTrackEnabled : 0) | kTrackInMovie | kTrackInPreview);
-    WriteTimes(times, v1);
-    b_.U32(track.id);
-    b_.U32(0);
-    WriteHeaderDuration(b_, v1, facts.trackDuration);
-    b_.Zeros(8);
-    b_.U16(static_cast<std::uint16_t>(track.layer));
-    b_.U16(static_cast<std::uint16_t>(track.alternateGroup));
-    b_.U16(static_cast<std::uint16_t>(track.volume));
-    b_.U16(0);
-    WriteMatrix(b_, track.matrix);
-    b_.U32(static_cast<std::uint32_t>(track.width));
-    b_.U32(static_cast<std::uint32_t>(track.height));
-    b_.Close(tkhd);
+    TrackHeaderFields header;
+    header.duration = facts.trackDuration;
+    header.opening = OpeningFor(source ? &source->trackTimes : nullptr, header.duration,
+                                (track.enabled ? kTrackEnabled : 0) | kTrackInMovie | kTrackInPreview);
+    header.id = track.id;
+    header.layer = track.layer;
+    header.alternateGroup = track.alternateGroup;
+    header.volume = track.volume;
+    header.matrix = track.matrix;
+    header.width = track.width;
+    header.height = track.height;
+    WriteTrackHeaderBox(b_, header);
     if (source) Put(source->trak);
     if (facts.hasEdits) WriteEdits(facts.edits);
     WriteReferences(track);
@@ -215,15 +199,13 @@ class MovieBoxBuilder {
   void WriteMedia(const Track& track, const TrackFacts& facts, const SourceBoxes::TrackBoxes* source) {
     const Media& media = track.media;
     std::size_t mdia = b_.Open(FourCC("mdia"));
-    const SourceBoxes::Times* times = source ? &source->mediaTimes : nullptr;
-    bool v1 = !Fits32(facts.mediaDuration) || TimesNeedV1(times);
-    std::size_t mdhd = b_.OpenFull(FourCC("mdhd"), v1 ? 1 : 0, 0);
-    WriteTimes(times, v1);
-    b_.U32(static_cast<std::uint32_t>(media.timeScale));
-    WriteHeaderDuration(b_, v1, facts.mediaDuration);
-    b_.U16(media.language);
-    b_.U16(static_cast<std::uint16_t>(media.quality));
-    b_.Close(mdhd);
+    MediaHeaderFields header;
+    header.duration = facts.mediaDuration;
+    header.opening = OpeningFor(source ? &source->mediaTimes : nullptr, header.duration, 0);
+    header.timeScale = media.timeScale;
+    header.language = media.language;
+    header.quality = media.quality;
+    WriteMediaHeaderBox(b_, header);
     WriteHandler(kMediaHandlerComponent, media.handlerType, media.handlerManufacturer, media.handlerName);
     if (source) Put(source->mdia);
     std::size_t minf = b_.Open(FourCC("minf"));
