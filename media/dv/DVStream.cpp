@@ -8,23 +8,9 @@
 #include <cerrno>
 #include <limits>
 
+#include "media/movie/ExactRead.h"
+
 namespace media::dv {
-namespace {
-
-// Reads exactly bytes.size() bytes at `offset`, retrying short reads.
-bool ReadAt(int descriptor, std::uint64_t offset, std::span<std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
-                                static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-}  // namespace
 
 DVStream::DVStream(std::string path, int descriptor, std::uint64_t fileSize)
     : path_(std::move(path)), descriptor_(descriptor), fileSize_(fileSize) {}
@@ -48,12 +34,12 @@ Result DVStream::Open(const std::string& path, std::unique_ptr<DVStream>& out) {
   // reading a whole frame of it.
   std::vector<std::uint8_t> head(
       static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, 8 * kDIFBlockSize)));
-  if (!ReadAt(descriptor, 0, head)) return err::kIO;
+  if (stream->Read(0, head) != err::kNone) return err::kIO;
   if (!StartsWithDVFrame(head)) return err::kNotAMovieFile;
   // The first frame tells everything; no frame is larger than kMaxFrameSize.
   const std::size_t known = head.size();
   head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, kProbeSize)));
-  if (!ReadAt(descriptor, known, std::span<std::uint8_t>(head).subspan(known))) return err::kIO;
+  if (stream->Read(known, std::span<std::uint8_t>(head).subspan(known)) != err::kNone) return err::kIO;
   if (const Result result = ParseDVStreamFormat(head, stream->format_); result != err::kNone)
     return result;
 
@@ -72,8 +58,12 @@ Result DVStream::ReadFrame(std::uint32_t index, std::vector<std::uint8_t>& bytes
 
 Result DVStream::ReadFrame(std::uint32_t index, std::span<std::uint8_t> bytes) const {
   if (index >= frameCount_ || bytes.size() < format_.frameSize) return err::kParam;
-  return ReadAt(descriptor_, FrameOffset(index), bytes.first(format_.frameSize)) ? err::kNone
-                                                                                 : err::kIO;
+  return Read(FrameOffset(index), bytes.first(format_.frameSize)) == err::kNone ? err::kNone : err::kIO;
+}
+
+Result DVStream::Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
+  if (!RangeFits(offset, bytes.size(), fileSize_)) return err::kEndOfFile;
+  return ReadExactlyAt(descriptor_, offset, bytes).Code();
 }
 
 }  // namespace media::dv

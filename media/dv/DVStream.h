@@ -7,14 +7,15 @@
 
 #include "media/dv/DVStreamFormat.h"
 #include "media/engine/Result.h"
+#include "media/movie/ByteSource.h"
 
 namespace media::dv {
 
 // An open raw DV stream file: its format and its frames, which lie back to
 // back from the start of the file, all of one size. A partial frame at the
 // end (an interrupted capture) is not counted. Reads are positioned, so one
-// stream may be read from several threads.
-class DVStream {
+// stream may be read from several threads, and read as any byte source.
+class DVStream final : public ByteSource {
  public:
   // err::kFileNotFound or err::kIO when the file cannot be opened or read;
   // err::kNotAMovieFile when it does not start with a DV frame;
@@ -29,6 +30,9 @@ class DVStream {
   const std::string& Path() const { return path_; }
   const DVStreamFormat& Format() const { return format_; }
   std::uint64_t FileSize() const { return fileSize_; }
+  std::uint64_t Size() const override { return fileSize_; }
+  // As ByteSource::Read, within the size the file had when opened.
+  Result Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const override;
   std::uint32_t FrameCount() const { return frameCount_; }
   // Byte offset of frame `index` (0-based) in the file.
   std::uint64_t FrameOffset(std::uint32_t index) const {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "media/movie/ExactRead.h"
 #include "media/movie/FileFailure.h"
 
 namespace media {
@@ -43,19 +44,9 @@ DataFile::~DataFile() {
 }
 
 Result DataFile::Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
-  if (offset > size_ || bytes.size() > size_ - offset) return err::kEndOfFile;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done,
-                          static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return FromSystem(errno);
-    }
-    if (got == 0) return err::kEndOfFile;  // the file shrank under us
-    done += static_cast<std::size_t>(got);
-  }
-  return err::kNone;
+  if (!RangeFits(offset, bytes.size(), size_)) return err::kEndOfFile;
+  // Past the size it had, the file shrank under us: err::kEndOfFile.
+  return ReadExactlyAt(descriptor_, offset, bytes).Code();
 }
 
 }  // namespace media

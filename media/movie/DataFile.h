@@ -5,12 +5,13 @@
 #include <string>
 
 #include "media/engine/Result.h"
+#include "media/movie/ByteSource.h"
 
 namespace media {
 
 // A file opened for reading with positioned reads, so several readers (and
 // threads) can share it. Closed when the last owner lets go.
-class DataFile {
+class DataFile final : public ByteSource {
  public:
   // err::kFileNotFound for a missing file, err::kNotAFile for a folder, a
   // pipe or a device (refused without waiting on it), err::kPermission and
@@ -21,10 +22,11 @@ class DataFile {
   DataFile& operator=(const DataFile&) = delete;
 
   const std::string& Path() const { return path_; }
-  std::uint64_t Size() const { return size_; }
-  // Reads exactly bytes.size() bytes at offset: err::kEndOfFile when the
-  // range runs past the end, err::kIO when the read fails.
-  Result Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const;
+  // The size when the file was opened: a file that grows later is read
+  // as it was, one that shrinks answers err::kEndOfFile past its new end.
+  std::uint64_t Size() const override { return size_; }
+  // As ByteSource::Read; records no file failure (see DataFile.cpp).
+  Result Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const override;
 
  private:
   DataFile(std::string path, int descriptor, std::uint64_t size)

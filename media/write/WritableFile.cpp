@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "media/movie/ExactRead.h"
 #include "media/movie/FileFailure.h"
 #include "media/movie/MovieErrors.h"
 #include "media/write/WriteSteps.h"
@@ -86,17 +87,18 @@ Result WritableFile::Size(std::uint64_t& out) const {
   return err::kNone;
 }
 
+std::uint64_t WritableFile::Size() const {
+  std::uint64_t size = 0;
+  return Size(size) == err::kNone ? size : 0;
+}
+
 Result WritableFile::Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const {
   if (descriptor_ < 0) return err::kIO;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return FailedWithSystemError(errno, path_, "reading");
-    if (got == 0) return err::kEndOfFile;
-    done += static_cast<std::size_t>(got);
-  }
-  return err::kNone;
+  // The file may change under a writer, so its end is found by reading;
+  // only a read of nothing has to ask where the end is.
+  if (bytes.empty()) return offset <= Size() ? err::kNone : err::kEndOfFile;
+  const ExactRead read = ReadExactlyAt(descriptor_, offset, bytes);
+  return read.systemError != 0 ? FailedWithSystemError(read.systemError, path_, "reading") : read.Code();
 }
 
 Result WritableFile::Write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
@@ -105,7 +107,7 @@ Result WritableFile::Write(std::uint64_t offset, std::span<const std::uint8_t> b
   if (Result step = BeginWriteStep(); step != err::kNone) return Failed(step, path_, kWriting);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t put = ::pwrite(descriptor_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    ssize_t put = ::pwrite(descriptor_, bytes.data() + done, bytes.size() - done, static_cast<std::int64_t>(offset + done));
     if (put < 0 && errno == EINTR) continue;
     // A write that puts nothing without an error has run out of room.
     if (put <= 0) return FailedWithSystemError(put < 0 ? errno : ENOSPC, path_, kWriting);
@@ -125,7 +127,7 @@ Result WritableFile::Truncate(std::uint64_t size) {
   constexpr const char* kCutting = "setting the length";
   if (descriptor_ < 0) return err::kIO;
   if (Result step = BeginWriteStep(); step != err::kNone) return Failed(step, path_, kCutting);
-  return ::ftruncate(descriptor_, static_cast<off_t>(size)) == 0 ? err::kNone
+  return ::ftruncate(descriptor_, static_cast<std::int64_t>(size)) == 0 ? err::kNone
                                                                    : FailedWithSystemError(errno, path_, kCutting);
 }
 

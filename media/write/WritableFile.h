@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/engine/Result.h"
+#include "media/movie/ByteSource.h"
 #include "platform/tessel/FileLock.h"
 #include "platform/tessel/TemporaryFile.h"
 
@@ -16,7 +17,7 @@ namespace media {
 // the change reached the file: short writes are retried, and a failure
 // answers the file-system code of Result.h the system's error stands for
 // (and is recorded as the thread's LastFileFailure).
-class WritableFile {
+class WritableFile final : public ByteSource {
  public:
   WritableFile() = default;
   ~WritableFile();
@@ -47,7 +48,11 @@ class WritableFile {
 
   // The file's size as the system reports it now.
   Result Size(std::uint64_t& out) const;
-  Result Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const;
+  // The same as a byte source sees it: 0 when the system cannot tell.
+  std::uint64_t Size() const override;
+  // As ByteSource::Read, recording a failure as the thread's
+  // LastFileFailure. A closed file answers err::kIO.
+  Result Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const override;
   Result Write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   // Flushes the file's data and size to the disk (fsync).
   Result Sync();
