@@ -54,8 +54,10 @@ bool BoxIterator::Next(Box& out) {
   return true;
 }
 
-Result ReadTopLevelBox(const DataFile& file, std::uint64_t offset, Box& out) {
-  std::uint64_t remaining = file.Size() - offset;
+Result ReadTopLevelBox(const ByteSource& file, std::uint64_t offset, Box& out) {
+  const std::uint64_t fileSize = file.Size();
+  if (offset >= fileSize) return err::kInvalidMovie;
+  std::uint64_t remaining = fileSize - offset;
   if (remaining < 8) return err::kInvalidMovie;
   std::uint8_t head[16];
   Result result = file.Read(offset, std::span<std::uint8_t>(head, remaining >= 16 ? 16 : 8));
@@ -80,7 +82,7 @@ Result ReadTopLevelBox(const DataFile& file, std::uint64_t offset, Box& out) {
   return err::kNone;
 }
 
-Result ReadChildBox(const DataFile& file, std::uint64_t offset, std::uint64_t end, Box& out) {
+Result ReadChildBox(const ByteSource& file, std::uint64_t offset, std::uint64_t end, Box& out) {
   if (offset >= end) return err::kEndOfFile;
   const std::uint64_t remaining = end - offset;
   std::uint8_t head[8] = {};

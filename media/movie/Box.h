@@ -3,7 +3,7 @@
 #include <span>
 
 #include "media/engine/Result.h"
-#include "media/movie/DataFile.h"
+#include "media/movie/ByteSource.h"
 
 namespace media {
 
@@ -38,11 +38,11 @@ class BoxIterator {
   Result error_ = err::kNone;
 };
 
-// The header of a top-level box read from the file at `offset` (which must
-// be below the file size). err::kInvalidMovie when the header is cut or its
-// size is below the header's; a box whose size runs past the end of the file
+// The header of a top-level box read at `offset`. err::kInvalidMovie when
+// the header is cut (or `offset` is not below the size) or its size is
+// below the header's; a box whose size runs past the end of the file
 // is reported with its stated size (the caller decides).
-Result ReadTopLevelBox(const DataFile& file, std::uint64_t offset, Box& out);
+Result ReadTopLevelBox(const ByteSource& file, std::uint64_t offset, Box& out);
 
 // The header of the child box at `offset` of a parent whose payload ends at
 // `end`, read from the file, by the rules BoxIterator walks a payload in
@@ -50,7 +50,7 @@ Result ReadTopLevelBox(const DataFile& file, std::uint64_t offset, Box& out);
 // where the walk ends cleanly (zero padding shorter than a header, or a
 // zero terminator); err::kInvalidMovie for a header that is cut or a size
 // that overruns the parent. So a walk can pass over a child unread.
-Result ReadChildBox(const DataFile& file, std::uint64_t offset, std::uint64_t end, Box& out);
+Result ReadChildBox(const ByteSource& file, std::uint64_t offset, std::uint64_t end, Box& out);
 
 // True for a four-character code made of printable characters (or '©').
 bool IsPrintableType(std::uint32_t type);

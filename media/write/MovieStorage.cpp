@@ -10,6 +10,7 @@
 #include "media/movie/FileFailure.h"
 #include "media/movie/MovieReader.h"
 #include "media/write/BoxBuilder.h"
+#include "media/write/FileWalk.h"
 #include "media/write/MovieBoxWriter.h"
 #include "media/write/SourceBoxes.h"
 #include "media/write/TableExtraction.h"
@@ -21,50 +22,6 @@ namespace {
 // How long a save waits for another writer of the file to finish: a save
 // takes milliseconds, so this much means the other has stalled.
 constexpr std::chrono::milliseconds kLockPatience{5000};
-
-struct TopBox {
-  std::uint32_t type = 0;
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;
-  std::uint32_t headerSize = 0;
-};
-
-// The top-level boxes from the start of the file, and where the walk
-// stopped: at the file's end when every box is whole.
-struct FileWalk {
-  std::vector<TopBox> boxes;
-  std::uint64_t end = 0;
-  bool clean = false;
-  bool lastRunsToEnd = false;  // the last box has size 0
-};
-
-FileWalk WalkFile(const WritableFile& file, std::uint64_t fileSize) {
-  FileWalk walk;
-  std::uint64_t offset = 0;
-  while (offset < fileSize) {
-    if (fileSize - offset < 8) break;
-    std::uint8_t head[16];
-    if (file.Read(offset, std::span(head, 8)) != err::kNone) break;
-    std::uint64_t size = GetU32(head);
-    std::uint32_t type = GetU32(head + 4);
-    std::uint32_t headerSize = 8;
-    if (size == 1) {
-      if (fileSize - offset < 16 || file.Read(offset + 8, std::span(head + 8, 8)) != err::kNone) break;
-      size = (static_cast<std::uint64_t>(GetU32(head + 8)) << 32) | GetU32(head + 12);
-      headerSize = 16;
-    } else if (size == 0) {
-      size = fileSize - offset;
-      walk.lastRunsToEnd = true;
-    }
-    if (size < headerSize || size > fileSize - offset || !IsPrintableType(type)) break;
-    walk.boxes.push_back({type, offset, size, headerSize});
-    offset += size;
-    if (walk.lastRunsToEnd) break;
-  }
-  walk.end = offset;
-  walk.clean = offset == fileSize;
-  return walk;
-}
 
 // Where the samples of the movie now in the file end: bytes past it (and
 // past that movie's box) belong to nothing a reader uses.
