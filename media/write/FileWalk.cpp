@@ -12,9 +12,8 @@ FileWalk WalkFile(const ByteSource& file, std::uint64_t fileSize) {
     Box box;
     if (ReadTopLevelBox(file, offset, box) != err::kNone) break;
     // The source may have grown since `fileSize` was taken: the walk keeps
-    // to that size.
+    // to that size, a box of size 0 too.
     const std::uint64_t remaining = fileSize - offset;
-    if (box.headerSize > remaining) break;
     if (box.toEnd) {
       // Set before the type is checked: a size-0 header of a type that is
       // not printable ends the walk unlisted but flagged, and a save over

@@ -153,6 +153,43 @@ TEST_P(FileWalkTest, ListsTheWholeBoxesAndStopsAtTheFirstThatIsNot) {
   }
 }
 
+// A save walks the size it took, though the file may have grown since:
+// nothing past that size is listed, nor stretches a box of size 0.
+TEST_P(FileWalkTest, KeepsToTheSizeItIsGiven) {
+  TempDir dir;
+  const Piece ftyp = Whole("ftyp", 8);
+  struct Bounded {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t size;
+    std::vector<Listed> boxes;
+    bool lastRunsToEnd;
+  };
+  const Bounded cases[] = {
+      {"a size-0 box ends at the size", Layout({ftyp, {0, kMdat, 0, 100}}), 64,
+       {{kFtyp, 0, 16, 8}, {kMdat, 16, 48, 8}}, true},
+      {"less than a header left of a size-0 box", Layout({ftyp, {0, kMdat, 0, 100}}), 21, {{kFtyp, 0, 16, 8}},
+       false},
+      {"a box that ends past the size", Layout({ftyp, Whole("moov", 40)}), 63, {{kFtyp, 0, 16, 8}}, false},
+  };
+  for (const Bounded& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Path("layout");
+    testfiles::WriteBytes(path, c.bytes);
+    OpenedSource opened;
+    ASSERT_EQ(GetParam().open(path, opened), err::kNone);
+    const media::FileWalk walk = media::WalkFile(*opened.source, c.size);
+    ASSERT_EQ(walk.boxes.size(), c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+      EXPECT_EQ(walk.boxes[i].offset, c.boxes[i].offset);
+      EXPECT_EQ(walk.boxes[i].size, c.boxes[i].size);
+    }
+    EXPECT_EQ(walk.end, c.boxes.back().offset + c.boxes.back().size);
+    EXPECT_EQ(walk.clean, walk.end == c.size);
+    EXPECT_EQ(walk.lastRunsToEnd, c.lastRunsToEnd);
+  }
+}
+
 // The reader answers for the box at each offset the walk passed, and
 // nothing at the size or past it.
 TEST_P(FileWalkTest, ReaderStatesEachHeaderItPasses) {
