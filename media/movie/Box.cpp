@@ -3,54 +3,26 @@
 #include <algorithm>
 
 #include "media/movie/ByteReader.h"
+#include "media/movie/MemoryByteSource.h"
 
 namespace media {
 
 bool BoxIterator::Next(Box& out) {
   if (error_ != err::kNone || position_ >= bytes_.size()) return false;
-  std::size_t remaining = bytes_.size() - position_;
-  if (remaining < 8) {
-    // Fewer bytes than a header: tolerate zero padding, reject anything else.
-    for (std::size_t i = position_; i < bytes_.size(); ++i) {
-      if (bytes_[i] != 0) {
-        error_ = err::kInvalidMovie;
-        return false;
-      }
-    }
-    position_ = bytes_.size();
+  // The payload is read as a file is, so one reader knows the header.
+  const MemoryByteSource source(bytes_);
+  Box box;
+  const Result result = ReadChildBox(source, position_, bytes_.size(), box);
+  if (result == err::kEndOfFile) position_ = bytes_.size();  // padding or a terminator
+  if (result != err::kNone) {
+    if (result != err::kEndOfFile) error_ = result;
     return false;
   }
-  ByteReader reader(bytes_.subspan(position_));
-  std::uint64_t size = reader.U32();
-  std::uint32_t type = reader.U32();
-  std::uint32_t header = 8;
-  bool toEnd = false;
-  if (size == 0 && type == 0) {
-    position_ = bytes_.size();
-    return false;
-  }
-  if (size == 1) {
-    if (remaining < 16) {
-      error_ = err::kInvalidMovie;
-      return false;
-    }
-    size = reader.U64();
-    header = 16;
-  } else if (size == 0) {
-    size = remaining;
-    toEnd = true;
-  }
-  if (size < header || size > remaining) {
-    error_ = err::kInvalidMovie;
-    return false;
-  }
-  out.type = type;
-  out.offset = base_ + position_;
-  out.size = size;
-  out.headerSize = header;
-  out.toEnd = toEnd;
-  out.payload = bytes_.subspan(position_ + header, static_cast<std::size_t>(size - header));
-  position_ += static_cast<std::size_t>(size);
+  const auto size = static_cast<std::size_t>(box.size);
+  box.offset = base_ + position_;
+  box.payload = bytes_.subspan(position_ + box.headerSize, size - box.headerSize);
+  position_ += size;
+  out = box;
   return true;
 }
 
