@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -6,6 +7,11 @@
 #include "media/movie/ByteSource.h"
 
 namespace media {
+
+// A full box opens with its version and flags; an entry list follows them
+// with its entry count before the entries.
+constexpr std::size_t kFullBoxHeaderSize = 4;
+constexpr std::size_t kEntryListHeaderSize = kFullBoxHeaderSize + 4;
 
 // A box (atom) located inside its parent: where it starts in the file, its
 // whole size, its header length and its payload once in memory.

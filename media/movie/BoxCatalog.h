@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "media/movie/Box.h"
+
 namespace media {
 
 // What the engine knows of a box type from its type alone: how its payload
@@ -48,10 +50,5 @@ std::span<const BoxKind> BoxCatalog();
 
 inline bool HasRole(std::uint32_t type, BoxRole role) { return (KindOf(type).roles & role) != 0; }
 inline bool IsPaddingBox(std::uint32_t type) { return KindOf(type).layout == BoxLayout::kPadding; }
-
-// A full box opens with its version and flags; an entry list follows them
-// with its entry count before the entries.
-constexpr std::size_t kFullBoxHeaderSize = 4;
-constexpr std::size_t kEntryListHeaderSize = kFullBoxHeaderSize + 4;
 
 }  // namespace media

@@ -1,5 +1,6 @@
 #include "media/movie/DecoderConfig.h"
 
+#include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
 
 namespace media {
@@ -15,7 +16,6 @@ constexpr std::uint8_t kUrlFlag = 0x40;
 constexpr std::uint8_t kOcrStreamFlag = 0x20;
 // Object type, stream type, buffer size, maximum and average bit rate.
 constexpr std::size_t kDecoderConfigFixedSize = 13;
-constexpr std::size_t kFullBoxHeaderSize = 4;  // version and flags
 
 // One descriptor: tag, then a length of up to four 7-bit groups whose high
 // bit says another follows.

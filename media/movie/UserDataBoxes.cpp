@@ -1,12 +1,12 @@
 #include "media/movie/UserDataBoxes.h"
 
+#include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
 
 namespace media {
 
 namespace {
 constexpr std::size_t kItemHeaderSize = 8;
-constexpr std::size_t kFullBoxHeadSize = 4;
 }  // namespace
 
 UserData ReadUserDataBox(std::span<const std::uint8_t> payload) {
@@ -46,7 +46,7 @@ bool ReadItemDataBox(std::span<const std::uint8_t> payload, ItemData& out) {
 }
 
 std::size_t MetaChildrenStart(std::span<const std::uint8_t> payload) {
-  return payload.size() >= kFullBoxHeadSize && GetU32(payload.data()) == 0 ? kFullBoxHeadSize : 0;
+  return payload.size() >= kFullBoxHeaderSize && GetU32(payload.data()) == 0 ? kFullBoxHeaderSize : 0;
 }
 
 }  // namespace media
