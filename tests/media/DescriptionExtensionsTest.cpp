@@ -212,24 +212,6 @@ TEST(DescriptionExtensions, ValuesNoPictureHasAreRefused) {
   }
 }
 
-// ffprobe's answers for the first video stream, as key=value lines.
-std::map<std::string, std::string> ProbeVideo(const std::string& path) {
-  std::map<std::string, std::string> out;
-  const std::string text = RunCommand(
-      "ffprobe -v error -select_streams v:0 -show_entries stream=sample_aspect_ratio,field_order,color_range "
-      "-of default=nw=1 '" + path + "'");
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) out[line.substr(0, equals)] = line.substr(equals + 1);
-    at = end + 1;
-  }
-  return out;
-}
-
 // The fixtures' own boxes, from both writers, read as ffprobe reads them:
 // the pixel aspect (reduced, as ffprobe prints it), one field as
 // progressive, and the range an 'nclx' states. 'nclc' says nothing of the
@@ -251,7 +233,7 @@ TEST(DescriptionExtensions, FixtureBoxesReadAsFfprobeReadsThem) {
     ASSERT_NE(track, nullptr);
     ASSERT_EQ(track->media.handlerType, vide);
     const std::vector<std::uint8_t>& stored = track->media.descriptions.at(0);
-    auto probe = ProbeVideo(path);
+    auto probe = ProbeVideo(path, "sample_aspect_ratio,field_order,color_range");
 
     std::span<const std::uint8_t> payload;
     if (FindDescriptionExtension(vide, stored, FourCC("pasp"), 1, payload)) {

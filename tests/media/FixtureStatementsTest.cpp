@@ -23,23 +23,6 @@
 namespace media::test {
 namespace {
 
-// ffprobe's answers for the first video stream, as key=value lines.
-std::map<std::string, std::string> ProbeVideo(const std::string& path, const std::string& entries) {
-  std::map<std::string, std::string> out;
-  const std::string text = RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" + entries +
-                                      " -of default=nw=1 '" + path + "'");
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) out[line.substr(0, equals)] = line.substr(equals + 1);
-    at = end + 1;
-  }
-  return out;
-}
-
 std::vector<std::uint8_t> Bytes(std::span<const std::uint8_t> span) { return {span.begin(), span.end()}; }
 
 std::vector<std::uint8_t> Nclc(std::uint8_t primaries, std::uint8_t transfer, std::uint8_t matrix) {

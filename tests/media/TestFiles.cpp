@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "media/movie/DataReferenceBoxes.h"
@@ -33,6 +34,23 @@ std::string RunCommand(const std::string& command) {
   if (!pipe) return out;
   char buffer[4096];
   while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get())) out.append(buffer, got);
+  return out;
+}
+
+// ffprobe's answers for the first video stream, as key=value lines.
+std::map<std::string, std::string> ProbeVideo(const std::string& path, const std::string& entries) {
+  std::map<std::string, std::string> out;
+  const std::string text = RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" + entries +
+                                      " -of default=nw=1 '" + path + "'");
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) out[line.substr(0, equals)] = line.substr(equals + 1);
+    at = end + 1;
+  }
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 std::string WriteScratch(const std::string& name, const std::vector<std::uint8_t>& bytes);
 // Runs a shell command (ffprobe, ffmpeg) and answers what it printed.
 std::string RunCommand(const std::string& command);
+// ffprobe's answers for the first video stream's `entries` (comma-separated
+// stream fields), as key=value lines.
+std::map<std::string, std::string> ProbeVideo(const std::string& path, const std::string& entries);
 
 // Builds boxes for hand-made movies: Box("moov", {children...}).
 std::vector<std::uint8_t> Box(const char* type, const std::vector<std::uint8_t>& payload);
