@@ -1,9 +1,13 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
+#include <vector>
 
 #include "media/engine/Result.h"
+#include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/Matrix.h"
 
@@ -242,6 +246,78 @@ void WriteMediaHeaderBox(Builder& b, const MediaHeaderFields& f) {
   b.U16(f.language);
   b.U16(static_cast<std::uint16_t>(f.quality));
   b.Close(mdhd);
+}
+
+// The file type ('ftyp'): a major brand, a minor version and the brands the
+// file is compatible with, four bytes each. The writer states QuickTime's
+// own brand and version for a QuickTime movie and keeps an MPEG-4 file's
+// brands.
+constexpr std::uint32_t kQuickTimeBrand = FourCC("qt  ");
+constexpr std::uint32_t kQuickTimeMinorVersion = 0x20050300;  // the 2005.03 file format
+constexpr std::uint32_t kMpeg4MinorVersion = 0x200;
+
+struct FileTypeFields {
+  std::uint32_t majorBrand = 0;
+  std::uint32_t minorVersion = 0;
+  std::vector<std::uint32_t> compatibleBrands;
+};
+
+// Reads an 'ftyp' payload; false when it is too short for a major brand.
+// A box cut inside its minor version states the brand alone; a trailing
+// part shorter than a brand is ignored.
+inline bool ReadFileTypeBox(std::span<const std::uint8_t> payload, FileTypeFields& out) {
+  ByteReader r(payload);
+  FileTypeFields f;
+  f.majorBrand = r.U32();
+  if (!r.Ok()) return false;
+  f.minorVersion = r.U32();
+  while (r.Remaining() >= 4) f.compatibleBrands.push_back(r.U32());
+  out = std::move(f);
+  return true;
+}
+
+template <typename Builder>
+void WriteFileTypeBox(Builder& b, const FileTypeFields& f) {
+  const std::size_t ftyp = b.Open(FourCC("ftyp"));
+  b.U32(f.majorBrand);
+  b.U32(f.minorVersion);
+  for (std::uint32_t brand : f.compatibleBrands) b.U32(brand);
+  b.Close(ftyp);
+}
+
+// Track references ('tref'): one child box a kind of reference, its
+// payload the referenced track ids, four bytes each. Referenced tracks by
+// type, in stored order.
+using TrackReferences = std::map<std::uint32_t, std::vector<std::uint32_t>>;
+
+// Reads a 'tref' payload. A damaged list only loses references: the
+// children before the damage are kept, a trailing part shorter than an id
+// is ignored.
+inline void ReadTrackReferenceBox(std::span<const std::uint8_t> payload, TrackReferences& out) {
+  BoxIterator children(payload, 0);
+  Box box;
+  while (children.Next(box)) {
+    ByteReader r(box.payload);
+    auto& ids = out[box.type];
+    while (r.Remaining() >= 4) ids.push_back(r.U32());
+  }
+}
+
+// Writes the 'tref' of `references`, nothing when no kind lists a track.
+template <typename Builder>
+void WriteTrackReferenceBox(Builder& b, const TrackReferences& references) {
+  const bool any = std::any_of(references.begin(), references.end(), [](const auto& kind) {
+    return !kind.second.empty();
+  });
+  if (!any) return;
+  const std::size_t tref = b.Open(FourCC("tref"));
+  for (const auto& [type, ids] : references) {
+    if (ids.empty()) continue;
+    const std::size_t entry = b.Open(type);
+    for (std::uint32_t id : ids) b.U32(id);
+    b.Close(entry);
+  }
+  b.Close(tref);
 }
 
 }  // namespace media

@@ -257,13 +257,7 @@ class TrackReader {
   }
 
   Result ReadReferences(const Box& tref, Track& track) {
-    BoxIterator children(tref.payload, tref.offset + tref.headerSize);
-    Box box;
-    while (children.Next(box)) {
-      ByteReader r(box.payload);
-      auto& ids = track.references[box.type];
-      while (r.Remaining() >= 4) ids.push_back(r.U32());
-    }
+    ReadTrackReferenceBox(tref.payload, track.references);
     return err::kNone;  // a damaged reference list only loses references
   }
 
@@ -696,10 +690,11 @@ Result ReadMovieFile(const std::shared_ptr<DataFile>& file, std::int32_t flags, 
     if (box.type == FourCC("ftyp") && box.size <= 4096 && box.size <= size - offset) {
       std::vector<std::uint8_t> bytes(static_cast<std::size_t>(box.size - box.headerSize));
       if (file->Read(offset + box.headerSize, bytes) == err::kNone) {
-        ByteReader r(bytes);
-        movie->fileInfo.majorBrand = r.U32();
-        r.Skip(4);
-        while (r.Remaining() >= 4) movie->fileInfo.compatibleBrands.push_back(r.U32());
+        FileTypeFields type;
+        if (ReadFileTypeBox(bytes, type)) {
+          movie->fileInfo.majorBrand = type.majorBrand;
+          movie->fileInfo.compatibleBrands = std::move(type.compatibleBrands);
+        }
       }
     } else if (box.type == FourCC("mdat")) {
       sawData = true;

@@ -17,7 +17,6 @@ namespace media {
 
 namespace {
 
-constexpr std::uint32_t kQuickTimeBrand = FourCC("qt  ");
 
 // Media time of the whole media in its own scale, from the tables written.
 std::int64_t TablesDuration(const SampleTable::Tables& tables) {
@@ -177,19 +176,7 @@ class MovieBoxBuilder {
     b_.Close(edts);
   }
 
-  void WriteReferences(const Track& track) {
-    bool any = false;
-    for (const auto& [type, ids] : track.references) any = any || !ids.empty();
-    if (!any) return;
-    std::size_t tref = b_.Open(FourCC("tref"));
-    for (const auto& [type, ids] : track.references) {
-      if (ids.empty()) continue;
-      std::size_t entry = b_.Open(type);
-      for (std::uint32_t id : ids) b_.U32(id);
-      b_.Close(entry);
-    }
-    b_.Close(tref);
-  }
+  void WriteReferences(const Track& track) { WriteTrackReferenceBox(b_, track.references); }
 
   void WriteHandler(std::uint32_t componentType, std::uint32_t subtype, std::uint32_t manufacturer,
                     const std::string& name) {

@@ -5,6 +5,7 @@
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/FileFailure.h"
+#include "media/movie/HeaderBoxes.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/MovieBoxWriter.h"
 #include "media/write/TableExtraction.h"
@@ -173,18 +174,14 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
 }
 
 std::vector<std::uint8_t> FileType(const Movie& movie) {
-  BoxBuilder b;
-  std::size_t ftyp = b.Open(FourCC("ftyp"));
+  FileTypeFields type;
   if (IsMpeg4Family(movie)) {
-    b.U32(movie.fileInfo.majorBrand);
-    b.U32(0x200);
-    for (std::uint32_t brand : movie.fileInfo.compatibleBrands) b.U32(brand);
+    type = {movie.fileInfo.majorBrand, kMpeg4MinorVersion, movie.fileInfo.compatibleBrands};
   } else {
-    b.U32(FourCC("qt  "));
-    b.U32(0x20050300);
-    b.U32(FourCC("qt  "));
+    type = {kQuickTimeBrand, kQuickTimeMinorVersion, {kQuickTimeBrand}};
   }
-  b.Close(ftyp);
+  BoxBuilder b;
+  WriteFileTypeBox(b, type);
   return std::move(b.Data());
 }
 

@@ -8,6 +8,7 @@
 
 #include "media/movie/HeaderBoxes.h"
 #include "media/write/BoxBuilder.h"
+#include "tests/media/TestFiles.h"
 
 namespace media::test {
 namespace {
@@ -192,6 +193,71 @@ TEST(HeaderBoxes, VersionFollowsWhatMustFit) {
   MediaHeaderFields got;
   ASSERT_TRUE(ReadMediaHeaderBox(payload, got));
   EXPECT_EQ(got.duration, 5);
+}
+
+TEST(HeaderBoxes, FileTypeReadsWhatItWrites) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> payload;
+    bool read;
+    FileTypeFields fields;
+  };
+  const Case cases[] = {
+      {"QuickTime", Cat({U32(kQuickTimeBrand), U32(kQuickTimeMinorVersion), U32(kQuickTimeBrand)}), true,
+       {kQuickTimeBrand, kQuickTimeMinorVersion, {kQuickTimeBrand}}},
+      {"MPEG-4 with three brands", Cat({U32(FourCC("isom")), U32(0x200), U32(FourCC("isom")), U32(FourCC("iso2")),
+                                        U32(FourCC("mp41"))}),
+       true, {FourCC("isom"), 0x200, {FourCC("isom"), FourCC("iso2"), FourCC("mp41")}}},
+      {"no compatible brands", Cat({U32(FourCC("M4A ")), U32(0)}), true, {FourCC("M4A "), 0, {}}},
+      {"a trailing part shorter than a brand", Cat({U32(FourCC("3gp4")), U32(1), U32(FourCC("3gp4")), U16(7)}), true,
+       {FourCC("3gp4"), 1, {FourCC("3gp4")}}},
+      {"cut in the minor version", Cat({U32(FourCC("mp42")), U16(0)}), true, {FourCC("mp42"), 0, {}}},
+      {"cut in the major brand", U16(0x7174), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileTypeFields got{9, 9, {9}};
+    ASSERT_EQ(ReadFileTypeBox(c.payload, got), c.read);
+    if (!c.read) {
+      EXPECT_EQ(got.majorBrand, 9u);
+      continue;
+    }
+    EXPECT_EQ(got.majorBrand, c.fields.majorBrand);
+    EXPECT_EQ(got.minorVersion, c.fields.minorVersion);
+    EXPECT_EQ(got.compatibleBrands, c.fields.compatibleBrands);
+    if (c.payload.size() % 4 != 0) continue;  // the writer makes whole brands only
+    BoxBuilder b;
+    WriteFileTypeBox(b, got);
+    EXPECT_EQ(PayloadOf(b, FourCC("ftyp")), c.payload);
+  }
+}
+
+TEST(HeaderBoxes, TrackReferencesKeepTheirKindsAndOrder) {
+  const TrackReferences references = {{FourCC("tmcd"), {3}}, {FourCC("chap"), {5, 2}}, {FourCC("sync"), {}}};
+  BoxBuilder b;
+  WriteTrackReferenceBox(b, references);
+  const std::vector<std::uint8_t> payload = PayloadOf(b, FourCC("tref"));
+  // Kinds without a track are left out; ids stay in their order.
+  EXPECT_EQ(payload, Cat({U32(16), U32(FourCC("chap")), U32(5), U32(2), U32(12), U32(FourCC("tmcd")), U32(3)}));
+  TrackReferences got;
+  ReadTrackReferenceBox(payload, got);
+  EXPECT_EQ(got.at(FourCC("chap")), (std::vector<std::uint32_t>{5, 2}));
+  EXPECT_EQ(got.at(FourCC("tmcd")), (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(got.size(), 2u);
+
+  // Nothing to reference writes no box at all.
+  BoxBuilder none;
+  WriteTrackReferenceBox(none, TrackReferences{{FourCC("tmcd"), {}}});
+  EXPECT_TRUE(none.Data().empty());
+
+  // A damaged list keeps what came before the damage; a part shorter than
+  // an id is no id.
+  const std::vector<std::uint8_t> damaged =
+      Cat({U32(14), U32(FourCC("tmcd")), U32(4), U16(1), U32(40), U32(FourCC("chap")), U32(6)});
+  TrackReferences partial;
+  ReadTrackReferenceBox(damaged, partial);
+  EXPECT_EQ(partial.at(FourCC("tmcd")), (std::vector<std::uint32_t>{4}));
+  EXPECT_EQ(partial.count(FourCC("chap")), 0u);
 }
 
 }  // namespace
