@@ -1,6 +1,5 @@
 #include "media/write/FileWalk.h"
 
-#include "media/movie/Box.h"
 
 namespace media {
 
@@ -22,7 +21,7 @@ FileWalk WalkFile(const ByteSource& file, std::uint64_t fileSize) {
       walk.lastRunsToEnd = true;
     }
     if (box.size > remaining || !IsPrintableType(box.type)) break;
-    walk.boxes.push_back({box.type, offset, box.size, box.headerSize});
+    walk.boxes.push_back(box);
     offset += box.size;
     if (walk.lastRunsToEnd) break;
   }

@@ -2,22 +2,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/movie/Box.h"
 #include "media/movie/ByteSource.h"
 
 namespace media {
 
-// A top-level box of a file being saved.
-struct TopBox {
-  std::uint32_t type = 0;
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;
-  std::uint32_t headerSize = 0;
-};
-
 // The top-level boxes from the start of the file, and where the walk
 // stopped: at the file's end when every box is whole.
 struct FileWalk {
-  std::vector<TopBox> boxes;
+  std::vector<Box> boxes;  // headers only: no payload is read
   std::uint64_t end = 0;
   bool clean = false;
   bool lastRunsToEnd = false;  // the last box has size 0

@@ -111,7 +111,7 @@ struct Journal {
 
 // The first movie box of the file, which readers take, must be the one the
 // movie was read from; otherwise another writer has saved since.
-Result CheckStillCurrent(const Movie& movie, const WritableFile& file, const TopBox& firstMovie) {
+Result CheckStillCurrent(const Movie& movie, const WritableFile& file, const Box& firstMovie) {
   const MovieBoxStamp& read = movie.fileInfo.movieBox;
   if (read.offset != firstMovie.offset || read.size != firstMovie.size) return err::kStaleEditState;
   std::shared_ptr<DataFile> now;
@@ -146,7 +146,7 @@ Result MovieStorage::Save(Movie& movie) {
   if (Result r = file_.Size(fileSize); r != err::kNone) return r;
   FileWalk walk = WalkFile(file_, fileSize);
   auto firstMovie = std::find_if(walk.boxes.begin(), walk.boxes.end(),
-                                 [](const TopBox& b) { return b.type == FourCC("moov"); });
+                                 [](const Box& b) { return b.type == FourCC("moov"); });
   // A file without a movie box (a raw DV stream) has nowhere to save one.
   if (firstMovie == walk.boxes.end()) return err::kNotAMovieFile;
   // A fragmented file keeps samples in its fragments, which a movie box
@@ -163,7 +163,7 @@ Result MovieStorage::Save(Movie& movie) {
   if (walk.lastRunsToEnd) {
     // A last box that runs to the end would swallow whatever follows it;
     // give it its real size first (the same box, said explicitly).
-    const TopBox& last = walk.boxes.back();
+    const Box& last = walk.boxes.back();
     if (last.headerSize != 8 || last.size > 0xFFFFFFFFull) return err::kInvalidMovie;
     std::uint8_t size[4];
     PutU32(size, static_cast<std::uint32_t>(last.size));
@@ -220,7 +220,7 @@ Result MovieStorage::Save(Movie& movie) {
   // Where the new movie box goes: a free box with a short header that it
   // fills exactly or leaves room for another free box in, else the end.
   std::uint64_t moovAt = appendAt;
-  const TopBox* region = nullptr;
+  const Box* region = nullptr;
   if (mediaData.empty()) {
     for (const auto& box : walk.boxes) {
       if ((box.type != FourCC("free") && box.type != FourCC("skip")) || box.headerSize != 8) continue;
@@ -280,7 +280,7 @@ Result MovieStorage::Save(Movie& movie) {
   std::uint64_t newSize = 0;
   if ((result = file_.Size(newSize)) != err::kNone) return fail(result);
   FileWalk after = WalkFile(file_, newSize);
-  bool reachable = std::any_of(after.boxes.begin(), after.boxes.end(), [&](const TopBox& b) {
+  bool reachable = std::any_of(after.boxes.begin(), after.boxes.end(), [&](const Box& b) {
     return b.type == FourCC("moov") && b.offset == moovAt && b.size == moov.size();
   });
   if (!reachable) return fail(err::kIO);
@@ -288,12 +288,12 @@ Result MovieStorage::Save(Movie& movie) {
   // Give up every older movie box, the one readers take (the first) last.
   std::uint8_t freeType[4];
   PutU32(freeType, FourCC("free"));
-  std::vector<const TopBox*> old;
+  std::vector<const Box*> old;
   for (const auto& box : walk.boxes) {
     if (box.type == FourCC("moov") && box.offset != moovAt) old.push_back(&box);
   }
-  std::sort(old.begin(), old.end(), [](const TopBox* a, const TopBox* b) { return a->offset > b->offset; });
-  for (const TopBox* box : old) {
+  std::sort(old.begin(), old.end(), [](const Box* a, const Box* b) { return a->offset > b->offset; });
+  for (const Box* box : old) {
     if ((result = journal.Patch(file_, box->offset + 4, freeType)) != err::kNone) return fail(result);
   }
   if ((result = file_.Sync()) != err::kNone) return fail(result);
