@@ -29,7 +29,6 @@ class DVStream final : public ByteSource {
 
   const std::string& Path() const { return path_; }
   const DVStreamFormat& Format() const { return format_; }
-  std::uint64_t FileSize() const { return fileSize_; }
   std::uint64_t Size() const override { return fileSize_; }
   // As ByteSource::Read, within the size the file had when opened.
   Result Read(std::uint64_t offset, std::span<std::uint8_t> bytes) const override;
