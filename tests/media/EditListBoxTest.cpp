@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "media/movie/ByteReader.h"
 #include "media/movie/EditListBox.h"
 #include "media/write/BoxBuilder.h"
 #include "tests/media/TestFiles.h"
@@ -35,10 +36,6 @@ void ExpectEdits(const std::vector<Edit>& got, const std::vector<Edit>& want) {
 }
 
 constexpr std::int64_t kLongest = std::int64_t{1} << 47;
-
-std::uint32_t GetU32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 TEST(EditListBox, ReadsBothFormsAndRefusesWhatNoMovieHolds) {
   struct Case {
