@@ -15,6 +15,7 @@
 #include "media/movie/FragmentBoxes.h"
 #include "media/movie/HeaderBoxes.h"
 #include "media/movie/SampleTableBoxes.h"
+#include "media/movie/SoundDescription.h"
 #include "media/movie/UserDataBoxes.h"
 
 namespace media {
@@ -33,6 +34,35 @@ struct FragmentRun {
 };
 // Track ID -> its runs in file order.
 using FragmentRuns = std::map<std::uint32_t, std::vector<FragmentRun>>;
+
+// A sound table that counts the sample frames of fixed packets (IMA 4:1 in
+// a version 0 description) gives every frame a stored size of 1, which says
+// nothing of the bytes: a chunk of n frames holds its n / framesPerPacket
+// packets (the last one whole). The frames whose packets lie within the
+// first `limit` bytes of the file, as many as the table has when all do.
+std::uint64_t FramesOfPacketsWithin(const SampleTable::Tables& tables, std::uint32_t framesPerPacket,
+                                    std::uint32_t bytesPerPacket, std::uint64_t limit) {
+  std::uint64_t frames = 0;
+  const std::uint64_t chunkCount = tables.chunkOffsets.size();
+  for (std::size_t i = 0; i < tables.chunks.size() && frames < tables.sampleCount; ++i) {
+    const auto& run = tables.chunks[i];
+    const std::uint64_t last = i + 1 < tables.chunks.size()
+                                   ? std::min<std::uint64_t>(tables.chunks[i + 1].firstChunk - 1, chunkCount)
+                                   : chunkCount;
+    for (std::uint64_t chunk = run.firstChunk; chunk >= 1 && chunk <= last && frames < tables.sampleCount; ++chunk) {
+      const std::uint64_t n = std::min<std::uint64_t>(run.samplesPerChunk, tables.sampleCount - frames);
+      const std::uint64_t offset = tables.chunkOffsets[chunk - 1];
+      const std::uint64_t packets = (n + framesPerPacket - 1) / framesPerPacket;
+      if (offset <= limit && packets * bytesPerPacket <= limit - offset) {
+        frames += n;
+        continue;
+      }
+      const std::uint64_t whole = offset < limit ? (limit - offset) / bytesPerPacket : 0;
+      return frames + std::min<std::uint64_t>(n, whole * framesPerPacket);
+    }
+  }
+  return std::min<std::uint64_t>(frames, tables.sampleCount);
+}
 
 std::map<std::uint32_t, SampleDefaults> ReadTrackExtends(const Box& mvex) {
   std::map<std::uint32_t, SampleDefaults> out;
@@ -390,6 +420,17 @@ class TrackReader {
         limit = 0;
       }
       if (size == 0) limit = 0;
+    }
+    SoundDescription sound;
+    std::uint32_t framesPerPacket = 0;
+    std::uint32_t bytesPerPacket = 0;
+    if (limit != 0 && media.handlerType == FourCC("soun") && tables.constantSize == 1 && !media.descriptions.empty() &&
+        ReadSoundDescription(media.descriptions.front(), sound, static_cast<std::uint32_t>(media.timeScale)) ==
+            err::kNone &&
+        FixedPacketsOf(sound, framesPerPacket, bytesPerPacket) && framesPerPacket > 1) {
+      tables.sampleCount = static_cast<std::uint32_t>(
+          FramesOfPacketsWithin(tables, framesPerPacket, bytesPerPacket, limit));
+      limit = 0;
     }
     return SampleTable::Build(std::move(tables), static_cast<std::uint32_t>(media.descriptions.size()), limit,
                               media.samples);

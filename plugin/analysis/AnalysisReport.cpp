@@ -102,7 +102,7 @@ void AppendAudio(qt::Movie movie, host::HostHandle report, const host::MemorySer
                                         {ordinal, qt::GetMediaSampleDescriptionCount(media)}),
                     memory);
     AppendDescriptions(media, report, memory, [&](qt::Handle description, std::int32_t j) {
-      return DescribeAudioData(description, j, memory, rate);
+      return DescribeAudioData(media, description, j, memory, rate);
     });
   });
 }

@@ -8,6 +8,7 @@
 #include "plugin/analysis/NumberToText.h"
 #include "plugin/analysis/ReportMessages.h"
 #include "plugin/analysis/ReportText.h"
+#include "plugin/audio/SoundDescription.h"
 #include "plugin/quicktime/Components.h"
 #include "plugin/quicktime/Descriptions.h"
 #include "plugin/quicktime/Media.h"
@@ -105,11 +106,12 @@ host::HostHandle DescribeVideoData(qt::Handle imageDescription, std::int32_t ind
   return block;
 }
 
-host::HostHandle DescribeAudioData(qt::Handle soundDescription, std::int32_t index,
+host::HostHandle DescribeAudioData(qt::Media media, qt::Handle soundDescription, std::int32_t index,
                                    const host::MemoryServices* memory, const RateRecord& rate) {
   const auto* sound = qt::DescriptionAs<qt::SoundDescription>(soundDescription);
   if (sound == nullptr) return nullptr;
-  const SoundFacts facts = FactsOf(soundDescription, *sound);
+  SoundFacts facts = FactsOf(soundDescription, *sound);
+  facts.rate = SoundRateOfMedia(media, soundDescription, facts.rate);
   const std::string rateText = NumberToText(facts.rate, 4);
   qt::Str255 compressor = {};
   std::string name;

@@ -9,8 +9,10 @@
  *
  * CODEC is libquicktime's codec name (ima4, twos, sowt, ulaw, alaw, in24,
  * in32, fl32, fl64, lpcm, rawaudio). Channel c carries a tone of
- * 220 * (c + 2) Hz at half scale. PARAM=VALUE sets an encoding parameter: a
- * number, or for a list parameter (lpcm's pcm_format) one of its options.
+ * 220 * (c + 2 + first_tone) Hz at half scale, first_tone 0 unless a
+ * first_tone=K parameter says otherwise (so a mono file can hold what channel
+ * K of a wider one holds). Any other PARAM=VALUE sets an encoding parameter:
+ * a number, or for a list parameter (lpcm's pcm_format) one of its options.
  * The timecode movie has two 16x16 raw video frames of DURATION in SCALE
  * and a timecode track of FPS frames per second with the LQT_TIMECODE_*
  * FLAGS whose first sample is the frame number START. */
@@ -37,11 +39,16 @@ static int write_audio(quicktime_t *file, int argc, char **argv) {
   lqt_codec_info_t **info = lqt_find_audio_codec_by_name(codec);
   if (info == NULL || info[0] == NULL) return fail("no such audio codec");
   if (lqt_add_audio_track(file, channels, rate, bits, info[0]) != 0) return fail("cannot add the audio track");
+  int first_tone = 0;
   for (int i = 8; i < argc; ++i) {
     char *value = strchr(argv[i], '=');
     if (value == NULL) return fail("a parameter is PARAM=VALUE");
     *value++ = '\0';
     int number = atoi(value);
+    if (strcmp(argv[i], "first_tone") == 0) {
+      first_tone = number;
+      continue;
+    }
     lqt_parameter_info_t *parameter = NULL;
     for (int k = 0; k < info[0]->num_encoding_parameters; ++k)
       if (strcmp(info[0]->encoding_parameters[k].name, argv[i]) == 0) parameter = &info[0]->encoding_parameters[k];
@@ -54,7 +61,7 @@ static int write_audio(quicktime_t *file, int argc, char **argv) {
   for (int c = 0; c < channels; ++c) {
     buffers[c] = malloc(sizeof(float) * (size_t)frames);
     if (buffers[c] == NULL) return fail("out of memory");
-    const double frequency = 220.0 * (c + 2);
+    const double frequency = 220.0 * (c + 2 + first_tone);
     for (long i = 0; i < frames; ++i) buffers[c][i] = (float)(0.5 * sin(2.0 * M_PI * frequency * (double)i / (double)rate));
   }
   const int failed = lqt_encode_audio_track(file, NULL, buffers, frames, 0);
