@@ -2,7 +2,7 @@
 // decode channel by channel and against ffprobe's rate and length:
 // libquicktime's version 0 descriptions (IMA 4:1 whose sample table counts
 // frames, rates above 65535 Hz wrapped in the 16.16 field, every PCM form it
-// writes, six channels).
+// writes, six channels), and edits that end inside a compressed sample.
 // The files are made here, at test time, by libquicktime and the ffmpeg
 // command.
 #include <gtest/gtest.h>
@@ -406,6 +406,103 @@ TEST(SoundForms, CutFramesCountedFilesKeepTheirWholePackets) {
           << "channel " << k;
     }
   }
+}
+
+// A copy of `path` with its sound track's edit (the only edit of the last
+// 'trak') cut to `duration` in the movie's time scale, the track and movie
+// durations with it.
+std::string CutSoundEdit(const std::string& path, const std::string& name, std::uint32_t duration) {
+  auto bytes = testfiles::ReadBytes(path);
+  const auto traks = testfiles::FindBoxes(bytes, {FourCC("moov"), FourCC("trak")});
+  EXPECT_FALSE(traks.empty());
+  const testfiles::Box& sound = traks.back();
+  for (const auto& elst : testfiles::FindBoxes(bytes, {FourCC("moov"), FourCC("trak"), FourCC("edts"),
+                                                       FourCC("elst")})) {
+    if (elst.at > sound.at && elst.at < sound.End()) testfiles::PutU32(bytes, elst.Payload() + 8, duration);
+  }
+  for (const auto& tkhd : testfiles::FindBoxes(bytes, {FourCC("moov"), FourCC("trak"), FourCC("tkhd")})) {
+    if (tkhd.at > sound.at && tkhd.at < sound.End()) testfiles::PutU32(bytes, tkhd.Payload() + 20, duration);
+  }
+  const std::string out = ScratchDir() + "/" + name;
+  testfiles::WriteBytes(out, bytes);
+  return out;
+}
+
+// An edit that ends inside a compressed sample the media goes on after (a
+// trim that kept the media) plays that sample to its end, as ffmpeg
+// delivers it: the same frames, the same samples. One that ends on a
+// sample's start, or inside the media's last sample (where the edit cuts
+// the encoder's padding), ends where it says. The AAC files are ffmpeg's,
+// 1 s at 48 kHz behind a 1024-frame priming edit, in a movie of 1/1000 s.
+TEST(SoundForms, AnEditEndingInsideASamplePlaysItOut) {
+  const std::string aac = ScratchDir() + "/aac_edits.mov";
+  ASSERT_TRUE(RunShell("ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
+                       "-ac 2 -c:a aac -b:a 128k '" + aac + "'"));
+  struct Case {
+    const char* what;
+    std::uint32_t milliseconds;
+    std::int64_t frames;  // what the track plays
+    bool likeFfmpeg;      // and ffmpeg delivers as many
+  };
+  const Case cases[] = {
+      // 510 ms end at media time 1024 + 24480 = 25504, inside the sample
+      // of 24576...25600.
+      {"inside a sample", 510, 25600 - 1024, true},
+      {"inside the first sample after the priming", 10, 2048 - 1024, true},
+      // 32 ms end at 1024 + 1536 = 2560, inside 2048...3072: played out to 2048 frames.
+      {"inside the second", 32, 3072 - 1024, true},
+      // 512 ms end exactly where a sample starts (1024 + 24576 = 25600).
+      {"on a sample's start", 512, 24576, true},
+      // 990 ms end at 1024 + 47520 = 48544, inside the last sample
+      // (48128...49024), where the encoder's padding is.
+      {"inside the last sample", 990, 47520, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = CutSoundEdit(aac, "edit" + std::to_string(c.milliseconds) + ".mov", c.milliseconds);
+    const Extracted ours = Extract(path);
+    ASSERT_EQ(ours.channels.size(), 2u);
+    EXPECT_EQ(ours.end, c.frames);
+    EXPECT_EQ(static_cast<std::int64_t>(ours.channels[0].size()), c.frames);
+    const Channels peer = Decode(path, 2);
+    ASSERT_FALSE(peer.empty() || peer[0].empty());
+    if (c.likeFfmpeg) {
+      EXPECT_EQ(static_cast<std::int64_t>(peer[0].size()), c.frames);
+    } else {
+      EXPECT_GT(static_cast<std::int64_t>(peer[0].size()), c.frames) << "ffmpeg keeps the padding";
+    }
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(Differences(ours.channels[static_cast<std::size_t>(k)], peer[static_cast<std::size_t>(k)],
+                            static_cast<std::size_t>(c.frames), 1e-6),
+                0u)
+          << "channel " << k;
+    }
+  }
+}
+
+// With a picture the host is told the sound's length up to the next video
+// frame; a sound edit ending inside a sample gives the host that sample's
+// frames up to its end, ffmpeg's samples, before any silence.
+TEST(SoundForms, AHostGetsTheSamplePlayedOutUpToItsVideoFrame) {
+  const std::string made = ScratchDir() + "/picture_aac.mov";
+  ASSERT_TRUE(RunShell("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -f lavfi -i "
+                       "sine=frequency=440:sample_rate=48000:duration=1 -c:v mpeg4 -c:a aac -ac 1 '" + made + "'"));
+  // 510 ms of sound in a movie of 1 s: the host is told 520 ms (24960
+  // frames); the edit ends inside the sample that ends at 24576.
+  const std::string path = CutSoundEdit(made, "picture_cut.mov", 510);
+  const HostRead host = ReadAsHost(path);
+  ASSERT_EQ(host.describeCode, 0);
+  EXPECT_EQ(host.sampleCount, 24960);
+  ASSERT_EQ(host.channels.size(), 1u);
+  const Channels peer = Decode(path, 1);
+  ASSERT_FALSE(peer.empty());
+  ASSERT_EQ(peer[0].size(), 24576u);
+  EXPECT_EQ(Differences(host.channels[0], peer[0], peer[0].size(), 1e-6), 0u);
+  // The played-out frames are sound, not silence.
+  double loudest = 0;
+  for (std::size_t i = 24480; i < 24576; ++i) loudest = std::max(loudest, std::fabs(double{host.channels[0][i]}));
+  EXPECT_GT(loudest, 0.05);
+  for (std::size_t i = 24576; i < host.channels[0].size(); ++i) ASSERT_EQ(host.channels[0][i], 0.0f) << i;
 }
 
 }  // namespace
