@@ -207,6 +207,8 @@ struct FormCase {
 // deterministic: the same bits.
 const FormCase kForms[] = {
     {"ima4 stereo", "ima4 2 48000 48000", 2, 1e-6},
+    {"ima4 stereo in chunks of 4096 frames", "ima4 2 48000 48000 16 chunk_frames=4096", 2, 1e-6},
+    {"ima4 mono in chunks of 1000 frames", "ima4 1 44100 22050 16 chunk_frames=1000", 1, 1e-6},
     {"ima4 mono, a short last packet", "ima4 1 22050 22050", 1, 1e-6},
     {"ima4 at 96 kHz", "ima4 2 96000 48000", 2, 1e-6},
     {"ima4 mono at 8 kHz", "ima4 1 8000 4000", 1, 1e-6},

@@ -11,8 +11,10 @@
  * in32, fl32, fl64, lpcm, rawaudio). Channel c carries a tone of
  * 220 * (c + 2 + first_tone) Hz at half scale, first_tone 0 unless a
  * first_tone=K parameter says otherwise (so a mono file can hold what channel
- * K of a wider one holds). Any other PARAM=VALUE sets an encoding parameter:
- * a number, or for a list parameter (lpcm's pcm_format) one of its options.
+ * K of a wider one holds). chunk_frames=N hands the sound to the encoder N
+ * frames at a time, which it writes as a chunk each. Any other PARAM=VALUE
+ * sets an encoding parameter: a number, or for a list parameter (lpcm's
+ * pcm_format) one of its options.
  * The timecode movie has two 16x16 raw video frames of DURATION in SCALE
  * and a timecode track of FPS frames per second with the LQT_TIMECODE_*
  * FLAGS whose first sample is the frame number START. */
@@ -40,6 +42,7 @@ static int write_audio(quicktime_t *file, int argc, char **argv) {
   if (info == NULL || info[0] == NULL) return fail("no such audio codec");
   if (lqt_add_audio_track(file, channels, rate, bits, info[0]) != 0) return fail("cannot add the audio track");
   int first_tone = 0;
+  long chunk_frames = 0;
   for (int i = 8; i < argc; ++i) {
     char *value = strchr(argv[i], '=');
     if (value == NULL) return fail("a parameter is PARAM=VALUE");
@@ -47,6 +50,10 @@ static int write_audio(quicktime_t *file, int argc, char **argv) {
     int number = atoi(value);
     if (strcmp(argv[i], "first_tone") == 0) {
       first_tone = number;
+      continue;
+    }
+    if (strcmp(argv[i], "chunk_frames") == 0) {
+      chunk_frames = number;
       continue;
     }
     lqt_parameter_info_t *parameter = NULL;
@@ -64,7 +71,16 @@ static int write_audio(quicktime_t *file, int argc, char **argv) {
     const double frequency = 220.0 * (c + 2 + first_tone);
     for (long i = 0; i < frames; ++i) buffers[c][i] = (float)(0.5 * sin(2.0 * M_PI * frequency * (double)i / (double)rate));
   }
-  const int failed = lqt_encode_audio_track(file, NULL, buffers, frames, 0);
+  if (chunk_frames <= 0 || chunk_frames > frames) chunk_frames = frames;
+  int failed = 0;
+  float **piece = calloc((size_t)channels, sizeof *piece);
+  if (piece == NULL) return fail("out of memory");
+  for (long done = 0; done < frames && !failed; done += chunk_frames) {
+    for (int c = 0; c < channels; ++c) piece[c] = buffers[c] + done;
+    const long n = frames - done < chunk_frames ? frames - done : chunk_frames;
+    failed = lqt_encode_audio_track(file, NULL, piece, n, 0);
+  }
+  free(piece);
   for (int c = 0; c < channels; ++c) free(buffers[c]);
   free(buffers);
   return failed ? fail("cannot encode the sound") : 0;
