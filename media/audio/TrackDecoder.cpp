@@ -401,18 +401,24 @@ bool TrackDecoder::PacketEntry(std::uint32_t number, SampleEntry& out) const {
   const std::uint32_t sample = (number - 1) * format_.framesPerPacket + 1;
   if (!media_.samples.SampleAt(sample, out)) return false;
   // The packets of a chunk follow one another from its first sample's place.
-  std::uint32_t lo = 1;
-  std::uint32_t hi = sample;
-  while (lo < hi) {
-    const std::uint32_t mid = lo + (hi - lo) / 2;
-    SampleEntry probe;
-    media_.samples.SampleAt(mid, probe);
-    if (probe.chunk < out.chunk) lo = mid + 1;
-    else hi = mid;
+  if (out.chunk != placedChunk_ || sample < placedChunkFirst_) {
+    std::uint32_t lo = 1;
+    std::uint32_t hi = sample;
+    while (lo < hi) {
+      const std::uint32_t mid = lo + (hi - lo) / 2;
+      SampleEntry probe;
+      media_.samples.SampleAt(mid, probe);
+      if (probe.chunk < out.chunk) lo = mid + 1;
+      else hi = mid;
+    }
+    SampleEntry chunkFirst;
+    media_.samples.SampleAt(lo, chunkFirst);
+    placedChunk_ = out.chunk;
+    placedChunkFirst_ = lo;
+    placedChunkOffset_ = chunkFirst.offset;
   }
-  SampleEntry chunkFirst;
-  media_.samples.SampleAt(lo, chunkFirst);
-  out.offset = chunkFirst.offset + std::uint64_t{(sample - lo) / format_.framesPerPacket} * format_.bytesPerPacket;
+  out.offset = placedChunkOffset_ +
+               std::uint64_t{(sample - placedChunkFirst_) / format_.framesPerPacket} * format_.bytesPerPacket;
   out.size = format_.bytesPerPacket;
   return true;
 }

@@ -98,6 +98,11 @@ class TrackDecoder {
   // version 0 description): each table sample is one frame, and packet n
   // holds samples (n-1)*framesPerPacket+1 on, laid back to back in its chunk.
   bool framePackets_ = false;
+  // The chunk of the latest packet looked up and its first sample, so that
+  // packets read in order find their place without a search.
+  mutable std::uint32_t placedChunk_ = 0;
+  mutable std::uint32_t placedChunkFirst_ = 0;
+  mutable std::uint64_t placedChunkOffset_ = 0;
   // Packets whose decoded length varies (DV audio): start frames of the
   // packets counted so far, filled as packets are decoded.
   bool variablePackets_ = false;

@@ -40,7 +40,11 @@ static int write_audio(quicktime_t *file, int argc, char **argv) {
   if (channels < 1 || rate < 1 || frames < 1) return fail("bad channels, rate or frames");
   lqt_codec_info_t **info = lqt_find_audio_codec_by_name(codec);
   if (info == NULL || info[0] == NULL) return fail("no such audio codec");
-  if (lqt_add_audio_track(file, channels, rate, bits, info[0]) != 0) return fail("cannot add the audio track");
+  const int added = lqt_add_audio_track(file, channels, rate, bits, info[0]);
+  if (added != 0) {
+    lqt_destroy_codec_info(info);
+    return fail("cannot add the audio track");
+  }
   int first_tone = 0;
   long chunk_frames = 0;
   for (int i = 8; i < argc; ++i) {
@@ -59,10 +63,14 @@ static int write_audio(quicktime_t *file, int argc, char **argv) {
     lqt_parameter_info_t *parameter = NULL;
     for (int k = 0; k < info[0]->num_encoding_parameters; ++k)
       if (strcmp(info[0]->encoding_parameters[k].name, argv[i]) == 0) parameter = &info[0]->encoding_parameters[k];
-    if (parameter == NULL) return fail("the codec has no such parameter");
+    if (parameter == NULL) {
+      lqt_destroy_codec_info(info);
+      return fail("the codec has no such parameter");
+    }
     if (parameter->type == LQT_PARAMETER_STRINGLIST) lqt_set_audio_parameter(file, 0, argv[i], value);
     else lqt_set_audio_parameter(file, 0, argv[i], &number);
   }
+  lqt_destroy_codec_info(info);
   float **buffers = calloc((size_t)channels, sizeof *buffers);
   if (buffers == NULL) return fail("out of memory");
   for (int c = 0; c < channels; ++c) {
@@ -95,7 +103,9 @@ static int write_timecode(quicktime_t *file, int argc, char **argv) {
   const unsigned long start = strtoul(argv[7], NULL, 0);
   lqt_codec_info_t **info = lqt_find_video_codec_by_name("raw");
   if (info == NULL || info[0] == NULL) return fail("no raw video codec");
-  if (lqt_add_video_track(file, 16, 16, duration, scale, info[0]) != 0) return fail("cannot add the video track");
+  const int added = lqt_add_video_track(file, 16, 16, duration, scale, info[0]);
+  lqt_destroy_codec_info(info);
+  if (added != 0) return fail("cannot add the video track");
   lqt_add_timecode_track(file, 0, (uint32_t)flags, fps);
   if (argc > 8) lqt_set_timecode_tape_name(file, 0, argv[8]);
   unsigned char pixels[16 * 16 * 3];
