@@ -2,6 +2,7 @@
 #include "plugin/video/TimecodeReading.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -97,10 +98,9 @@ bool FormatTrackStart(const TrackTimecode& start, char* text, std::size_t capaci
   // The frames take as many digits as the largest label needs.
   const int frameDigits = fps > 100 ? 3 : 2;
   char formatted[32];
-  std::snprintf(formatted, sizeof formatted, "%s%02lld%c%02lld%c%02lld%c%0*lld", negative ? "-" : "",
-                static_cast<long long>(hours), separator, static_cast<long long>(count / (fps * 60) % 60), separator,
-                static_cast<long long>(count / fps % 60), separator, frameDigits,
-                static_cast<long long>(count % fps));
+  std::snprintf(formatted, sizeof formatted, "%s%02" PRId64 "%c%02" PRId64 "%c%02" PRId64 "%c%0*" PRId64,
+                negative ? "-" : "", hours, separator, count / (fps * 60) % 60, separator, count / fps % 60, separator,
+                frameDigits, count % fps);
   const std::size_t length = std::strlen(formatted);
   if (length >= capacity) return false;
   std::memcpy(text, formatted, length + 1);
