@@ -84,6 +84,9 @@ class Movie {
   std::uint32_t nextTrackId = 1;
   std::vector<std::unique_ptr<Track>> tracks;
   UserData userData;
+  // Every metadata item of the movie in its place, as read (the keyed
+  // items of a 'meta' are only here); a save does not write from it.
+  MetadataCatalog metadata;
   // Playback state the toolbox keeps per movie; a reader only records it.
   std::int64_t currentTime = 0;
   std::int32_t rate = 0;
