@@ -78,8 +78,9 @@ bool ReadKeysBox(std::span<const std::uint8_t> payload, std::vector<MetadataKey>
 
 namespace {
 
-std::string ItemName(std::uint32_t type) {
-  if (IsKeyNumber(type)) return "key " + std::to_string(type);
+// An item in a note: by its key's number in a keyed list, else its code.
+std::string ItemName(std::uint32_t type, bool keyed) {
+  if (keyed) return "key " + std::to_string(type);
   std::string name = "'";
   for (int shift = 24; shift >= 0; shift -= 8) {
     const auto c = static_cast<unsigned char>(type >> shift);
@@ -125,7 +126,7 @@ bool ReadMetaItems(std::span<const std::uint8_t> payload, std::uint64_t payloadO
     entry.type = item.type;
     if (keyed) {
       if (item.type == 0 || item.type > keys.size()) {
-        out.refused.push_back({place, "item " + ItemName(item.type) + " names a key past the " +
+        out.refused.push_back({place, "item " + ItemName(item.type, keyed) + " names a key past the " +
                                           std::to_string(keys.size()) + " keys"});
         continue;
       }
@@ -157,7 +158,7 @@ bool ReadMetaItems(std::span<const std::uint8_t> payload, std::uint64_t payloadO
       values.push_back(std::move(one));
     }
     if (cut || walk.Error() != err::kNone) {
-      out.refused.push_back({place, "the value of item " + ItemName(item.type) + " is cut short"});
+      out.refused.push_back({place, "the value of item " + ItemName(item.type, keyed) + " is cut short"});
       continue;
     }
     for (auto& one : values) out.items.push_back(std::move(one));
