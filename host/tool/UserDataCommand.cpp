@@ -227,6 +227,13 @@ bool IsTurnedType(std::uint32_t type) {
   return type == media::FourCC("Fiel") || type == media::FourCC("FIEL") || type == media::FourCC("ALFA");
 }
 
+// `text` (UTF-8) followed by spaces to `width` characters.
+std::string Padded(const std::string& text, std::size_t width) {
+  const auto characters = static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return characters >= width ? text : text + std::string(width - characters, ' ');
+}
+
 int ListAll(const FileCommandLine& line) {
   return RunOnEachDescribedFile("userdata", line, [&](refhost::HostSession& session, DescribedFile& file,
                                                      const FileTurn& turn) {
@@ -289,8 +296,8 @@ int ListAll(const FileCommandLine& line) {
         std::ostringstream row;
         std::string requestText;
         for (const auto& r : reached) requestText += (requestText.empty() ? "" : ",") + r.get<std::string>();
-        row << std::left << std::setw(16) << media::MetadataPlaceName(item.place) << " "
-            << std::setw(6) << entry["type"].get<std::string>() << " ";
+        row << Padded(media::MetadataPlaceName(item.place), 16) << " " << Padded(entry["type"].get<std::string>(), 6)
+            << " ";
         if (entry.contains("key")) row << entry["key"].get<std::string>() << " ";
         row << "[" << (requestText.empty() ? "-" : requestText) << "] ";
         if (listed.isText) row << "(" << listed.language << ", " << listed.encoding << ") ";
