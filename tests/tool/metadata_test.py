@@ -241,6 +241,32 @@ class UserDataText(unittest.TestCase):
         self.assertEqual(tags["Comment"], by["©cmt"]["text"])
 
 
+    def test_only_the_first_item_of_a_type_reaches_the_host(self):
+        path = movie("udta-twice", "-metadata", "title=First")
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        # A second '©nam' at the end of 'udta'; 'udta' and 'moov' grow by it
+        # (the movie box is after the media, so no offset moves).
+        # Then one the same as the first: still not the one handed over.
+        second = b""
+        for text in (b"Second", b"First"):
+            item = b"\xa9nam" + len(text).to_bytes(2, "big") + (0x55C4).to_bytes(2, "big") + text
+            second += (len(item) + 4).to_bytes(4, "big") + item
+        moov = data.index(b"moov") - 4
+        udta = data.index(b"udta", moov) - 4
+        for at in (moov, udta):
+            data[at:at + 4] = (int.from_bytes(data[at:at + 4], "big") + len(second)).to_bytes(4, "big")
+        end = udta + int.from_bytes(data[udta:udta + 4], "big") - len(second)
+        data[end:end] = second
+        with open(path, "wb") as f:
+            f.write(data)
+        names = [i for i in listing(path)["items"] if i["type"] == "©nam"]
+        self.assertEqual([(i["text"], i["request"]) for i in names], [("First", ["©nam"]), ("Second", []), ("First", [])])
+        code, answer = plugin_read(path, "©nam")
+        self.assertEqual(code, 0)
+        self.assertIn("First", answer.get("text", "") + bytes.fromhex(answer.get("hex", "")).decode("latin-1"))
+
+
 class Damaged(unittest.TestCase):
     """Copies of ffmpeg's keyed file with one fault each: the fault is
     refused and said, what is whole is listed, and the movie opens and
