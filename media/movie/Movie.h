@@ -114,7 +114,8 @@ class Movie {
 
   // The box the movie draws in: the union of its enabled visual tracks'
   // rectangles mapped through their matrices and the movie matrix; empty
-  // for a movie without pictures.
+  // for a movie without pictures. Tracks that draw nothing (timecode,
+  // sound, data) take no room whatever box their headers state.
   Rect Box() const;
   // Moves and scales the movie (its matrix) so that Box() becomes `box`.
   Result SetBox(const Rect& box);
