@@ -52,10 +52,16 @@ TEST_F(Module, AnswersThroughItsEntryPoint) {
 // this program's engine is never entered. The preference folder this
 // program set is still the module's: the host's libraries' state is shared.
 TEST_F(Module, StartsOnItsOwnEngineInTheHostsPreferenceFolder) {
+  // A folder of this test's own (the others run beside it), emptied so
+  // rule files of an earlier run cannot stand in for this one's.
+  const std::string root = ::testing::TempDir() + "reelwick-module-own-engine/";
+  std::filesystem::remove_all(root);
+  const std::string prefs = root + "prefs/host/app";
+  quillon::filesupport::Dir::SetPrefDir(std::u16string(prefs.begin(), prefs.end()));
+  const std::string common = root + "prefs/Common/";
   media::testing::SetReportedVersion(0x0600);
   EXPECT_EQ(session.Startup(), 0);
   EXPECT_FALSE(media::Engine::MoviesEntered());
-  const std::string common = ::testing::TempDir() + "reelwick-module/prefs/Common/";
   for (const char* name : {"StratavueQTDepthRulesMk4.xml", "StratavueQTGammaRulesMk4.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(common + name)) << common + name;
   }
