@@ -34,19 +34,6 @@ check = CHECKS.check
 # writers.
 FOLDERS = ("", "gstreamer", "libquicktime", "tagged")
 
-# Faults of a writer that no reader can undo, and where a peer misreads a
-# file, named here so that the comparison takes the right answer:
-# (file, field) -> (the right value, why).
-WRITER_FAULTS = {
-    # libquicktime writes every sound but 'lpcm' with a version 0
-    # description, whose 16.16 rate cannot hold 96000: it stores 30464
-    # (96000 - 65536), and ffprobe and MediaInfo read that. The media's time
-    # scale still says 96000.
-    ("libquicktime/sowt_96k_lqt.mov", "sample rate"): (96000, "the description's rate field wrapped at 65536"),
-    ("libquicktime/fl32_le_96k_lqt.mov", "sample rate"): (96000, "the description's rate field wrapped at 65536"),
-}
-
-
 def mediainfo_video(path):
     """MediaInfo's first video track: width, height and frame rate (a
     fraction, None when it gives none)."""
@@ -246,7 +233,7 @@ def main():
         if audio is not None and int(audio["sample_rate"]) >= 1000:
             check(name, "hasSound", info["hasSound"], info)
             check(name, "channels", info.get("channels") == audio["channels"], f'{info.get("channels")} vs {audio["channels"]}')
-            rate_hz, why = WRITER_FAULTS.get((name, "sample rate"), (int(audio["sample_rate"]), ""))
+            rate_hz, why = known_faults.right_value(name, "sample rate", int(audio["sample_rate"]))
             check(name, "sample rate", info.get("sampleRate") == float(rate_hz),
                   f'{info.get("sampleRate")} vs {rate_hz}' + (f" (ffprobe reads {audio['sample_rate']}: {why})"
                                                               if why else ""))

@@ -71,3 +71,25 @@ class Checks:
             else:
                 print(f"known fault: {file}: {what}: {words} ({detail})")
         return failures
+
+
+# Where a writer or a peer is wrong and the right answer is known, so that a
+# comparison takes the right answer instead of the peer's, named with why:
+# (file, field) -> (the right value, what is wrong).
+PEER_FAULTS = {
+    # libquicktime writes every sound but 'lpcm' with a version 0
+    # description, whose 16.16 rate cannot hold 96000: it stores 30464
+    # (96000 - 65536), and ffprobe and MediaInfo read that. The media's time
+    # scale still says 96000.
+    ("libquicktime/sowt_96k_lqt.mov", "sample rate"): (96000, "the description's rate field wrapped at 65536"),
+    ("libquicktime/fl32_le_96k_lqt.mov", "sample rate"): (96000, "the description's rate field wrapped at 65536"),
+    # MediaInfo 23.04 keeps 8 bits of a timecode's hours.
+    ("libquicktime/tc_300h_lqt.mov", "MediaInfo start timecode"): ("300:00:00:00", "MediaInfo wraps hours at 256"),
+}
+
+
+def right_value(file, field, peer):
+    """The value a comparison should expect for `field` of `file`: the
+    peer's, unless PEER_FAULTS names the right one; and why, if so."""
+    value, why = PEER_FAULTS.get((file, field), (peer, ""))
+    return value, why
