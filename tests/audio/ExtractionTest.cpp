@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"libquicktime/udta_lqt.mov", 0, 0, 2, 0, -1},
         // The files exiftool and AtomicParsley tagged: the same sound after
         // the boxes they wrote moved the media data (mono AAC at 64 kb/s,
-        // whose reads after a jump differ by up to 2.2e-4).
+        // whose reads after a jump differ by less than 2.5e-4).
         PeerCase{"tagged/ap_ilst.m4a", 0, 0, 1, 1e-6, 22050, 2.5e-4}, PeerCase{"tagged/ap_ilst.mp4", 0, 0, 1, 1e-6, 19200, 2.5e-4},
         PeerCase{"tagged/exif_ilst.mp4", 0, 0, 1, 1e-6, 19200, 2.5e-4}, PeerCase{"tagged/exif_udta.mov", 0, 0, 1, 0, -1},
         PeerCase{"tagged/exif_keys.mov", 0, 0, 1, 0, -1}),
