@@ -46,27 +46,33 @@ inline std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-// The table's entries: lines of "file | check | fault"; '#' starts a comment.
+// A table's entries: lines of "file | check | fault"; '#' starts a comment.
+inline std::vector<KnownFault> ReadKnownFaults(std::istream& in) {
+  std::vector<KnownFault> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (Trimmed(line).empty() || Trimmed(line)[0] == '#') continue;
+    const auto first = line.find('|');
+    const auto second = first == std::string::npos ? first : line.find('|', first + 1);
+    if (second == std::string::npos) continue;
+    out.push_back({Trimmed(line.substr(0, first)), Trimmed(line.substr(first + 1, second - first - 1)),
+                   Trimmed(line.substr(second + 1))});
+  }
+  return out;
+}
+
+// The shared table.
 inline const std::vector<KnownFault>& KnownFaults() {
   static const std::vector<KnownFault> faults = [] {
-    std::vector<KnownFault> out;
     std::ifstream in(std::string(REELWICK_FIXTURES) + "/../support/known-faults.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (Trimmed(line).empty() || Trimmed(line)[0] == '#') continue;
-      const auto first = line.find('|');
-      const auto second = first == std::string::npos ? first : line.find('|', first + 1);
-      if (second == std::string::npos) continue;
-      out.push_back({Trimmed(line.substr(0, first)), Trimmed(line.substr(first + 1, second - first - 1)),
-                     Trimmed(line.substr(second + 1))});
-    }
-    return out;
+    return ReadKnownFaults(in);
   }();
   return faults;
 }
 
-inline const KnownFault* FindKnownFault(const std::string& file, const std::string& check) {
-  for (const KnownFault& fault : KnownFaults()) {
+inline const KnownFault* FindKnownFault(const std::string& file, const std::string& check,
+                                        const std::vector<KnownFault>& table = KnownFaults()) {
+  for (const KnownFault& fault : table) {
     if (fault.check == check && WildcardMatch(fault.file, file)) return &fault;
   }
   return nullptr;
@@ -76,8 +82,9 @@ inline const KnownFault* FindKnownFault(const std::string& file, const std::stri
 // lists that pair, its failures are reported as the known fault and the
 // comparison must fail.
 template <class Body>
-void CompareAllowingKnownFault(const std::string& file, const std::string& check, Body body) {
-  const KnownFault* fault = FindKnownFault(file, check);
+void CompareAllowingKnownFault(const std::string& file, const std::string& check, Body body,
+                               const std::vector<KnownFault>& table = KnownFaults()) {
+  const KnownFault* fault = FindKnownFault(file, check, table);
   if (fault == nullptr) {
     body();
     return;
