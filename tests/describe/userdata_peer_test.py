@@ -35,6 +35,11 @@ CHECKS = known_faults.Checks("userdata")
 check = CHECKS.check
 
 
+# Item types whose payload is not text: track and disc numbers, the chapter
+# list, tempo, flags and cover art.
+NOT_TEXT = {b"trkn", b"disk", b"chpl", b"tmpo", b"cpil", b"pgap", b"covr", b"rtng", b"stik"}
+
+
 def fixture_files():
     folders = [os.path.join(FIXTURES, sub) for sub in ("", "gstreamer", "libquicktime", "tagged")]
     folders.append(os.path.join(FIXTURES, "..", "timecode", "fixtures"))
@@ -130,11 +135,10 @@ def main():
             compared += 1
             if not check(name, f"'{what}' read", result == 0, f"result {result}; exiftool's {group} reads {value!r}"):
                 continue
-            text = text_of(item)
-            # Items that hold numbers or lists rather than text ('trkn',
-            # 'chpl'): exiftool shows what it made of them, so only their
-            # presence is compared.
-            if text is not None or kind.startswith(b"\xa9"):
+            # Items that hold numbers or lists rather than text: exiftool
+            # shows what it made of them, so only their presence is compared.
+            if kind not in NOT_TEXT:
+                text = text_of(item)
                 check(name, f"'{what}' as exiftool", text == str(value), f"{text!r} against exiftool's {value!r}")
         if keys:
             listed = listed_items(path)
