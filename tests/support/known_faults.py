@@ -36,11 +36,13 @@ class Checks:
         self.failures = []
         self.known = []
         self.seen = set()
+        self.matched = set()
 
     def fault(self, file, what):
         for pattern, check, words in self.faults:
             # '*' in the table matches any run of characters, '/' included.
             if check == f"{self.test}: {what}" and fnmatch.fnmatchcase(file, pattern):
+                self.matched.add((pattern, check))
                 return words
         return None
 
@@ -61,9 +63,14 @@ class Checks:
         return ok
 
     def finish(self):
-        """The failures, with listed checks that passed among them; prints
-        the known faults."""
+        """The failures, with listed checks that passed among them and the
+        lines of this test's that no comparison met (a comparison renamed,
+        or a file no longer walked); prints the known faults."""
         failures = list(self.failures)
+        for pattern, check, words in self.faults:
+            if check.startswith(f"{self.test}: ") and (pattern, check) not in self.matched:
+                failures.append(f"{pattern}: {check}: listed as a known fault ({words}) but no comparison of that "
+                                "name ran on such a file: mend or drop the line in tests/support/known-faults.txt")
         for file, what, words, ok, detail in self.known:
             if ok:
                 failures.append(f"{file}: {what}: listed as a known fault ({words}) but the comparison passes: "

@@ -48,13 +48,22 @@ class KnownFaults(unittest.TestCase):
             checks.check("a.mov", "drawn", ok)
         self.assertEqual(checks.finish(), [])
 
+    def test_a_line_no_comparison_meets_fails(self):
+        checks = known_faults.Checks("info", [("a.mov", "info: size", "taller"), ("b.mov", "frames: x", "other")])
+        checks.check("c.mov", "size", True)
+        failures = checks.finish()
+        # Only this test's line: the other test's is its own business.
+        self.assertEqual(len(failures), 1)
+        self.assertIn("no comparison of that name ran", failures[0])
+
     def test_other_checks_fail_as_ever(self):
         checks = known_faults.Checks("info", [("a.mov", "info: size", "taller")])
         checks.check("a.mov", "rate", False, "25 vs 30")       # another check of the file
         checks.check("b.mov", "size", False, "1 vs 2")         # the check on another file
         checks.check("a.mov", "size", False, "")               # (known)
-        other = known_faults.Checks("frames", [("a.mov", "info: size", "taller")])
-        other.check("a.mov", "size", False, "")                # the same words in another test
+        other = known_faults.Checks("frames", [("a.mov", "info: size", "taller"), ("a.mov", "frames: size", "t")])
+        other.check("a.mov", "size", False, "")                # known here under its own test's name
+        other.check("a.mov", "rate", False, "")                # the same words as info's line
         self.assertEqual(len(checks.finish()), 2)
         self.assertEqual(len(other.finish()), 1)
 
