@@ -39,23 +39,25 @@ class Checks:
         self.matched = set()
 
     def fault(self, file, what):
+        """(the table's file pattern, the fault's words) of the line that
+        lists this comparison, or None."""
         for pattern, check, words in self.faults:
             # '*' in the table matches any run of characters, '/' included.
             if check == f"{self.test}: {what}" and fnmatch.fnmatchcase(file, pattern):
                 self.matched.add((pattern, check))
-                return words
+                return pattern, words
         return None
 
     def check(self, file, what, ok, detail=""):
-        words = self.fault(file, what)
-        if words is None:
+        listed = self.fault(file, what)
+        if listed is None:
             if not ok:
                 self.failures.append(f"{file}: {what}: {detail}")
         elif (file, what) not in self.seen:
             # A check may run more than once for a file (each frame, say):
             # it is known while any run fails.
             self.seen.add((file, what))
-            self.known.append([file, what, words, ok, detail])
+            self.known.append([file, what, listed, ok, detail])
         elif not ok:
             for entry in self.known:
                 if entry[0] == file and entry[1] == what and entry[3]:
@@ -71,10 +73,10 @@ class Checks:
             if check.startswith(f"{self.test}: ") and (pattern, check) not in self.matched:
                 failures.append(f"{pattern}: {check}: listed as a known fault ({words}) but no comparison of that "
                                 "name ran on such a file: mend or drop the line in tests/support/known-faults.txt")
-        for file, what, words, ok, detail in self.known:
+        for file, what, (pattern, words), ok, detail in self.known:
             if ok:
                 failures.append(f"{file}: {what}: listed as a known fault ({words}) but the comparison passes: "
-                                f"drop the line '{file} | {self.test}: {what}' from tests/support/known-faults.txt")
+                                f"drop the line '{pattern} | {self.test}: {what}' from tests/support/known-faults.txt")
             else:
                 print(f"known fault: {file}: {what}: {words} ({detail})")
         return failures
