@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """reelwick audio as users run it: the WAV it writes, read back by ffmpeg,
 against ffmpeg's own decode of the file."""
+import glob
+import json
 import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import known_faults  # noqa: E402  (found through the path above)
 
 TOOL = os.environ["REELWICK_TOOL"]
 FIXTURES = os.environ["REELWICK_FIXTURES"]
@@ -160,6 +166,45 @@ class AudioCommand(unittest.TestCase):
             worst = max(abs(a - b) for a, b in zip(ours[:n], peer[:n]))
             self.assertLessEqual(worst, tolerance, name)
             self.assertEqual(set(ours[n:]) - {0.0}, set(), name)
+
+    def test_files_of_a_third_writer_and_the_tagged_files(self):
+        # libquicktime's sound: every PCM form (one table sample a frame),
+        # u-law, A-law and IMA ADPCM, 1, 2 and 6 channels (six with no
+        # layout, so in stored order and no 5.1 mask), 44.1 to 96 kHz; and
+        # the AAC and PCM of the files exiftool and AtomicParsley tagged.
+        # The WAV file read back by ffmpeg, channel by channel, against
+        # ffmpeg's decode: bit-exact for PCM, 1e-6 for the lossy forms.
+        checks = known_faults.Checks("audio tool")
+        names = sorted(os.path.relpath(p, FIXTURES) for folder in ("libquicktime", "tagged")
+                       for p in glob.glob(os.path.join(FIXTURES, folder, "*.m*")) if not p.endswith(".json"))
+        compared = 0
+        for name in names:
+            path = os.path.join(FIXTURES, name)
+            with open(path + ".ffprobe.json") as f:
+                streams = [s for s in json.load(f)["streams"] if s["codec_type"] == "audio"]
+            if not streams:
+                continue
+            out = os.path.join(WORK, "third.wav")
+            result = run("audio", path, "-o", out)
+            if not checks.check(name, "writes the sound", result.returncode == 0, result.stderr.strip()):
+                continue
+            channels = streams[0]["channels"]
+            lossy = not streams[0]["codec_name"].startswith("pcm_")
+            fmt = wav_format(out)
+            checks.check(name, "channels", fmt["channels"] == channels, f"{fmt['channels']} against {channels}")
+            checks.check(name, "no 5.1 mask without a layout",
+                         channels != 6 or fmt["mask"] != 0x3F or streams[0].get("channel_layout"),
+                         f"mask {fmt['mask']:#x} on channels in stored order")
+            ours, peer = floats(ffmpeg_f32(out)), floats(ffmpeg_f32(path, "-map", "0:a:0"))
+            n = min(len(ours), len(peer)) // channels * channels
+            for ch in range(channels):
+                worst = max((abs(a - b) for a, b in zip(ours[ch:n:channels], peer[ch:n:channels])), default=1)
+                checks.check(name, "each channel as ffmpeg's", worst <= (1e-6 if lossy else 0),
+                             f"channel {ch}: worst difference {worst}")
+            compared += 1
+        failures = checks.finish()
+        self.assertGreater(compared, 20)
+        self.assertEqual(failures, [], "\n".join(failures))
 
     def test_a_long_file_is_whole_while_flushed_behind(self):
         # About 28 MB of WAV: several stretches go to disk while the sound

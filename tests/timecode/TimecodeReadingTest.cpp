@@ -16,6 +16,7 @@
 #include "plugin/quicktime/TimeCode.h"
 #include "plugin/video/TimecodeReading.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/KnownFaults.h"
 #include "tests/write/WriteSupport.h"
 
 extern "C" {
@@ -128,14 +129,32 @@ const FixtureCase kFixtures[] = {
     {"../timecode/fixtures/gst_tc_25.mov", "01:00:00:00", 90000, kTimecodeRate25, false},
     {"../timecode/fixtures/gst_tc_2997_df.mov", "01;00;00;00", 107892, kTimecodeRate30, true},
     {"../timecode/fixtures/gst_tc_24.mov", "00:00:51:10", 1234, kTimecodeRate24, false},
+    // libquicktime: one timecode sample a frame, tapes named in the
+    // description's 'name' user data.
+    {"libquicktime/tc_25_lqt.mov", "10:00:00:00", 900000, kTimecodeRate25, false},
+    {"libquicktime/tc_2997_df_lqt.mov", "01;00;00;00", 107892, kTimecodeRate30, true},
+    {"libquicktime/udta_lqt.mov", "01:02:03:04", 93079, kTimecodeRate25, false},
 };
 
-// Every fixture with a timecode track, from both writers, at 23.976, 24,
-// 25, 29.97 (both numberings) and 30: the start and reel ffprobe reads, the
-// definition the file states, in the track fields and (with no text items
-// to win) in the start fields too.
+// Starts whose rate code the host's record has none of yet (50 and 60 fps)
+// or past 255 hours, from libquicktime: compared with ffprobe's reading.
+const FixtureCase kOtherStarts[] = {
+    {"libquicktime/tc_50_lqt.mov", "01:00:00:00", 180000, 0, false},
+    {"libquicktime/tc_60_lqt.mov", "01:00:00:00", 216000, 0, false},
+    {"libquicktime/tc_300h_lqt.mov", "300:00:00:00", 27000000, kTimecodeRate25, false},
+};
+
+// Every fixture with a timecode track, from three writers, at 23.976, 24,
+// 25, 29.97 (both numberings), 30, 50 and 60, and past 255 hours: the start
+// and reel ffprobe reads, the definition the file states, in the track
+// fields and (with no text items to win) in the start fields too.
 TEST(TimecodeReading, EveryTimecodeTrackAgreesWithFfprobe) {
-  for (const FixtureCase& c : kFixtures) {
+  std::vector<FixtureCase> cases(std::begin(kFixtures), std::end(kFixtures));
+  cases.insert(cases.end(), std::begin(kOtherStarts), std::end(kOtherStarts));
+  for (const FixtureCase& c : cases) {
+    // (The table names files from the shared fixtures folder.)
+    const std::string listed = std::string(c.name).rfind("../", 0) == 0 ? "" : c.name;
+    testfiles::CompareAllowingKnownFault(listed, "timecode: the track's start as ffprobe's", [&] {
     SCOPED_TRACE(c.name);
     const std::string path = writetest::Fixture(c.name);
     Importer importer(path);
@@ -155,6 +174,7 @@ TEST(TimecodeReading, EveryTimecodeTrackAgreesWithFfprobe) {
     EXPECT_EQ(Int(r.startFrameDuration), Int(r.trackFrameDuration));
     EXPECT_EQ(Text(r.reelName), Text(r.trackReelName));
     EXPECT_EQ(Text(r.comment), "");
+    });
   }
 }
 
