@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/GuardBytes.h"
 #include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "platform/quillon/Utf.h"
@@ -84,16 +85,20 @@ int UserData(const Arguments& args) {
   return RunOnEachDescribedFile("userdata", line, [&](refhost::HostSession& session, DescribedFile& file,
                                                      const FileTurn& turn) {
     // As a host: ask for the size, then for the item in a buffer that big.
-    host::UserDataRecord record{};
+    refhost::Guarded<host::UserDataRecord> guardedRecord("the user-data record");
+    host::UserDataRecord& record = *guardedRecord;
     record.object = file.Object();
     record.itemType = type;
     std::vector<std::uint8_t> item;
     std::int32_t result = session.Call(sel::SelGetUserData, nullptr, &record);
     if (result == 0 && record.itemSize > 0) {
-      item.resize(static_cast<std::size_t>(record.itemSize));
-      record.itemBuffer = item.data();
+      refhost::Guarded<std::uint8_t> buffer("the user-data item buffer", static_cast<std::size_t>(record.itemSize));
+      record.itemBuffer = buffer.Get();
       result = session.Call(sel::SelGetUserData, nullptr, &record);
-      item.resize(result == 0 ? std::min(item.size(), static_cast<std::size_t>(std::max(record.itemSize, 0))) : 0);
+      if (result == 0) {
+        item.assign(buffer.Get(),
+                    buffer.Get() + std::min(buffer.Count(), static_cast<std::size_t>(std::max(record.itemSize, 0))));
+      }
     }
     if (line.Has("--json")) {
       Json answer;
