@@ -3,6 +3,7 @@
 // box of a self-contained movie with its tracks' data references replaced,
 // and no media data of its own. The samples stay where they were, so a
 // reference that names the source (or a copy of it) plays the same media.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
