@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,23 @@ class ReferenceTargets : public ::testing::Test {
     const auto size = std::filesystem::file_size(source);
     std::filesystem::copy_file(source, folder / "short.mov");
     std::filesystem::resize_file(folder / "short.mov", size / 2);
+    // Copies that end exactly where the last sample does, and one byte
+    // before.
+    std::unique_ptr<Movie> movie;
+    ASSERT_EQ(OpenMovie(source, 0, movie), err::kNone);
+    std::uint64_t end = 0;
+    for (const auto& track : movie->tracks) {
+      for (std::uint32_t n = 1; n <= track->media.SampleCount(); ++n) {
+        SampleEntry sample;
+        ASSERT_TRUE(track->media.samples.SampleAt(n, sample));
+        end = std::max<std::uint64_t>(end, sample.offset + sample.size);
+      }
+    }
+    ASSERT_LT(end, size);
+    std::filesystem::copy_file(source, folder / "exact.mov");
+    std::filesystem::resize_file(folder / "exact.mov", end);
+    std::filesystem::copy_file(source, folder / "byte-short.mov");
+    std::filesystem::resize_file(folder / "byte-short.mov", end - 1);
     ASSERT_EQ(::mkfifo((folder / "pipe.mov").c_str(), 0600), 0);
     std::filesystem::create_symlink(folder / "pipe.mov", folder / "link-to-pipe.mov");
     std::filesystem::create_symlink(source, folder / "link-to-source.mov");
@@ -117,6 +135,9 @@ TEST_F(ReferenceTargets, OnlyRegularFilesLargeEnoughServe) {
       {"a device", UrlReference("/dev/zero"), err::kNotAFile, "/dev/zero"},
       {"a device by file URL", UrlReference("file:///dev/null"), err::kNotAFile, "/dev/null"},
       {"a file too short for the samples", UrlReference("short.mov"), err::kEndOfFile, dir + "short.mov"},
+      {"a file that ends with the last sample", UrlReference("exact.mov"), err::kNone, ""},
+      {"a file one byte short of the last sample", UrlReference("byte-short.mov"), err::kEndOfFile,
+       dir + "byte-short.mov"},
       {"another machine's file", UrlReference("file://server" + source), err::kCouldNotResolveDataRef,
        "'url ' reference \"file://server" + source + "\""},
       {"an alias whose name is a path", AliasReference("../source.mov", ""), err::kCouldNotResolveDataRef,
@@ -138,7 +159,13 @@ TEST_F(ReferenceTargets, OnlyRegularFilesLargeEnoughServe) {
       continue;
     }
     EXPECT_EQ(checked, err::kCouldNotResolveDataRef);
-    EXPECT_EQ(problem, movie->IndTrack(1));
+    // The first track whose samples the target cannot serve: here every
+    // track's, but for the file one byte short only the track whose sample
+    // lies last in it.
+    ASSERT_NE(problem, nullptr);
+    if (c.failure != err::kCouldNotResolveDataRef) {
+      EXPECT_EQ(problem->media.dataReferences.at(0).path, c.named);
+    }
     EXPECT_EQ(LastFileFailure().code, c.failure);
     EXPECT_EQ(LastFileFailure().path.rfind(c.named, 0), 0u) << LastFileFailure().path;
     // No reference to anything but a regular file holds a file open.
