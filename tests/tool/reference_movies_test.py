@@ -39,8 +39,13 @@ def tool(*args, env=None, timeout=60):
 def traced(*args, env=None):
     """The tool's answer and every path it opened (open, openat, openat2)."""
     log = os.path.join(WORK, "strace.log")
+    env = dict(env or ENV)
+    # The leak checker of a sanitizer build stops the process's threads
+    # with ptrace, which a traced process cannot: the untraced runs keep it.
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
     result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", log, TOOL, *args],
-                            capture_output=True, env=env or ENV, timeout=60)
+                            capture_output=True, env=env, timeout=60)
     opened = []
     with open(log, errors="replace") as lines:
         for line in lines:
