@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Script& script = input.script;
   if (file.Describe(script) != 0) return 0;
   const host::FileInfoRecord& info = file.Info();
+  // Frames past this many pixels take seconds each to convert under the
+  // sanitizers: real work, but not what the requests are after.
+  if (std::int64_t{info.width} * info.height > 4'000'000) return 0;
   std::int64_t ticks = 0;
   if (refhost::TicksPerFrame(info.rateScale, info.frameDuration, &ticks) != 0) ticks = refhost::kTicksPerSecond / 25;
   // An hour a frame at most, so the script's multiples stay in range.

@@ -83,7 +83,13 @@ void PixelFormats(void* object) {
   }
 }
 
+// Pictures past this many pixels take seconds each to draw under the
+// sanitizers: real work, but not what the script is after, so they are
+// left to the pictures fuzzer.
+constexpr std::int64_t kMostPixels = 4'000'000;
+
 void Frame(void* object, const host::FileInfoRecord& info, Script& script) {
+  if (std::int64_t{info.width} * info.height > kMostPixels) return;
   const std::size_t count = 1 + script.U8() % 3;
   Guarded<host::FrameFormatEntry> formats("the frame request's formats", count);
   for (std::size_t i = 0; i < count; ++i) formats[i].pixelFormat = kFormats[script.U8() % std::size(kFormats)];
