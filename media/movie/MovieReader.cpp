@@ -424,7 +424,11 @@ void MergeItemList(std::span<const std::uint8_t> ilst, std::uint64_t offset, Use
   }
 }
 
-void ReadMeta(const Box& meta, UserData& userData) {
+void ReadMeta(const Box& meta, bool inUserData, UserData& userData, MetadataCatalog& catalog) {
+  // The items of a keyed list take their keys' numbers as types: merged
+  // into the user data they would pass for items of types 1, 2, ... and be
+  // saved into 'udta' as such. They stay in the catalog alone.
+  if (ReadMetaItems(meta.payload, meta.offset + meta.headerSize, inUserData, catalog)) return;
   const std::size_t skip = MetaChildrenStart(meta.payload);
   Box ilst;
   if (FindChild(meta.payload.subspan(skip), meta.offset + meta.headerSize + skip, FourCC("ilst"), ilst)) {
@@ -496,7 +500,8 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
   Box mvex;
   bool haveHeader = false;
   std::vector<Box> traks;
-  std::vector<Box> metas;
+  // Each 'meta' with whether it sits in 'udta'.
+  std::vector<std::pair<Box, bool>> metas;
   for (const Box& box : children.boxes) {
     switch (box.type) {
       case FourCC("mvhd"): {
@@ -520,12 +525,18 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
         break;
       case FourCC("udta"): {
         movie.userData = ReadUserDataBox(box.payload);
+        for (const auto& item : movie.userData.Items()) {
+          MetadataItem listed;
+          listed.type = item.type;
+          listed.value = item.data;
+          movie.metadata.items.push_back(std::move(listed));
+        }
         Box meta;
-        if (FindChild(box.payload, box.offset + box.headerSize, FourCC("meta"), meta)) metas.push_back(meta);
+        if (FindChild(box.payload, box.offset + box.headerSize, FourCC("meta"), meta)) metas.push_back({meta, true});
         break;
       }
       case FourCC("meta"):
-        metas.push_back(box);
+        metas.push_back({box, false});
         break;
       case FourCC("mvex"):
         movie.fileInfo.fragmented = true;
@@ -564,7 +575,7 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
       if (result != err::kNone) return result;
     }
   }
-  for (const auto& meta : metas) ReadMeta(meta, movie.userData);
+  for (const auto& [meta, inUserData] : metas) ReadMeta(meta, inUserData, movie.userData, movie.metadata);
   for (const auto& trak : traks) {
     std::unique_ptr<Track> track;
     TrackReader reader(movie, resolve, runs);

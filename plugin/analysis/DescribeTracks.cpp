@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "plugin/analysis/FormatReportMessage.h"
@@ -79,8 +80,16 @@ host::HostHandle DescribeVideoTrack(qt::Media media, qt::Movie movie, std::int32
   if (length == 0) length = 1;
   const double frameRate = static_cast<double>(scale) * sampleCount / static_cast<double>(length) + 0.005;
   const std::string rateText = NumberToText(frameRate, 2);
+  // The time placeholder counts in the report rate's scale, and the media
+  // may count in another: a raw DV stream's frames last 1/25 in its media,
+  // while the movie (and so the rate) counts 800 a second. Shown as it is,
+  // 150 frames read as 150/32 of a frame; converted, they read 6 seconds.
+  qt::TimeRecord shown{length, static_cast<qt::TimeScale>(scale), nullptr};
+  if (rate.scale > 0 && rate.scale != scale) qt::ConvertTimeScale(&shown, rate.scale);
+  const auto shownLength = static_cast<std::int32_t>(
+      std::clamp<qt::TimeValue64>(shown.value, 0, std::numeric_limits<std::int32_t>::max()));
   return FormatReportMessage(memory, report::kVideoHeader, rate, flags,
-                             {ordinal, static_cast<TemplateArgument>(static_cast<std::int32_t>(length)),
+                             {ordinal, static_cast<TemplateArgument>(shownLength),
                               TemplateText(rateText.c_str()), descriptionCount});
 }
 

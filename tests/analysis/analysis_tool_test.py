@@ -11,6 +11,11 @@ fixtures), through the reelwick tool:
   the report's two merges, printed as the report prints fractions; each
   description's frame size, and each sound description's sample size (for
   PCM), channels and rate, equal ffprobe's;
+- analysis, again: where every frame of the first video stream lasts as
+  long, its track's length in frames is ffprobe's packet count (a raw PAL DV
+  stream counts its frames in 1/25 s while its movie counts 800 a second);
+  besides the fixtures, files made here with ffmpeg: a 150-frame raw PAL DV
+  stream, and frames of 33 ms at a time scale of 16000 (33/1000ths);
 - sampletable: one entry per packet of the first video stream, with its size
   and key flag, and the duration in frames the description's frame rate
   gives;
@@ -81,11 +86,12 @@ def reduce_rate(m, f):
 
 
 def duration_text(m, f):
-    """A duration of m units at scale f as the report's four pieces read."""
+    """A duration of m units at scale f as the report's four pieces read: the
+    fraction m/f reduced, never cut (528/16000 reads 33/1000)."""
     if f != 2997:
-        if m % 20 == 0:
+        if m % 20 == 0 and f % 20 == 0:
             m, f = m // 20, f // 20
-        elif m % 24 == 0:
+        elif m % 24 == 0 and f % 24 == 0:
             m, f = m // 24, f // 24
     m, f = reduce_rate(m, f)
     plural = "s" if m >= 2 else ""
@@ -199,6 +205,14 @@ def check_analysis(name, path, info, streams, packets):
         lines = re.findall(r"There (?:are|is) \d+ frames? with a duration of \S+?\.(?=\r|\n|$)", report)
         check(name, "frame-duration lines", lines == expected, f"{lines} against {expected}")
 
+        # A track of frames that all last as long is as many frames long as
+        # it has packets (one frame alone states no rate to count in).
+        durations = {p.get("duration") for p in packets if p["stream_index"] == first["index"]}
+        count = sum(1 for p in packets if p["stream_index"] == first["index"])
+        lengths = re.findall(r"\nDuration is (\S+)\n", report)
+        if len(durations) == 1 and count > 1 and lengths:
+            check(name, "track length in frames", lengths[0] == str(count), f"{lengths[0]} against {count} packets")
+
     sizes = re.findall(r"Frame Size = (-?\d+) x (-?\d+)", report)
     check(name, "a frame size per video description", len(sizes) == len(video), sizes)
     for (w, h), stream in zip(sizes, video):
@@ -296,10 +310,35 @@ def check_command_lines():
         check(" ".join(args), "message", run.stderr.startswith(f"reelwick {args[0]}: "), run.stderr)
 
 
+def made_files():
+    """Files made here, where no fixture shows the case: ffmpeg's raw PAL DV
+    stream of 6 seconds (150 frames), and frames of 33 ms in a media of
+    scale 16000 (the movie takes the media's scale)."""
+    dv = os.path.join(WORK.name, "pal_150_frames.dv")
+    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                    "testsrc=size=720x576:rate=25", "-frames:v", "150", "-c:v", "dvvideo", "-pix_fmt", "yuv420p",
+                    "-f", "dv", dv], check=True)
+    fine = os.path.join(WORK.name, "scale_16000_33ms.mov")
+    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=1000/33",
+                    "-frames:v", "30", "-c:v", "mpeg4", "-video_track_timescale", "16000", fine], check=True)
+    return [dv, fine]
+
+
+def check_made_files(dv, fine):
+    """What the made files show, spelled out beside the general checks."""
+    report = tool("analysis", dv, "--time-format", "clock@25")
+    check("raw PAL DV", "150 frames of 1/25", "There are 150 frames with a duration of 1/25th." in report, report)
+    check("raw PAL DV", "6 seconds long", "\nDuration is 0:00:06:00\n" in report, report)
+    report = tool("analysis", fine, "--time-format", "frames")
+    check("scale 16000", "33/1000ths", "There are 30 frames with a duration of 33/1000ths." in report, report)
+    check("scale 16000", "30 frames long", "\nDuration is 30\n" in report, report)
+
+
 def main():
-    files = fixture_files()
+    made = made_files()
+    files = fixture_files() + made
     for path in files:
-        name = os.path.relpath(path, os.path.dirname(FIXTURES))
+        name = os.path.basename(path) if path in made else os.path.relpath(path, os.path.dirname(FIXTURES))
         try:
             # A file the plug-in will not offer (sound too slow to play) is
             # closed again by its description: a host asks nothing more of it.
@@ -313,6 +352,7 @@ def main():
             check_timecode(name, path, peer["streams"])
         except Exception as error:  # a tool that fails is a failure of this file, not of the run
             failures.append(f"{name}: {error}")
+    check_made_files(*made)
     check_written_timecode()
     check_command_lines()
     for failure in failures:

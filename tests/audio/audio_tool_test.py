@@ -89,6 +89,55 @@ class AudioCommand(unittest.TestCase):
         self.assertEqual(wav_format(out)["mask"], 0x3F)
         self.assertEqual(ffmpeg_f32(out), ffmpeg_f32(path))
 
+    def test_six_channels_that_are_no_5_1_mix_stay_in_stored_order(self):
+        # Six channels the plug-in does not take for 5.1 reach the host in
+        # stored order: the WAV file keeps that order and names no speakers
+        # (mask 0), so each channel is the file's own, as ffmpeg decodes it.
+        tones = "|".join("0.%d*sin(2*PI*%d*t)" % (c + 1, 220 + 110 * c) for c in range(6))
+        six_0 = os.path.join(WORK, "six_6_0.mov")
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                        "aevalsrc=%s:s=48000:d=0.5:c=6.0" % tones, "-c:a", "pcm_s16le", six_0], check=True)
+        # The same sound with no layout at all: its 'chan' box made 'free'.
+        unnamed = os.path.join(WORK, "six_no_layout.mov")
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                        "aevalsrc=%s:s=48000:d=0.5" % tones, "-c:a", "pcm_s16le", unnamed], check=True)
+        with open(unnamed, "rb") as f:
+            data = f.read()
+        self.assertEqual(data.count(b"chan"), 1)
+        with open(unnamed, "wb") as f:
+            f.write(data.replace(b"chan", b"free"))
+        # Six mono tracks, all enabled: the plug-in hands them over as one
+        # sound of six channels, track by track.
+        mono = os.path.join(WORK, "six_mono_tracks.mov")
+        inputs, maps = [], []
+        for c in range(6):
+            inputs += ["-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=48000:duration=0.5" % (220 + 110 * c)]
+            maps += ["-map", "%d:a" % c, "-disposition:a:%d" % c, "default"]
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", *inputs, *maps, "-c:a", "pcm_s16le", mono],
+                       check=True)
+        cases = [(six_0, [ffmpeg_f32(six_0)] * 6), (unnamed, [ffmpeg_f32(unnamed)] * 6),
+                 (mono, [ffmpeg_f32(mono, "-map", "0:a:%d" % c) for c in range(6)])]
+        for path, peers in cases:
+            name = os.path.basename(path)
+            out, result = self.extract(path)
+            fmt = wav_format(out)
+            self.assertEqual((fmt["channels"], fmt["mask"]), (6, 0), name)
+            self.assertIn("24000 frames, 6 channels", result.stdout, name)
+            ours = floats(ffmpeg_f32(out))
+            for c, peer in enumerate(peers):
+                theirs = floats(peer)
+                if len(theirs) != 24000:  # one track of six channels
+                    theirs = theirs[c::6]
+                self.assertEqual(ours[c::6], theirs, "%s channel %d" % (name, c))
+
+    def test_five_one_while_offering_sequences(self):
+        # A host that takes several sequences gets a 5.1 mix as one: six
+        # channels, back in WAV's order.
+        path = os.path.join(FIXTURES, "pcm_5_1.mov")
+        out, _ = self.extract(path, "--multiple-sequences", "on")
+        self.assertEqual((wav_format(out)["channels"], wav_format(out)["mask"]), (6, 0x3F))
+        self.assertEqual(ffmpeg_f32(out), ffmpeg_f32(path))
+
     def test_files_of_a_second_writer(self):
         # GStreamer's files: PCM in 'sowt'/'twos' at every sample size, and
         # 5.1 AAC and AC-3 with no 'chan' box, whose six channels reach the
