@@ -99,7 +99,10 @@ class Readers:
             code, out, err = run(["userdata", self.movie, item.decode(), "--json", "--app-type", "2"], self.env)
             with self.lock:
                 self.counts["userdata"] += 1
-            answer = json.loads(out.decode().splitlines()[-1]) if out.strip() else {}
+            if not out.strip():
+                self.note("userdata %s: the file did not open: %s" % (item, err.strip()[-300:]))
+                continue
+            answer = json.loads(out.decode().splitlines()[-1])
             if answer.get("describeResult", 0) != 0 or code not in (0, 1):
                 self.note("userdata %s: the file was not a movie: %s %s" % (item, out[:200], err.strip()[-200:]))
                 continue
