@@ -1,5 +1,7 @@
 #include "host/FrameBuffers.h"
 
+#include "host/GuardBytes.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
@@ -24,15 +26,25 @@ std::uintptr_t Key(host::VPixHandle handle) { return reinterpret_cast<std::uintp
 }  // namespace
 
 FrameBuffer::~FrameBuffer() {
-  if (data_ != nullptr) ::operator delete (data_, std::align_val_t{alignment_});
+  if (data_ == nullptr) return;
+  // The guard bytes after the pixels: a frame written past its size (a row
+  // too many, a stored sample larger than the buffer) is caught here, when
+  // its last holder lets it go.
+  const long broken = BrokenGuard(data_ + layout_.size);
+  if (broken >= 0) {
+    ReportOverrun(IsRaw() ? "a raw frame buffer" : "a frame buffer", static_cast<std::size_t>(layout_.size), broken,
+                  "releasing the buffer");
+  }
+  ::operator delete (data_, std::align_val_t{alignment_});
 }
 
 bool FrameBuffer::Allocate(std::size_t alignment) {
   alignment_ = alignment;
-  data_ = static_cast<std::uint8_t*>(
-      ::operator new (static_cast<std::size_t>(layout_.size), std::align_val_t{alignment}, std::nothrow));
+  data_ = static_cast<std::uint8_t*>(::operator new (static_cast<std::size_t>(layout_.size) + kGuardBytes,
+                                                     std::align_val_t{alignment}, std::nothrow));
   if (data_ == nullptr) return false;
   std::memset(data_, 0, static_cast<std::size_t>(layout_.size));
+  FillGuard(data_ + layout_.size);
   return true;
 }
 

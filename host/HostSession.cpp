@@ -1,5 +1,8 @@
 #include "host/HostSession.h"
 
+#include <string>
+
+#include "host/GuardBytes.h"
 #include "plugin/hostsdk/Selectors.h"
 
 namespace reelwick::refhost {
@@ -26,7 +29,11 @@ std::int32_t HostSession::Shutdown() {
 }
 
 std::int32_t HostSession::Call(std::int32_t selector, void* param1, void* param2) {
-  return module_.Call(selector, ReferenceHost::Instance().Context(), param1, param2);
+  const std::int32_t result = module_.Call(selector, ReferenceHost::Instance().Context(), param1, param2);
+  // Every block the host has handed over, and every block of its memory
+  // services, must still end where it did.
+  CheckGuards("after selector " + std::to_string(selector));
+  return result;
 }
 
 }  // namespace reelwick::refhost

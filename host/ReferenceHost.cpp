@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "host/GuardBytes.h"
 #include "host/HostSuites.h"
 
 #include "platform/quillon/DebugDatabase.h"
@@ -18,6 +19,21 @@ namespace {
 struct MainWindowRecord {
   char title[32] = "Reelwick reference host";
 };
+
+// Memory-service blocks carry guard bytes after their end, filled when the
+// block is made or resized and checked after every call and when the block
+// is resized or freed.
+char* AllocateGuarded(std::int32_t size, bool zeroed) {
+  const std::size_t bytes = static_cast<std::size_t>(size) + kGuardBytes;
+  auto* data = static_cast<std::uint8_t*>(zeroed ? std::calloc(1, bytes) : std::malloc(bytes));
+  if (data != nullptr) FillGuard(data + size);
+  return reinterpret_cast<char*>(data);
+}
+
+void CheckGuarded(const void* data, std::int32_t size, const char* kind, const std::string& when) {
+  const long broken = BrokenGuard(static_cast<const std::uint8_t*>(data) + size);
+  if (broken >= 0) ReportOverrun(std::string("a ") + kind + " of the memory services", static_cast<std::size_t>(size), broken, when);
+}
 }  // namespace
 
 ReferenceHost& ReferenceHost::Instance() {
@@ -127,7 +143,7 @@ void* ReferenceHost::RegistryFetch(std::uint32_t key) {
 // that keep a raw pointer across a resize see the move, as on the real host.
 host::HostHandle ReferenceHost::NewHandle(std::int32_t size) {
   if (size < 0) return nullptr;
-  char* data = static_cast<char*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
+  char* data = AllocateGuarded(size, false);
   if (data == nullptr) return nullptr;
   auto* handle = new (std::nothrow) char*(data);
   if (handle == nullptr) {
@@ -149,9 +165,10 @@ std::int32_t ReferenceHost::SetHandleSize(host::HostHandle handle, std::int32_t 
   Block& block = found->second;
   if (size == block.size) return 0;
   if (block.locks > 0 && size > block.size) return kHandleLocked;
+  CheckGuarded(*handle, block.size, "relocatable block", "resizing a relocatable block");
   // Always a fresh block when growing, so a stale pointer is caught by the
   // sanitizers instead of working by luck.
-  char* moved = static_cast<char*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1));
+  char* moved = AllocateGuarded(size, false);
   if (moved == nullptr) return kMemFull;
   std::memcpy(moved, *handle, static_cast<std::size_t>(size < block.size ? size : block.size));
   std::free(*handle);
@@ -172,6 +189,7 @@ void ReferenceHost::DisposeHandle(host::HostHandle handle) {
   std::lock_guard<std::mutex> lock(self.mutex_);
   const auto found = self.handles_.find(handle);
   if (found == self.handles_.end()) return;
+  CheckGuarded(*handle, found->second.size, "relocatable block", "freeing a relocatable block");
   std::free(*handle);
   delete handle;
   self.handles_.erase(found);
@@ -179,7 +197,7 @@ void ReferenceHost::DisposeHandle(host::HostHandle handle) {
 
 void* ReferenceHost::NewPtr(std::int32_t size) {
   if (size < 0) return nullptr;
-  void* block = std::calloc(1, size > 0 ? static_cast<std::size_t>(size) : 1);
+  void* block = AllocateGuarded(size, true);
   if (block == nullptr) return nullptr;
   ReferenceHost& self = Instance();
   std::lock_guard<std::mutex> lock(self.mutex_);
@@ -190,7 +208,17 @@ void* ReferenceHost::NewPtr(std::int32_t size) {
 void ReferenceHost::DisposePtr(void* block) {
   ReferenceHost& self = Instance();
   std::lock_guard<std::mutex> lock(self.mutex_);
-  if (self.pointers_.erase(block) > 0) std::free(block);
+  const auto found = self.pointers_.find(block);
+  if (found == self.pointers_.end()) return;
+  CheckGuarded(block, found->second, "plain block", "freeing a plain block");
+  self.pointers_.erase(found);
+  std::free(block);
+}
+
+void ReferenceHost::CheckBlocks(const std::string& when) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [handle, block] : handles_) CheckGuarded(*handle, block.size, "relocatable block", when);
+  for (const auto& [pointer, size] : pointers_) CheckGuarded(pointer, size, "plain block", when);
 }
 
 char* ReferenceHost::LockHandle(host::HostHandle handle) {

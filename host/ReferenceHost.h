@@ -32,6 +32,11 @@ class ReferenceHost {
   // block handed over without a count (the codec list) is sized by it.
   std::int32_t PointerSize(const void* block) const;
 
+  // Checks the guard bytes after every live block of the memory services
+  // (GuardBytes.h); a block the plug-in wrote past ends the process with a
+  // message naming it and `when`.
+  void CheckBlocks(const std::string& when) const;
+
   // The host's main window, which the plug-in may borrow for drawing ports.
   void* MainWindow() const { return mainWindow_; }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/GuardBytes.h"
 #include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "plugin/hostsdk/AnalysisRecord.h"
@@ -112,13 +113,13 @@ int Analysis(const Arguments& args) {
     if (!ParseTimeFormat(format != nullptr ? *format : "clock", FileRate(file.Info()), flags, message)) {
       return Fail("analysis", message, kExitUsage);
     }
-    std::vector<char> text(host::kAnalysisTextCapacity, '\0');
-    host::AnalysisRecord record{};
-    record.object = file.Object();
-    record.text = text.data();
-    record.timeFormat = flags;
-    const std::int32_t result = session.Call(sel::SelGetAnalysis, nullptr, &record);
-    const std::string report = result == 0 ? TerminalText(BoundedText(text.data(), text.size())) : std::string();
+    refhost::Guarded<char> text("the analysis text buffer", host::kAnalysisTextCapacity);
+    refhost::Guarded<host::AnalysisRecord> record("the analysis record");
+    record->object = file.Object();
+    record->text = text.Get();
+    record->timeFormat = flags;
+    const std::int32_t result = session.Call(sel::SelGetAnalysis, nullptr, record.Get());
+    const std::string report = result == 0 ? TerminalText(BoundedText(text.Get(), text.Count())) : std::string();
     if (line.Has("--json")) {
       Json answer;
       if (turn.named) answer["file"] = turn.name;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/GuardBytes.h"
 #include "host/tool/ToolSupport.h"
 #include "media/movie/FileFailure.h"
 #include "platform/tessel/FlushBehind.h"
@@ -280,9 +281,14 @@ int Audio(const Arguments& args) {
   }
 
   const bool progress = isatty(STDERR_FILENO) != 0;
-  std::vector<std::vector<float>> buffers(channels, std::vector<float>(kPiece));
+  // One guarded buffer of kPiece samples a channel, as the host hands them.
+  std::vector<std::unique_ptr<refhost::Guarded<float>>> buffers;
   std::vector<float*> pointers(channels);
-  for (std::uint32_t c = 0; c < channels; ++c) pointers[c] = buffers[c].data();
+  for (std::uint32_t c = 0; c < channels; ++c) {
+    buffers.push_back(std::make_unique<refhost::Guarded<float>>("channel " + std::to_string(c) + "'s audio buffer",
+                                                                static_cast<std::size_t>(kPiece)));
+    pointers[c] = buffers.back()->Get();
+  }
   std::vector<float> interleaved(static_cast<std::size_t>(kPiece) * channels);
   host::AudioRequestRecord request{};
   request.buffers = pointers.data();
@@ -313,7 +319,7 @@ int Audio(const Arguments& args) {
     // A channel at a time, so the inner loop is a plain strided copy with
     // no lookup of the host's channel order per sample.
     for (std::uint32_t c = 0; c < channels; ++c) {
-      const float* from = buffers[HostChannelFor(fiveOne, c)].data();
+      const float* from = buffers[HostChannelFor(fiveOne, c)]->Get();
       float* to = interleaved.data() + c;
       for (std::uint32_t i = 0; i < size; ++i) to[static_cast<std::size_t>(i) * channels] = from[i];
     }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/GuardBytes.h"
 #include "host/tool/JsonOutput.h"
 
 #include "host/tool/ToolSupport.h"
@@ -24,7 +25,8 @@ int DVInfo(const Arguments& args) {
   if (!ParseFileCommandLine(args, {}, {"--json"}, line, message, true)) return Fail("dvinfo", message, kExitUsage);
   return RunOnEachDescribedFile("dvinfo", line, [&](refhost::HostSession& session, DescribedFile& file,
                                                    const FileTurn& turn) {
-    host::DVInfoRecord record;
+    refhost::Guarded<host::DVInfoRecord> guarded("the DV information record");
+    host::DVInfoRecord& record = *guarded;
     std::memset(&record, 0xA5, sizeof record);
     const std::int32_t result = session.Call(sel::SelGetDVInfo, &record, file.Object());
     std::ostringstream recorded;

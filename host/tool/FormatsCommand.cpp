@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "host/GuardBytes.h"
 #include "host/tool/JsonOutput.h"
 
 #include "host/tool/ToolSupport.h"
@@ -25,9 +26,14 @@ int Formats(const Arguments& args) {
   // The host asks by index until the plug-in answers past the end; the bound
   // keeps a misbehaving module from looping forever.
   for (; index < 64; ++index) {
-    host::FormatRecord record{};
+    refhost::Guarded<host::FormatRecord> guarded("the format record");
+    host::FormatRecord& record = *guarded;
     result = session.Call(sel::SelGetIndFormat, reinterpret_cast<void*>(static_cast<std::intptr_t>(index)), &record);
     if (result != 0) break;
+    // The names are copied with their terminators, cut to fit.
+    refhost::CheckTextField(record.name, sizeof record.name, "the format's name", "after SelGetIndFormat");
+    refhost::CheckTextField(record.shortName, sizeof record.shortName, "the format's short name",
+                            "after SelGetIndFormat");
     std::vector<std::string> extensions;
     const char* end = record.extensions + sizeof record.extensions;
     for (const char* p = record.extensions; p < end && *p != '\0';) {

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "host/GuardBytes.h"
 #include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "plugin/hostsdk/AnalysisRecord.h"
@@ -22,16 +24,19 @@ int SampleTable(const Arguments& args) {
   }
   return RunOnEachDescribedFile("sampletable", line, [&](refhost::HostSession& session, DescribedFile& file,
                                                         const FileTurn& turn) {
-    // As a host: ask for the size, then for the table in an array that big.
-    host::SampleTableRecord record{};
-    record.object = file.Object();
-    std::int32_t result = session.Call(sel::SelGetSampleTable, nullptr, &record);
+    // As a host: ask for the size, then for the table in an array that big,
+    // with the host's guard bytes after it.
+    refhost::Guarded<host::SampleTableRecord> record("the sample table record");
+    record->object = file.Object();
+    std::int32_t result = session.Call(sel::SelGetSampleTable, nullptr, record.Get());
     std::vector<host::SampleTableEntry> entries;
-    if (result == 0 && record.byteCount > 0) {
-      entries.resize(static_cast<std::size_t>(record.byteCount) / sizeof(host::SampleTableEntry));
-      record.entries = entries.data();
-      result = session.Call(sel::SelGetSampleTable, nullptr, &record);
-      entries.resize(result == 0 ? static_cast<std::size_t>(record.byteCount) / sizeof(host::SampleTableEntry) : 0);
+    if (result == 0 && record->byteCount > 0) {
+      const std::size_t asked = static_cast<std::size_t>(record->byteCount) / sizeof(host::SampleTableEntry);
+      refhost::Guarded<host::SampleTableEntry> array("the sample table's array", asked);
+      record->entries = array.Get();
+      result = session.Call(sel::SelGetSampleTable, nullptr, record.Get());
+      const std::size_t listed = static_cast<std::size_t>(std::max(record->byteCount, 0)) / sizeof(host::SampleTableEntry);
+      if (result == 0) entries.assign(array.Get(), array.Get() + std::min(asked, listed));
     }
     if (line.Has("--json")) {
       Json answer;

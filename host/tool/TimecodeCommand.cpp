@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/GuardBytes.h"
 #include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "plugin/hostsdk/Selectors.h"
@@ -44,7 +45,8 @@ int Timecode(const Arguments& args) {
                                                      const FileTurn& turn) {
     // Zeroed, as a host hands it: the texts copied from the movie carry no
     // terminator of their own.
-    host::TimecodeRecord record{};
+    refhost::Guarded<host::TimecodeRecord> guarded("the timecode record");
+    host::TimecodeRecord& record = *guarded;
     record.object = file.Object();
     const std::int32_t result = session.Call(sel::SelGetTimecode, nullptr, &record);
     const std::vector<Field> fields = Fields(record);

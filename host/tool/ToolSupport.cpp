@@ -103,8 +103,8 @@ DescribedFile::DescribedFile(refhost::HostSession& session, const std::u16string
   }
   host::PathRecord pathRecord{};
   pathRecord.path = path_.c_str();
-  info_.object = object_;
-  describeResult_ = session_.Call(sel::SelGetInfo, &pathRecord, &info_);
+  info_->object = object_;
+  describeResult_ = session_.Call(sel::SelGetInfo, &pathRecord, info_.Get());
 }
 
 DescribedFile::~DescribedFile() {

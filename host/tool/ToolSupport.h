@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/GuardBytes.h"
 #include "host/HostSession.h"
 
 // What the tool's commands share. Each command lives in a file of its own
@@ -79,7 +80,7 @@ class DescribedFile {
   std::int32_t DescribeResult() const { return describeResult_; }
   const std::u16string& Path() const { return path_; }
   // What the description told the host (zero when it did not run).
-  const host::FileInfoRecord& Info() const { return info_; }
+  const host::FileInfoRecord& Info() const { return *info_; }
 
  private:
   refhost::HostSession& session_;
@@ -87,7 +88,7 @@ class DescribedFile {
   void* object_ = nullptr;
   std::int32_t openResult_ = 0;
   std::int32_t describeResult_ = 0;
-  host::FileInfoRecord info_{};
+  refhost::Guarded<host::FileInfoRecord> info_{"the file information record"};
 };
 
 // The command line of a command on one file or several: the files, the

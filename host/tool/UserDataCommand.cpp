@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/GuardBytes.h"
 #include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "media/movie/Movie.h"
@@ -130,17 +131,22 @@ Json TypeText(std::uint32_t type) {
 // What the plug-in hands the host for `type`: the result and the bytes.
 std::int32_t ReadItem(refhost::HostSession& session, DescribedFile& file, std::uint32_t type,
                       std::vector<std::uint8_t>& item) {
-  // As a host: ask for the size, then for the item in a buffer that big.
-  host::UserDataRecord record{};
+  // As a host: ask for the size, then for the item in a buffer that big,
+  // with the host's guard bytes after the record and the buffer.
+  refhost::Guarded<host::UserDataRecord> guardedRecord("the user-data record");
+  host::UserDataRecord& record = *guardedRecord;
   record.object = file.Object();
   record.itemType = type;
   item.clear();
   std::int32_t result = session.Call(sel::SelGetUserData, nullptr, &record);
   if (result == 0 && record.itemSize > 0) {
-    item.resize(static_cast<std::size_t>(record.itemSize));
-    record.itemBuffer = item.data();
+    refhost::Guarded<std::uint8_t> buffer("the user-data item buffer", static_cast<std::size_t>(record.itemSize));
+    record.itemBuffer = buffer.Get();
     result = session.Call(sel::SelGetUserData, nullptr, &record);
-    item.resize(result == 0 ? std::min(item.size(), static_cast<std::size_t>(std::max(record.itemSize, 0))) : 0);
+    if (result == 0) {
+      item.assign(buffer.Get(),
+                  buffer.Get() + std::min(buffer.Count(), static_cast<std::size_t>(std::max(record.itemSize, 0))));
+    }
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "media/movie/DataFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +20,18 @@ Result FromSystem(int error) {
 }
 }  // namespace
 
-Result DataFile::Open(const std::string& path, std::shared_ptr<DataFile>& out) {
+namespace {
+// How long a reader waits for a writer of the file to finish its save.
+constexpr std::chrono::milliseconds kReaderPatience{5000};
+}  // namespace
+
+Result DataFile::Open(const std::string& path, std::shared_ptr<DataFile>& out) { return Open(path, out, nullptr); }
+
+Result DataFile::Open(const std::string& path, std::shared_ptr<DataFile>& out, Tessel::ReadLock& lock) {
+  return Open(path, out, &lock);
+}
+
+Result DataFile::Open(const std::string& path, std::shared_ptr<DataFile>& out, Tessel::ReadLock* lock) {
   out.reset();
   // Only a regular file is a movie. A pipe with no writer would block the
   // open itself, and a device the first read: both are refused before
@@ -29,8 +41,12 @@ Result DataFile::Open(const std::string& path, std::shared_ptr<DataFile>& out) {
   if (!S_ISREG(info.st_mode)) return err::kNotAFile;
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return FromSystem(errno);
+  // A writer may be saving into the file: its size (which the save may
+  // grow) is read once the save is done.
+  if (lock != nullptr) lock->Acquire(descriptor, kReaderPatience);
   // The name may have been given to something else since the check above.
   if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (lock != nullptr) lock->Release();
     ::close(descriptor);
     return err::kNotAFile;
   }

@@ -27,6 +27,11 @@ struct DataReference {
   std::string path;
   std::shared_ptr<DataFile> file;
   Result resolveResult = err::kCouldNotResolveDataRef;
+  // Whether the named file was to be opened (the movie was opened with its
+  // references resolved), and what opening it answered: why `file` is
+  // empty (err::kFileNotFound, err::kNotAFile, ...).
+  bool resolveAttempted = false;
+  Result openResult = err::kNone;
 };
 
 // Sample-read flags, as the toolbox reports them.

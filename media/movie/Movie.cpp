@@ -110,8 +110,14 @@ Result Movie::SetBox(const Rect& box) {
   if (oldWidth <= 0 || oldHeight <= 0) return err::kNone;  // nothing drawn, nothing to move
   // Move the current box to the origin, scale it, then move it into place.
   Matrix toOrigin;
-  toOrigin.m[2][0] = -static_cast<std::int32_t>(current.left) * 0x10000;
-  toOrigin.m[2][1] = -static_cast<std::int32_t>(current.top) * 0x10000;
+  // A box that starts at -32768 moves by more than a 16.16 translation
+  // holds: the move stops at the largest one.
+  auto moveBack = [](std::int16_t edge) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(-std::int64_t{edge} * 0x10000, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+  };
+  toOrigin.m[2][0] = moveBack(current.left);
+  toOrigin.m[2][1] = moveBack(current.top);
   Matrix scale;
   scale.m[0][0] = static_cast<std::int32_t>((static_cast<std::int64_t>(box.right - box.left) << 16) / oldWidth);
   scale.m[1][1] = static_cast<std::int32_t>((static_cast<std::int64_t>(box.bottom - box.top) << 16) / oldHeight);

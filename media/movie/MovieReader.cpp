@@ -10,6 +10,7 @@
 #include "media/movie/BoxCatalog.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataReferenceBoxes.h"
+#include "media/movie/DataReferenceTargets.h"
 #include "media/movie/EditListBox.h"
 #include "media/movie/HandlerBox.h"
 #include "media/movie/FragmentBoxes.h"
@@ -412,7 +413,10 @@ class TrackReader {
     bool first = true;
     for (std::int32_t i = 1; i <= media.DescriptionCount(); ++i) {
       const DataReference* reference = media.DataReferenceFor(static_cast<std::uint32_t>(i));
-      std::uint64_t size = reference && reference->file ? reference->file->Size() : 0;
+      // Another file's samples are not cut to its size: a target too short
+      // for them is the reference's fault, and answered when the movie is
+      // checked (CheckDataReferences), not hidden as a cut file.
+      std::uint64_t size = reference && reference->selfContained && reference->file ? reference->file->Size() : 0;
       if (first) {
         limit = size;
         first = false;
@@ -440,69 +444,6 @@ class TrackReader {
   bool resolve_;
   const FragmentRuns& fragments_;
 };
-
-// Directory part of a path, with its trailing slash ("" when none).
-std::string DirectoryOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-      };
-      int high = hex(text[i + 1]);
-      int low = hex(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
-// The file an external reference names, or "" when it names none we read.
-std::string ReferencedPath(const DataReference& reference, const std::string& moviePath) {
-  if (reference.type == FourCC("url ")) {
-    auto end = std::find(reference.data.begin(), reference.data.end(), 0);
-    std::string url(reference.data.begin(), end);
-    if (url.rfind("file://", 0) == 0) {
-      std::string rest = url.substr(7);
-      if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
-      return PercentDecode(rest);
-    }
-    if (url.find("://") != std::string::npos || url.empty()) return {};
-    return url.front() == '/' ? url : DirectoryOf(moviePath) + url;
-  }
-  if (reference.type == FourCC("alis")) {
-    // An alias record: a fixed part with the file name (a 63-byte
-    // length-prefixed string at offset 50), then tagged extras of which
-    // tag 18 is the POSIX path.
-    const auto& d = reference.data;
-    if (d.size() < 150) return {};
-    std::size_t at = 150;
-    while (at + 4 <= d.size()) {
-      std::uint16_t tag = GetU16(&d[at]);
-      std::uint16_t length = GetU16(&d[at + 2]);
-      if (tag == 0xFFFF || at + 4 + length > d.size()) break;
-      if (tag == 18 && length > 0) return std::string(d.begin() + at + 4, d.begin() + at + 4 + length);
-      at += 4 + length + (length & 1);
-    }
-    std::uint8_t nameLength = d[50];
-    if (nameLength == 0 || nameLength > 63) return {};
-    return DirectoryOf(moviePath) + std::string(d.begin() + 51, d.begin() + 51 + nameLength);
-  }
-  return {};
-}
 
 // Copies the 'ilst' metadata of an MPEG-4 file into user data as text
 // items (UTF-8 values) or raw items, for types the user data does not
@@ -701,8 +642,13 @@ void ResolveDataReferences(Media& media, const Movie& movie, bool resolve) {
     reference.path = ReferencedPath(reference, movie.path);
     reference.file.reset();
     reference.resolveResult = err::kCouldNotResolveDataRef;
+    reference.resolveAttempted = resolve;
+    reference.openResult = err::kNone;
     if (!resolve || reference.path.empty()) continue;
-    if (DataFile::Open(reference.path, reference.file) == err::kNone) reference.resolveResult = err::kNone;
+    // Only a regular file, opened without waiting: a reference to a pipe,
+    // a device or a folder is refused before anything is opened.
+    reference.openResult = DataFile::Open(reference.path, reference.file);
+    if (reference.openResult == err::kNone) reference.resolveResult = err::kNone;
   }
   // A media without any data reference reads from the movie's own file, as
   // files written without 'dinf' expect.

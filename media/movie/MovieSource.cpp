@@ -59,9 +59,17 @@ Result Open(const std::string& path, std::int32_t flags, std::unique_ptr<Movie>&
   out.reset();
   if (path.empty() || path.find('\0') != std::string::npos) return err::kBadFileName;
   std::shared_ptr<DataFile> file;
-  Result result = DataFile::Open(path, file);
-  if (result != err::kNone) return result;
-  result = ReadMovieFile(file, flags, out);
+  Result result = err::kNone;
+  {
+    // The movie box is read under the file's shared lock: a save into the
+    // file by another program (or thread) is then wholly before the read
+    // or wholly after it, so the reader finds the old movie or the new
+    // one, never a file between the two.
+    Tessel::ReadLock lock;
+    result = DataFile::Open(path, file, lock);
+    if (result != err::kNone) return result;
+    result = ReadMovieFile(file, flags, out);
+  }
   if (result != err::kNotAMovieFile) return result;
   std::vector<Source> sources;
   {

@@ -1,6 +1,8 @@
 #include "plugin/analysis/SampleTable.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "plugin/entry/Reelwick.h"
 #include "plugin/hostsdk/AnalysisRecord.h"
@@ -35,11 +37,14 @@ std::int32_t SelGetSampleTable(Reelwick* object, void* /*param1*/, void* param2)
     step = converted.value;
   }
 
-  host::SampleTableEntry* entries = record->entries;
-  std::int64_t count = 0;
+  // The table is read whole before anything is written: a host sizes its
+  // array by the call without one, and the record says nothing of how large
+  // the array is, so both calls must come to the same table, and the array
+  // gets exactly the entries the byte count states.
+  std::vector<host::SampleTableEntry> table;
   bool anyFrames = false;
   qt::TimeValue time = 0;
-  while (count < kMostEntries) {
+  while (static_cast<std::int64_t>(table.size()) < kMostEntries) {
     std::int32_t size = 0, samples = 0;
     qt::TimeValue sampleTime = 0, duration = 0;
     std::int16_t flags = 0;
@@ -50,20 +55,21 @@ std::int32_t SelGetSampleTable(Reelwick* object, void* /*param1*/, void* param2)
     // Without a frame duration there are no frames to count samples in.
     const std::int64_t frames = step > 0 ? (std::int64_t{duration} + step / 2) / step : 0;
     if (frames != 0) anyFrames = true;
-    if (entries != nullptr) {
-      std::uint32_t word = static_cast<std::uint32_t>(frames) & ~host::kSampleTableSyncBit;
-      if ((flags & qt::mediaSampleNotSync) == 0) word |= host::kSampleTableSyncBit;
-      entries[count] = {word, size};
-    }
-    ++count;
+    std::uint32_t word = static_cast<std::uint32_t>(frames) & ~host::kSampleTableSyncBit;
+    if ((flags & qt::mediaSampleNotSync) == 0) word |= host::kSampleTableSyncBit;
+    table.push_back({word, size});
     const std::int64_t next = std::int64_t{sampleTime} + std::int64_t{duration} * samples;
     // A table that does not move on, or runs past what a time value holds,
     // ends here rather than listing one sample for ever.
     if (next <= time || next > std::numeric_limits<qt::TimeValue>::max()) break;
     time = static_cast<qt::TimeValue>(next);
   }
-  if (entries == nullptr && !anyFrames) count = 0;
+  // A table whose every sample rounds to no frames (a file not described
+  // yet has no frame duration) lists nothing, with an array or without.
+  if (!anyFrames) table.clear();
+  const std::int64_t count = static_cast<std::int64_t>(table.size());
   record->byteCount = static_cast<std::int32_t>(count * static_cast<std::int64_t>(sizeof(host::SampleTableEntry)));
+  if (record->entries != nullptr && count > 0) std::copy(table.begin(), table.end(), record->entries);
   return count > 0 ? rc::kSuccess : rc::kNoVideoSamples;
 }
 

@@ -235,7 +235,12 @@ std::int32_t Describe(Reelwick& object, host::HostContext* context, host::FileIn
   std::int32_t code = rc::kSuccess;
   call.posterTime = object.movie ? qt::GetMoviePosterTime(object.movie) : 0;
   AttachSharedPort(object.movie, context);
-  const qt::OSErr error = object.movie ? qt::GetMoviesError() : qt::invalidMovie;
+  qt::OSErr error = object.movie ? qt::GetMoviesError() : qt::invalidMovie;
+  // A reference movie whose tracks take samples from files that cannot
+  // serve them (missing, not regular files, too short) is refused here,
+  // before anything is promised about it; the engine's file failure names
+  // the file and why.
+  if (error == qt::noErr) error = qt::GetMovieStatus(object.movie, nullptr);
   if (error != qt::noErr) {
     code = MapDescribeError(error);
   } else {

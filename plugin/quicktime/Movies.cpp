@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "media/movie/DataFile.h"
+#include "media/movie/DataReferenceTargets.h"
 #include "media/movie/Movie.h"
 #include "media/movie/MovieSource.h"
 #include "media/video/MoviePlayback.h"
@@ -148,6 +149,15 @@ OSErr CloseMovieFile(std::int16_t resRefNum) {
 void DisposeMovie(Movie movie) { delete movie; }
 
 OSErr GetMoviesError() { return media::MoviesError(); }
+
+OSErr GetMovieStatus(Movie movie, Track* problemTrack) {
+  if (problemTrack) *problemTrack = nullptr;
+  if (!movie) return Answer(invalidMovie);
+  media::Track* problem = nullptr;
+  const OSErr result = media::CheckDataReferences(*movie, &problem);
+  if (problemTrack) *problemTrack = problem;
+  return Answer(result);
+}
 
 void SetMoviePlayHints(Movie movie, std::int32_t flags, std::int32_t flagsMask) {
   if (!movie) return void(Answer(invalidMovie));

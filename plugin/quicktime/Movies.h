@@ -74,6 +74,14 @@ OSErr CloseMovieFile(std::int16_t resRefNum);
 void DisposeMovie(Movie movie);
 // The latest result of a movie call on this thread.
 OSErr GetMoviesError();
+// Whether the movie's enabled tracks can be played from what their data
+// references name: couldNotResolveDataRef when one names a file that is
+// missing, is not a regular file, cannot be read or is too short for its
+// samples, or names no file of this machine (the file failure recorded on
+// the thread names it and says why), with that track in *problemTrack
+// (when given); noErr otherwise, and for references the movie was opened
+// without resolving.
+OSErr GetMovieStatus(Movie movie, Track* problemTrack);
 
 void SetMoviePlayHints(Movie movie, std::int32_t flags, std::int32_t flagsMask);
 // The hints set so far (the engine only records them).

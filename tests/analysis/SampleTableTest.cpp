@@ -83,10 +83,12 @@ TEST(SampleTable, FramesSyncFlagsAndSizes) {
   }
 }
 
-// Samples that all round to no frames make an empty table when only the
-// size is asked for; the array, when given, still gets every sample. An
-// importer without a frame duration counts no frames and divides by nothing.
-TEST(SampleTable, SamplesOfNoFrames) {
+// Samples that all round to no frames make an empty table, asked with an
+// array or without: a host sizes its array by the call without one, so the
+// call with one must not then fill more than that. An importer without a
+// frame duration (a file open but not described yet) counts no frames and
+// divides by nothing.
+TEST(SampleTable, SamplesOfNoFramesListNothingEitherWay) {
   for (std::int32_t frameDuration : {100000, 0}) {
     SCOPED_TRACE(frameDuration);
     auto movie = MovieOf(600, 600, {{20, 3, true}, {20, 4, false}});
@@ -97,13 +99,32 @@ TEST(SampleTable, SamplesOfNoFrames) {
     record.object = &object;
     EXPECT_EQ(SelGetSampleTable(&object, nullptr, &record), 1);
     EXPECT_EQ(record.byteCount, 0);
-    host::SampleTableEntry entries[2] = {};
+    host::SampleTableEntry entries[2] = {{0x5A5A5A5A, 0x5A5A5A5A}, {0x5A5A5A5A, 0x5A5A5A5A}};
     record.entries = entries;
-    EXPECT_EQ(SelGetSampleTable(&object, nullptr, &record), 0);
-    EXPECT_EQ(record.byteCount, 16);
-    EXPECT_EQ(entries[0].frames, kSampleTableSyncBit);
-    EXPECT_EQ(entries[1].size, 4);
+    record.byteCount = -1;
+    EXPECT_EQ(SelGetSampleTable(&object, nullptr, &record), 1);
+    EXPECT_EQ(record.byteCount, 0);
+    for (const host::SampleTableEntry& entry : entries) {
+      EXPECT_EQ(entry.frames, 0x5A5A5A5Au);
+      EXPECT_EQ(entry.size, 0x5A5A5A5A);
+    }
   }
+}
+
+// One sample of a frame or more is enough for the whole table to be listed,
+// those of no frames with it, by both calls alike.
+TEST(SampleTable, OneSampleOfAFrameListsEverySample) {
+  auto movie = MovieOf(600, 600, {{2, 3, true}, {20, 4, false}, {1, 5, false}});
+  Reelwick object;
+  object.movie = movie.get();
+  object.frameDuration = 20;
+  const Table table = ReadTable(object);
+  EXPECT_EQ(table.sizeResult, 0);
+  EXPECT_EQ(table.result, 0);
+  ASSERT_EQ(table.entries.size(), 3u);
+  EXPECT_EQ(table.entries[0].frames, kSampleTableSyncBit);
+  EXPECT_EQ(table.entries[1].frames, 1u);
+  EXPECT_EQ(table.entries[2].size, 5);
 }
 
 // Without a video track, or a movie, the answer is 1 and the record stays

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DescribeSupport.h"
+#include "tests/support/ReferenceMovies.h"
 #include "plugin/dv/DVPixelAspect.h"
 #include "plugin/hostsdk/UserDataRecord.h"
 #include "plugin/movie/UserDataReader.h"
@@ -610,17 +611,15 @@ TEST(SelGetInfo, NativeDecodeCheckAndExternalData) {
       PutU32(file, tkhd[0].Payload() + 20, GetU32(file, tkhd[0].Payload() + 20) + c.longerBy);
       PutU32(file, mvhd[0].Payload() + 16, GetU32(file, mvhd[0].Payload() + 16) + c.longerBy);
     }
+    std::string path = TempCopy(file, c.name);
     if (c.external) {
-      const std::vector<Box> dref =
-          FindBoxes(file, {Code("moov"), Code("trak"), Code("mdia"), Code("minf"), Code("dinf"), Code("dref")});
-      ASSERT_FALSE(dref.empty());
-      // The video track's only entry becomes an alias to another file.
-      const std::size_t entry = dref[0].Payload() + 8;
-      ASSERT_EQ(GetU32(file, entry + 8) & 1u, 1u);
-      PutU32(file, entry + 4, Code("alis"));
-      PutU32(file, entry + 8, 0);
+      // A reference movie: its tracks' samples stay in a copy of the
+      // fixture beside it, which an alias names.
+      TempCopy(file, std::string("media-of-") + c.name);
+      ASSERT_TRUE(testfiles::WriteReferenceMovie(
+          Fixture(c.fixture), testfiles::AliasReference(std::string("media-of-") + c.name, ""), path));
     }
-    Describer d(TempCopy(file, c.name));
+    Describer d(path);
     ASSERT_EQ(d.Call(), 0);
     EXPECT_EQ(d.object->preferBGRA, c.prefer);
     EXPECT_EQ(d.object->forceBGRA, c.force);
@@ -630,6 +629,45 @@ TEST(SelGetInfo, NativeDecodeCheckAndExternalData) {
     } else {
       EXPECT_TRUE(d.Untouched(offsetof(host::FileInfoRecord, frameTable), offsetof(host::FileInfoRecord, at54)));
     }
+  }
+}
+
+// A reference movie whose media cannot be had is refused by the description
+// (2, the movie given up), whatever the reason; one whose media is there is
+// described as the self-contained movie is.
+TEST(SelGetInfo, AReferenceMovieIsDescribedOnlyWhenItsMediaCanServe) {
+  const Bytes file = ReadBytes(Fixture("dv_pal.mov"));
+  TempCopy(file, "media-of-reference.mov");
+  Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
+  TempCopy(cut, "cut-media-of-reference.mov");
+  struct Case {
+    const char* what;
+    media::DataReference reference;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"an alias to the media", testfiles::AliasReference("media-of-reference.mov", ""), 0},
+      {"a URL to the media", testfiles::UrlReference("media-of-reference.mov"), 0},
+      {"an alias that names nothing here", testfiles::AliasReference("", ""), 2},
+      {"a URL to a missing file", testfiles::UrlReference("no-such-media.mov"), 2},
+      {"a URL to a device", testfiles::UrlReference("/dev/zero"), 2},
+      {"a URL to media cut short", testfiles::UrlReference("cut-media-of-reference.mov"), 2},
+  };
+  Describer self(Fixture("dv_pal.mov"));
+  ASSERT_EQ(self.Call(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = TempCopy({}, "reference.mov");
+    ASSERT_TRUE(testfiles::WriteReferenceMovie(Fixture("dv_pal.mov"), c.reference, path));
+    Describer d(path);
+    EXPECT_EQ(d.Call(), c.expected);
+    if (c.expected != 0) {
+      EXPECT_EQ(d.object->movie, nullptr);
+      continue;
+    }
+    EXPECT_EQ(+d.info.width, +self.info.width);
+    EXPECT_EQ(+d.info.duration, +self.info.duration);
+    EXPECT_EQ(+d.info.audioFrames, +self.info.audioFrames);
   }
 }
 

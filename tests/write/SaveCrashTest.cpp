@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,67 @@ TEST_P(SaveCrash, KilledProcessLeavesTheOldOrTheNewMovie) {
     }
     // ffprobe reads the file whichever it holds.
     EXPECT_EQ(FrameMd5(path), FrameMd5(Fixture("dv_pal.mov"))) << "step " << step;
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+}
+
+// A file that holds a second, older movie box after the one readers take
+// (left by a writer that appended its movie and was stopped before it gave
+// the old one up). A save killed at any step must leave the first movie box
+// a reader finds to be the movie the save read or the one it wrote, never
+// that older one: the box readers find is the last one given up.
+TEST(SaveCrashOverAStaleMovie, ReadersNeverFindTheOlderBox) {
+  TempDir dir;
+  const std::string source = dir.Copy("dv_pal.mov", "source.mov");
+  std::vector<std::uint8_t> file = ReadBytes(source);
+  {
+    auto movie = OpenMovie(source);
+    ASSERT_TRUE(movie);
+    const std::string text = "an older movie";
+    movie->userData.Add(FourCC("stal"), std::vector<std::uint8_t>(text.begin(), text.end()));
+    const std::vector<std::uint8_t> stale = ImageOf(*movie);
+    file.insert(file.end(), stale.begin(), stale.end());
+  }
+  auto write = [&](const std::string& name) {
+    const std::string path = dir.Path(name);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+    return path;
+  };
+  auto found = [](const std::string& path) {
+    auto movie = OpenMovie(path);
+    if (!movie) return std::string("no movie");
+    if (movie->userData.Count(FourCC("stal")) > 0) return std::string("the older movie");
+    return std::string(movie->userData.Count(FourCC("wrtr")) > 0 ? "new" : "old");
+  };
+  ASSERT_EQ(found(write("check.mov")), "old");
+  int sawOld = 0, sawNew = 0;
+  for (std::int32_t step = 1; step <= 14; ++step) {
+    const std::string path = write("crash.mov");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      media::testing::SetWriteStepHook([step](std::int32_t now) {
+        if (now == step) ::raise(SIGKILL);
+      });
+      media::testing::ResetWriteSteps();
+      auto movie = OpenMovie(path);
+      if (!movie) ::_exit(3);
+      Edit(*movie, false);
+      std::unique_ptr<media::MovieStorage> storage;
+      if (media::MovieStorage::Open(path, storage) != media::err::kNone) ::_exit(4);
+      ::_exit(storage->Update(*movie) == media::err::kNone ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "step " << step << " status " << status;
+    const std::string now = found(path);
+    ASSERT_TRUE(now == "old" || now == "new") << "step " << step << ": a reader finds " << now;
+    (now == "old" ? sawOld : sawNew)++;
   }
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
