@@ -181,9 +181,16 @@ bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>&
                           const std::vector<std::string>& switches, FileCommandLine& out, std::string& message,
                           bool manyFiles) {
   out = FileCommandLine{};
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) {
+    // "--" ends the options: what follows is taken as it is, so that a
+    // name such as the item type '----' can be given.
+    if (arg == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || arg.rfind("--", 0) != 0) {
       if (!out.files.empty() && !manyFiles) {
         message = "takes one file, not also \"" + arg + "\"";
         return false;

@@ -107,7 +107,9 @@ struct FileCommandLine {
 };
 
 // Reads args into `out`; false, with a message, for an unknown option, a
-// missing value, no file, or more than one unless `manyFiles`.
+// missing value, no file, or more than one unless `manyFiles`. After "--"
+// every argument is a file (or another positional word), whatever it
+// starts with.
 bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>& valued,
                           const std::vector<std::string>& switches, FileCommandLine& out, std::string& message,
                           bool manyFiles = false);

@@ -15,6 +15,7 @@
 #include "media/movie/Movie.h"
 #include "media/movie/MovieSource.h"
 #include "media/movie/UserData.h"
+#include "media/movie/UserDataBoxes.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
@@ -83,10 +84,12 @@ Json HostTextOrUtf8(const std::string& text) {
   }
 }
 
+}  // namespace
+
 // A type on the command line: four characters (each a byte; '©' as the
 // terminal sends it, in UTF-8, is the byte 0xA9), or "#N", the number of a
 // key of the movie's keyed metadata, which a host asks for as that type.
-bool ParseType(const std::string& text, std::uint32_t& type) {
+bool ParseItemType(const std::string& text, std::uint32_t& type) {
   if (text.size() > 1 && text[0] == '#') {
     std::uint32_t number = 0;
     for (std::size_t i = 1; i < text.size(); ++i) {
@@ -118,6 +121,10 @@ bool ParseType(const std::string& text, std::uint32_t& type) {
   for (std::uint32_t c : chars) type = (type << 8) | c;
   return true;
 }
+
+namespace {
+
+bool ParseType(const std::string& text, std::uint32_t& type) { return ParseItemType(text, type); }
 
 // A type as the listing and the answers show it: the four characters (a
 // byte past 0x7F as its Latin-1 character), or "#N" for a key's number.
@@ -163,6 +170,14 @@ int ReadEach(const FileCommandLine& line, const std::string& typeText,
     std::vector<std::uint8_t> item;
     const std::int32_t result = ReadItem(session, file, type, item);
     const std::string shown = TypeText(type).get<std::string>();
+    // A text item's entries (a '©' type, or 'name'): each text with its
+    // language and encoding, as the bytes alone do not say.
+    std::vector<media::MetadataLine> entries;
+    std::vector<media::TextEntry> stored;
+    if (result == 0 && ((type >> 24) == 0xA9 || type == media::FourCC("name")) &&
+        media::ReadTextItem(item, stored)) {
+      for (const auto& one : stored) entries.push_back(media::DescribeTextEntry(one));
+    }
     if (line.Has("--json")) {
       Json answer;
       if (turn.named) answer["file"] = turn.name;
@@ -171,7 +186,21 @@ int ReadEach(const FileCommandLine& line, const std::string& typeText,
       answer["type"] = TypeText(type);
       if (result == 0) {
         answer["size"] = item.size();
-        if (IsText(item)) {
+        if (!entries.empty()) {
+          answer["hex"] = HexText(item);
+          Json list = Json::array();
+          for (const media::MetadataLine& entry : entries) {
+            Json one = {{"language", entry.language}};
+            if (entry.isText) {
+              one["text"] = entry.text;
+              one["encoding"] = entry.encoding;
+            } else {
+              one["hex"] = HexText(entry.bytes);
+            }
+            list.push_back(std::move(one));
+          }
+          answer["entries"] = std::move(list);
+        } else if (IsText(item)) {
           answer["text"] = HostText(std::string(item.begin(), item.end()));
         } else {
           answer["hex"] = HexText(item);
@@ -182,6 +211,16 @@ int ReadEach(const FileCommandLine& line, const std::string& typeText,
       std::cout << "describe result: " << file.DescribeResult() << "\n"
                 << "item '" << shown << "': result " << result;
       if (result == 0) std::cout << ", " << item.size() << " bytes";
+      // The entries stay on this line (quoted as JSON strings, so a line
+      // end in a text cannot pass for a line of the dump below).
+      for (const media::MetadataLine& entry : entries) {
+        std::cout << ", text (" << entry.language;
+        if (entry.isText) {
+          std::cout << ", " << entry.encoding << ") " << Json(entry.text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        } else {
+          std::cout << ") hex " << HexText(entry.bytes);
+        }
+      }
       std::cout << "\n";
       if (result == 0) PrintItem(item);
     }
@@ -340,6 +379,7 @@ int ListAll(const FileCommandLine& line) {
 
 int UserData(const Arguments& args) {
   for (const auto& arg : args) {
+    if (arg == "--") break;
     if (arg == "--set-text" || arg == "--set-file") return SetUserDataItem(args);
   }
   FileCommandLine line;
@@ -366,7 +406,7 @@ int UserData(const Arguments& args) {
 }
 
 const CommandRegistrar kRegistrar(
-    {"userdata", "FILE... [TYPE | --key NAME] [--set-text TEXT | --set-file PATH] [--json] [--app-type N]",
+    {"userdata", "FILE... [TYPE | --key NAME] [--set-text TEXT [--lang CODE] | --set-file PATH] [--json] [--app-type N]",
      "list every user-data and metadata item with its place, print one as the plug-in hands it to the host, or "
      "write one",
      &UserData});

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "host/tool/ToolSupport.h"
+#include "media/movie/UserData.h"
+#include "media/movie/UserDataBoxes.h"
+#include "media/write/BoxBuilder.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/FileOperationRecord.h"
 #include "plugin/hostsdk/Records.h"
@@ -24,6 +27,7 @@
 namespace reelwick::tool {
 
 int SetUserDataItem(const Arguments& args);
+bool ParseItemType(const std::string& text, std::uint32_t& type);
 
 namespace {
 
@@ -294,19 +298,46 @@ const CommandRegistrar kMove({"move", "SRC DST", "move a movie file as a host do
 
 }  // namespace
 
-// `userdata FILE TYPE --set-text TEXT | --set-file PATH`: writes one item.
+// `userdata FILE TYPE --set-text TEXT [--lang CODE] | --set-file PATH`:
+// writes one item.
 int SetUserDataItem(const Arguments& args) {
-  Parsed parsed = Parse(args, {"--set-text", "--set-file"});
-  if (!parsed.error.empty()) return Fail("userdata", parsed.error, kExitUsage);
-  if (parsed.positional.size() != 2) return Fail("userdata", "needs a file and an item type", kExitUsage);
-  const std::string& typeText = parsed.positional[1];
-  if (typeText.size() != 4) return Fail("userdata", "an item type is four characters, not \"" + typeText + "\"", kExitUsage);
+  FileCommandLine line;
+  std::string message;
+  if (!ParseFileCommandLine(args, {"--set-text", "--set-file", "--lang"}, {}, line, message, true)) {
+    return Fail("userdata", message, kExitUsage);
+  }
+  if (line.files.size() != 2) return Fail("userdata", "needs a file and an item type", kExitUsage);
+  const std::string& typeText = line.files[1];
   std::uint32_t type = 0;
-  for (char c : typeText) type = (type << 8) | static_cast<unsigned char>(c);
-  const std::string* text = Option(parsed, "--set-text");
-  const std::string* from = Option(parsed, "--set-file");
+  if (!ParseItemType(typeText, type) || (type >> 24) == 0) {
+    return Fail("userdata",
+                "an item type is four characters ('\xC2\xA9' counts as one; after \"--\" for a type such as "
+                "'----'), not \"" + typeText + "\"",
+                kExitUsage);
+  }
+  const std::string* text = line.Value("--set-text");
+  const std::string* from = line.Value("--set-file");
+  const std::string* language = line.Value("--lang");
   if ((text == nullptr) == (from == nullptr)) return Fail("userdata", "needs one of --set-text and --set-file", kExitUsage);
-  if (parsed.host.appType == 1) {
+  // Items whose type starts with '\xC2\xA9' are text items: entries of (text
+  // size, language, text). Stored bare, other programs would read the
+  // first bytes as an entry's head, or not at all.
+  const bool textItem = (type >> 24) == 0xA9;
+  std::int16_t packedLanguage = 0;
+  if (language != nullptr) {
+    if (!textItem || text == nullptr) {
+      return Fail("userdata", "--lang is the language of --set-text for a '\xC2\xA9' type, which is stored as a text item",
+                  kExitUsage);
+    }
+    if (!media::PackLanguage(*language, packedLanguage)) {
+      return Fail("userdata", "--lang is an ISO 639-2 code of three lower-case letters (eng, fra, und), not \"" +
+                                  *language + "\"",
+                  kExitUsage);
+    }
+  } else {
+    media::PackLanguage("und", packedLanguage);  // undetermined: no language was said
+  }
+  if (line.host.appType == 1) {
     // The selector answers success there and writes nothing; saying so
     // beats a "result 0" for an item that is not in the file.
     return Fail("userdata",
@@ -315,7 +346,13 @@ int SetUserDataItem(const Arguments& args) {
                 kExitUsage);
   }
   std::vector<std::uint8_t> bytes;
-  if (text != nullptr) {
+  if (text != nullptr && textItem) {
+    if (text->size() > 0xFFFF) return Fail("userdata", "--set-text for a text item is at most 65535 bytes", kExitUsage);
+    media::BoxBuilder entry;
+    media::WriteTextEntry(entry, packedLanguage,
+                          std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
+    bytes = std::move(entry.Data());
+  } else if (text != nullptr) {
     bytes.assign(text->begin(), text->end());
   } else {
     std::error_code error;
@@ -327,14 +364,14 @@ int SetUserDataItem(const Arguments& args) {
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     if (bytes.size() > 0x7FFFFFFF) return Fail("userdata", *from + " is too large for an item");
   }
-  ApplyHostOptions(parsed.host);
+  ApplyHostOptions(line.host);
   refhost::HostSession session;
   if (!StartPlugin(session, "userdata")) return kExitFailed;
   int code = 0;
   {
-    DescribedFile file(session, AbsolutePath(parsed.positional[0]));
+    DescribedFile file(session, AbsolutePath(line.files[0]));
     if (file.Object() == nullptr) {
-      code = OpenFailed("userdata", parsed.positional[0], file);
+      code = OpenFailed("userdata", line.files[0], file);
     } else {
       host::UserDataRecord record{};
       record.object = file.Object();
@@ -345,7 +382,7 @@ int SetUserDataItem(const Arguments& args) {
       const std::int32_t result = session.Call(sel::SelSetUserData, nullptr, &record);
       std::cout << "describe result: " << file.DescribeResult() << "\nset item '" << typeText << "': result " << result
                 << ", " << bytes.size() << " bytes\n";
-      if (result != 0) code = FailStep("userdata", parsed.positional[0], "the item was not written", result);
+      if (result != 0) code = FailStep("userdata", line.files[0], "the item was not written", result);
     }
   }
   session.Shutdown();

@@ -447,7 +447,8 @@ class TrackReader {
 
 // Copies the 'ilst' metadata of an MPEG-4 file into user data as text
 // items (UTF-8 values) or raw items, for types the user data does not
-// already hold.
+// already hold, so that a host finds them by type. They stay the item
+// list's: a save writes none of them into 'udta' (ItemListChanges).
 void MergeItemList(std::span<const std::uint8_t> ilst, std::uint64_t offset, UserData& userData) {
   BoxIterator items(ilst, offset);
   Box item;
@@ -458,9 +459,13 @@ void MergeItemList(std::span<const std::uint8_t> ilst, std::uint64_t offset, Use
     if (!ReadItemDataBox(data.payload, value)) continue;
     if (userData.Count(item.type) > 0) continue;
     if (value.kind == kItemDataUtf8 && value.value.size() <= 0xFFFF) {
-      userData.AddText(item.type, 1, 0, value.value);  // a new item: none of its type is held
+      // One text entry of region 0: text size, region, text.
+      std::vector<std::uint8_t> entry(kTextEntryHeadSize + value.value.size());
+      PutU16(entry.data(), static_cast<std::uint16_t>(value.value.size()));
+      std::copy(value.value.begin(), value.value.end(), entry.begin() + kTextEntryHeadSize);
+      userData.AddFromItemList(item.type, std::move(entry));
     } else {
-      userData.Add(item.type, std::vector<std::uint8_t>(value.value.begin(), value.value.end()));
+      userData.AddFromItemList(item.type, std::vector<std::uint8_t>(value.value.begin(), value.value.end()));
     }
   }
 }

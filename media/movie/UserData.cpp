@@ -74,7 +74,20 @@ Result UserData::GetText(std::uint32_t type, std::int32_t index, std::int16_t re
 }
 
 void UserData::Add(std::uint32_t type, std::vector<std::uint8_t> data) {
-  items_.push_back({type, std::move(data)});
+  items_.push_back({type, std::move(data), false});
+  NoteChange(type);
+}
+
+void UserData::AddFromItemList(std::uint32_t type, std::vector<std::uint8_t> data) {
+  items_.push_back({type, std::move(data), true});
+}
+
+bool UserData::Changed(std::uint32_t type) const {
+  return std::find(changed_.begin(), changed_.end(), type) != changed_.end();
+}
+
+void UserData::NoteChange(std::uint32_t type) {
+  if (!Changed(type)) changed_.push_back(type);
 }
 
 Result UserData::AddText(std::uint32_t type, std::int32_t index, std::int16_t region,
@@ -83,7 +96,8 @@ Result UserData::AddText(std::uint32_t type, std::int32_t index, std::int16_t re
   if (index == Count(type) + 1) {
     BoxBuilder entry;
     WriteTextEntry(entry, region, text);
-    items_.push_back({type, std::move(entry.Data())});
+    items_.push_back({type, std::move(entry.Data()), false});
+    NoteChange(type);
     return err::kNone;
   }
   Item* item = const_cast<Item*>(Find(type, index));
@@ -96,6 +110,9 @@ Result UserData::AddText(std::uint32_t type, std::int32_t index, std::int16_t re
   }
   WriteTextEntry(rebuilt, region, text);
   item->data = std::move(rebuilt.Data());
+  // Edited, it is no longer the item list's value as read.
+  item->fromItemList = false;
+  NoteChange(type);
   return err::kNone;
 }
 
@@ -104,6 +121,7 @@ Result UserData::Remove(std::uint32_t type, std::int32_t index) {
   for (auto it = items_.begin(); it != items_.end(); ++it) {
     if (it->type == type && ++seen == index) {
       items_.erase(it);
+      NoteChange(type);
       return err::kNone;
     }
   }
@@ -396,6 +414,31 @@ MetadataLine ValueLine(const MetadataItem& item) {
 }
 
 }  // namespace
+
+MetadataLine DescribeTextEntry(const TextEntry& entry) {
+  static const MetadataItem kNone;
+  MetadataLine line = EntryLine(kNone, entry);
+  line.item = nullptr;
+  return line;
+}
+
+bool TextEntryText(const TextEntry& entry, std::string& utf8) {
+  MetadataLine line = DescribeTextEntry(entry);
+  if (!line.isText) return false;
+  utf8 = std::move(line.text);
+  return true;
+}
+
+bool PackLanguage(std::string_view code, std::int16_t& packed) {
+  if (code.size() != 3) return false;
+  std::uint16_t value = 0;
+  for (char c : code) {
+    if (c < 'a' || c > 'z') return false;
+    value = static_cast<std::uint16_t>((value << 5) | (c - 0x60));
+  }
+  packed = static_cast<std::int16_t>(value);
+  return true;
+}
 
 std::vector<MetadataLine> ListMetadata(const MetadataCatalog& catalog) {
   std::vector<MetadataLine> lines;

@@ -18,6 +18,10 @@ class UserData {
   struct Item {
     std::uint32_t type = 0;
     std::vector<std::uint8_t> data;
+    // Merged in from an MPEG-4 item list ('meta'/'ilst') so that a host
+    // finds it by type: its home is that list, which a save keeps as it
+    // is, so it is never written into 'udta' as well.
+    bool fromItemList = false;
   };
 
   // Reads the items of a 'udta' payload (ReadUserDataBox).
@@ -40,7 +44,10 @@ class UserData {
   Result GetText(std::uint32_t type, std::int32_t index, std::int16_t region, std::string& out) const;
 
   // Editing, for lists a caller builds (a timecode source reference).
+  // Each edit notes its type as changed (ChangedTypes).
   void Add(std::uint32_t type, std::vector<std::uint8_t> data);
+  // An item of an item list, merged in by the reader (not a change).
+  void AddFromItemList(std::uint32_t type, std::vector<std::uint8_t> data);
   // Adds a text entry to the `index`-th item of `type` (a new item when
   // index is one past the count), replacing an entry of the same region.
   Result AddText(std::uint32_t type, std::int32_t index, std::int16_t region, std::span<const std::uint8_t> text);
@@ -49,8 +56,17 @@ class UserData {
   // WriteUserDataItems).
   std::vector<std::uint8_t> Serialize() const;
 
+  // The types added, changed or removed since the list was read: a save
+  // carries exactly these into the item lists the file keeps elsewhere.
+  const std::vector<std::uint32_t>& ChangedTypes() const { return changed_; }
+  bool Changed(std::uint32_t type) const;
+  // Forgets the changes (the list now stands as read).
+  void ForgetChanges() { changed_.clear(); }
+
  private:
+  void NoteChange(std::uint32_t type);
   std::vector<Item> items_;
+  std::vector<std::uint32_t> changed_;
 };
 
 // One entry of a text item: its language or region code and its text
@@ -134,5 +150,16 @@ struct MetadataLine {
   std::vector<std::uint8_t> bytes;  // the value as stored, when not text
 };
 std::vector<MetadataLine> ListMetadata(const MetadataCatalog& catalog);
+
+// One text entry decoded as the listing decodes it (no item): its text in
+// UTF-8, read as its language code says (Mac OS Roman for the Roman
+// Macintosh languages, UTF-8, or UTF-16 with a byte-order mark, for ISO
+// 639 codes), its language and its encoding; its bytes when not text.
+MetadataLine DescribeTextEntry(const TextEntry& entry);
+// Its text alone; false when it cannot be read as text.
+bool TextEntryText(const TextEntry& entry, std::string& utf8);
+// An ISO 639-2 code ("eng", "und") packed into a text entry's 15-bit
+// language code; false for anything but three letters a to z.
+bool PackLanguage(std::string_view code, std::int16_t& packed);
 
 }  // namespace media

@@ -2,6 +2,9 @@
 
 #include "media/movie/Box.h"
 #include "media/movie/ByteReader.h"
+#include "media/write/BoxBuilder.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -21,6 +24,7 @@ UserData ReadUserDataBox(std::span<const std::uint8_t> payload) {
     const auto data = reader.Bytes(size - kItemHeaderSize);
     out.Add(type, std::vector<std::uint8_t>(data.begin(), data.end()));
   }
+  out.ForgetChanges();  // as read: nothing changed yet
   return out;
 }
 
@@ -167,6 +171,158 @@ bool ReadMetaItems(std::span<const std::uint8_t> payload, std::uint64_t payloadO
     out.refused.push_back({place, "the item list ends in an item cut short"});
   }
   return keyed;
+}
+
+namespace {
+
+bool InItemList(const MetadataCatalog& catalog, std::uint32_t type) {
+  return std::any_of(catalog.items.begin(), catalog.items.end(), [&](const MetadataItem& item) {
+    return item.type == type &&
+           (item.place == MetadataPlace::kUserDataItemList || item.place == MetadataPlace::kMovieItemList);
+  });
+}
+
+bool InUserDataBox(const MetadataCatalog& catalog, std::uint32_t type) {
+  return std::any_of(catalog.items.begin(), catalog.items.end(), [&](const MetadataItem& item) {
+    return item.type == type && item.place == MetadataPlace::kUserData;
+  });
+}
+
+const ItemListChange* ChangeOf(const ItemListChanges& changes, std::uint32_t type) {
+  for (const auto& change : changes) {
+    if (change.type == type) return &change;
+  }
+  return nullptr;
+}
+
+// A box's bytes, header included.
+std::span<const std::uint8_t> RawBox(const Box& box) {
+  return std::span<const std::uint8_t>(box.payload.data() - box.headerSize, box.headerSize + box.payload.size());
+}
+
+// The 'data' box that holds `item` in an item list, whose old 'data' box
+// (if any) was `old`.
+void WriteChangedValue(BoxBuilder& b, const UserData::Item& item, const ItemData* old) {
+  std::vector<TextEntry> entries;
+  std::string text;
+  const std::size_t data = b.Open(FourCC("data"));
+  if (ReadTextItem(item.data, entries) && TextEntryText(entries.front(), text)) {
+    b.U32(kItemDataUtf8);
+    b.U32(old ? old->locale : 0);
+    b.Bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  } else {
+    // Not a text item: its bytes are the value, as the reader hands an
+    // item list's other values over.
+    b.U32(old ? old->kind : 0);
+    b.U32(old ? old->locale : 0);
+    b.Bytes(item.data);
+  }
+  b.Close(data);
+}
+
+void WriteChangedItem(BoxBuilder& b, const Box& item, const UserData::Item& now) {
+  const std::size_t box = b.Open(item.type);
+  BoxIterator children(item.payload, item.offset + item.headerSize);
+  Box child;
+  bool written = false;
+  while (children.Next(child)) {
+    if (child.type != FourCC("data")) {
+      b.Bytes(RawBox(child));
+      continue;
+    }
+    if (written) continue;  // the other values (other locales) give way to the one written
+    ItemData old;
+    WriteChangedValue(b, now, ReadItemDataBox(child.payload, old) ? &old : nullptr);
+    written = true;
+  }
+  if (!written) WriteChangedValue(b, now, nullptr);
+  b.Close(box);
+}
+
+}  // namespace
+
+ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalog& catalog) {
+  ItemListChanges changes;
+  for (std::uint32_t type : userData.ChangedTypes()) {
+    if (type == FourCC("----") || !InItemList(catalog, type)) continue;
+    const UserData::Item* first = nullptr;
+    bool asRead = false;
+    for (const auto& item : userData.Items()) {
+      if (item.type != type) continue;
+      if (!first) first = &item;
+      asRead = asRead || item.fromItemList;
+    }
+    // The list's own value is still there: only other items of the type
+    // were added beside it, and those are 'udta' items.
+    if (asRead) continue;
+    changes.push_back({type, first});
+  }
+  return changes;
+}
+
+bool WrittenIntoUserDataBox(const UserData::Item& item, const ItemListChanges& changes,
+                            const MetadataCatalog& catalog) {
+  if (item.fromItemList) return false;
+  const ItemListChange* change = ChangeOf(changes, item.type);
+  return !(change && change->item && !InUserDataBox(catalog, item.type));
+}
+
+bool RewriteMetaBox(std::span<const std::uint8_t> meta, const ItemListChanges& changes,
+                    std::vector<std::uint8_t>& out) {
+  if (changes.empty()) return false;
+  BoxIterator top(meta, 0);
+  Box box;
+  if (!top.Next(box) || box.type != FourCC("meta")) return false;
+  const std::size_t skip = MetaChildrenStart(box.payload);
+  const auto children = box.payload.subspan(skip);
+  const std::uint64_t base = box.headerSize + skip;
+  Box keys;
+  if (FindChild(children, base, FourCC("keys"), keys)) return false;
+  Box ilst;
+  if (!FindChild(children, base, FourCC("ilst"), ilst)) return false;
+  bool any = false;
+  {
+    BoxIterator items(ilst.payload, ilst.offset + ilst.headerSize);
+    Box item;
+    while (items.Next(item)) any = any || ChangeOf(changes, item.type) != nullptr;
+  }
+  if (!any) return false;
+
+  BoxBuilder b;
+  const std::size_t metaAt = b.Open(FourCC("meta"));
+  b.Bytes(box.payload.first(skip));  // a full box's version and flags
+  BoxIterator walk(children, base);
+  Box child;
+  std::size_t childrenDone = 0;
+  while (walk.Next(child)) {
+    if (child.type != FourCC("ilst") || child.offset != ilst.offset) {
+      b.Bytes(RawBox(child));
+      childrenDone = walk.Position();
+      continue;
+    }
+    const std::size_t list = b.Open(FourCC("ilst"));
+    BoxIterator items(ilst.payload, ilst.offset + ilst.headerSize);
+    Box item;
+    std::size_t done = 0;
+    while (items.Next(item)) {
+      const ItemListChange* change = ChangeOf(changes, item.type);
+      if (!change) {
+        b.Bytes(RawBox(item));
+      } else if (change->item) {
+        WriteChangedItem(b, item, *change->item);
+      }
+      done = items.Position();
+    }
+    // Whatever the list holds past its last whole item (a terminator, or
+    // the rest of a damaged list) stays too.
+    b.Bytes(ilst.payload.subspan(done));
+    b.Close(list);
+    childrenDone = walk.Position();
+  }
+  b.Bytes(children.subspan(childrenDone));
+  b.Close(metaAt);
+  out = std::move(b.Data());
+  return true;
 }
 
 }  // namespace media

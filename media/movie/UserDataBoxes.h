@@ -127,4 +127,35 @@ void WriteKeysBox(Builder& b, const std::vector<std::pair<std::uint32_t, std::st
 bool ReadMetaItems(std::span<const std::uint8_t> payload, std::uint64_t payloadOffset, bool inUserData,
                    MetadataCatalog& out);
 
+// What a save carries into the item lists of a file: for each type the
+// host changed that lives in an 'ilst', the item that now stands for it
+// (nullptr: every item of the type was removed). Only these items of a
+// list change; every other byte of its 'meta' stays as it was.
+struct ItemListChange {
+  std::uint32_t type = 0;
+  const UserData::Item* item = nullptr;
+};
+using ItemListChanges = std::vector<ItemListChange>;
+
+// The changes of `userData` since it was read that belong in the item
+// lists `catalog` found in the file (not the keyed lists, and not '----',
+// whose items are told apart by their names, not their type).
+ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalog& catalog);
+
+// Whether a save writes `item` into 'udta': not when its home is an item
+// list (merged in from one, or the new value of a type that lives only
+// there, which goes into the list instead).
+bool WrittenIntoUserDataBox(const UserData::Item& item, const ItemListChanges& changes,
+                            const MetadataCatalog& catalog);
+
+// `meta` (a whole 'meta' box, header included) with `changes` applied to
+// its item list: a changed item keeps its other children and gets one
+// 'data' box (UTF-8 text, kind 1, when the new item is a text item; its
+// bytes under the old kind otherwise), a removed one goes; every other
+// child, item and byte is copied as it was. False, leaving `out` alone,
+// when nothing in the box changes (no item list, a keyed one, or none of
+// the types in it).
+bool RewriteMetaBox(std::span<const std::uint8_t> meta, const ItemListChanges& changes,
+                    std::vector<std::uint8_t>& out);
+
 }  // namespace media

@@ -4,6 +4,7 @@
 #include <deque>
 #include <limits>
 
+#include "media/movie/ByteReader.h"
 #include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/EditListBox.h"
 #include "media/movie/HandlerBox.h"
@@ -37,13 +38,14 @@ class MovieBoxBuilder {
       : movie_(movie), layout_(layout), wide_(wideOffsets), mp4_(IsMpeg4Family(movie)), source_(source) {}
 
   std::vector<std::uint8_t> Build() {
+    listChanges_ = ItemListChangesOf(movie_.userData, movie_.metadata);
     std::size_t moov = b_.Open(FourCC("moov"));
     WriteMovieHeader();
-    if (source_) Put(source_->moov);
-    for (const auto& track : movie_.tracks) WriteTrack(*track);
-    if (!movie_.userData.Empty()) {
-      WriteUserDataBox(b_, movie_.userData);
+    if (source_) {
+      for (const auto& box : source_->moov) PutMovieChild(box);
     }
+    for (const auto& track : movie_.tracks) WriteTrack(*track);
+    WriteMovieUserData();
     b_.Close(moov);
     return std::move(b_.Data());
   }
@@ -62,6 +64,49 @@ class MovieBoxBuilder {
 
   void Put(const std::vector<SourceBoxes::Raw>& boxes) {
     for (const auto& box : boxes) b_.Bytes(box);
+  }
+
+  // A 'meta' box goes back as it was, but for the item-list values the
+  // host changed (RewriteMetaBox).
+  void PutMeta(std::span<const std::uint8_t> box) {
+    std::vector<std::uint8_t> rewritten;
+    if (RewriteMetaBox(box, listChanges_, rewritten)) {
+      b_.Bytes(rewritten);
+    } else {
+      b_.Bytes(box);
+    }
+  }
+
+  void PutMovieChild(const SourceBoxes::Raw& box) {
+    if (box.size() >= 8 && GetU32(box.data() + 4) == FourCC("meta")) {
+      PutMeta(box);
+    } else {
+      b_.Bytes(box);
+    }
+  }
+
+  // The movie's 'udta': its own items in order, without the values merged
+  // in from item lists (the lists keep them), its 'meta' as it was but for
+  // the changed values. Nothing at all when no item is left to write.
+  void WriteMovieUserData() {
+    std::vector<const UserData::Item*> written;
+    for (const auto& item : movie_.userData.Items()) {
+      if (WrittenIntoUserDataBox(item, listChanges_, movie_.metadata)) written.push_back(&item);
+    }
+    if (written.empty()) return;
+    const std::size_t udta = b_.Open(FourCC("udta"));
+    for (const UserData::Item* item : written) {
+      BoxBuilder whole;
+      whole.U32(static_cast<std::uint32_t>(item->data.size() + 8));
+      whole.U32(item->type);
+      whole.Bytes(item->data);
+      if (item->type == FourCC("meta")) {
+        PutMeta(whole.Data());
+      } else {
+        b_.Bytes(whole.Data());
+      }
+    }
+    b_.Close(udta);
   }
 
   const SourceBoxes::TrackBoxes* SourceOf(const Track& track) const {
@@ -298,6 +343,7 @@ class MovieBoxBuilder {
   bool wide_ = false;
   bool mp4_ = false;
   const SourceBoxes* source_ = nullptr;
+  ItemListChanges listChanges_;
   BoxBuilder b_;
   std::deque<SampleTable::Tables> owned_;
 };

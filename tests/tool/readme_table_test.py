@@ -109,6 +109,16 @@ def user_data_copies():
     return copies
 
 
+def text_item_copy():
+    """A copy of a movie with a '©cmt' text item written by --set-text,
+    whose read form shows the item's entries."""
+    path = os.path.join(WORK, "userdata-textitem.mov")
+    shutil.copy(os.path.join(FIXTURES, "dv_ntsc.mov"), path)
+    written = run("userdata", path, "©cmt", "--set-text", "A. Writer", "--app-type", "2")
+    assert written.returncode == 0, written.stderr
+    return path
+
+
 def keyed_copies():
     """A movie whose make is in keyed metadata (as ffmpeg writes it with
     use_metadata_tags), and a copy whose 'keys' box counts more keys than
@@ -163,6 +173,7 @@ class Table(unittest.TestCase):
                 # Without a type every item is listed, keyed metadata and
                 # what was refused in it too.
                 runs += [[f] for f in files + keyed_copies()]
+                runs.append([text_item_copy(), "©cmt"])
             for args in runs:
                 result = run(name, *args, "--json")
                 self.assertIn(result.returncode, row["codes"], result.stderr)
