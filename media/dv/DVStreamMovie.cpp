@@ -65,7 +65,9 @@ Result OpenDVStreamMovie(const std::string& path, std::int32_t /*flags*/,
   // A raw stream names no other file, so the creation flags change nothing.
   std::unique_ptr<DVStream> stream;
   if (const Result result = DVStream::Open(path, stream); result != err::kNone) return result;
-  return BuildMovie(path, stream->Format().timeScale, DVStreamTracks(*stream), out);
+  const Result result = BuildMovie(path, stream->Format().timeScale, DVStreamTracks(*stream), out);
+  if (result == err::kNone && out) out->fileInfo.rawDVStream = true;
+  return result;
 }
 
 namespace {

@@ -53,6 +53,7 @@ struct MovieFileInfo {
   std::uint32_t majorBrand = 0;  // 'qt  ' for QuickTime movies, 0 without 'ftyp'
   std::vector<std::uint32_t> compatibleBrands;
   bool boxStructured = false;  // read from boxes (not built by a movie source)
+  bool rawDVStream = false;    // built from a raw DV stream (frames back to back, no boxes)
   bool movieBeforeData = false;
   bool fragmented = false;  // samples came from movie fragments too
   MovieBoxStamp movieBox;

@@ -6,6 +6,7 @@
 #include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/FileFailure.h"
 #include "media/movie/HeaderBoxes.h"
+#include "media/movie/TimeCode.h"
 #include "media/write/BoxBuilder.h"
 #include "media/write/MovieBoxWriter.h"
 #include "media/write/TableExtraction.h"
@@ -26,6 +27,8 @@ struct FlatTrack {
   std::vector<const DataReference*> from;  // each chunk's data reference
   std::vector<std::uint64_t> bytes;      // each chunk's size
   std::vector<double> times;             // each chunk's start in seconds
+  // Each chunk's bytes when they are not the source's (empty: copied).
+  std::vector<std::vector<std::uint8_t>> replaced;
   std::vector<Edit> edits;
   std::vector<DataReference> references;
   std::vector<std::vector<std::uint8_t>> descriptions;
@@ -90,7 +93,25 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
     for (auto& edit : out.edits) edit.mediaTime = -1;
     return err::kNone;
   }
-  const std::int64_t shift = table.DecodeTimeOf(firstSample);
+  // A timecode track whose kept range starts inside its first sample
+  // (a copy that cut the head) gets that sample anew, holding the frame
+  // number of the kept start, and its edit starts at media time 0: readers
+  // that take the sample's value and ignore where the edit starts then
+  // read the same start as those that follow the edit.
+  std::int64_t cut = 0;
+  std::vector<std::uint8_t> startSample;
+  if (media.handlerType == FourCC("tmcd")) {
+    SampleEntry first;
+    const std::int64_t into = usedFirst - table.DecodeTimeOf(firstSample);
+    std::int32_t frame = 0;
+    if (into > 0 && table.SampleAt(firstSample, first) && first.size == 4 && into < first.duration &&
+        TimeCodeAtTime(media, usedFirst, &frame, nullptr, nullptr, nullptr) == err::kNone) {
+      cut = into;
+      startSample.resize(4);
+      PutU32(startSample.data(), static_cast<std::uint32_t>(frame));
+    }
+  }
+  const std::int64_t shift = table.DecodeTimeOf(firstSample) + cut;
   for (auto& edit : out.edits) {
     if (edit.mediaTime >= 0) edit.mediaTime -= shift;
   }
@@ -120,19 +141,24 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
     const DataReference* reference = media.DataReferenceFor(entry.descriptionIndex);
     if (!reference) return err::kBadDataRefIndex;
     if (reference->resolveResult != err::kNone || !reference->file) return err::kCouldNotResolveDataRef;
-    bool contiguous = inChunk > 0 && out.from.back() == reference && entry.chunk == currentChunk &&
-                      entry.descriptionIndex == currentDescription && out.sources.back() + chunkBytes == entry.offset;
+    // A sample written anew is a chunk of its own.
+    const bool anew = n == firstSample && cut > 0;
+    bool contiguous = inChunk > 0 && !anew && out.replaced.back().empty() && out.from.back() == reference &&
+                      entry.chunk == currentChunk && entry.descriptionIndex == currentDescription &&
+                      out.sources.back() + chunkBytes == entry.offset;
     if (!contiguous) {
       closeChunk();
       t.chunkOffsets.push_back(relative);
       out.sources.push_back(entry.offset);
       out.from.push_back(reference);
       out.times.push_back(static_cast<double>(entry.decodeTime) / media.timeScale);
+      out.replaced.push_back(anew ? startSample : std::vector<std::uint8_t>{});
       currentChunk = entry.chunk;
       currentDescription = entry.descriptionIndex;
       inChunk = 0;
       chunkBytes = 0;
     }
+    if (anew) entry.duration -= static_cast<std::uint32_t>(cut);
     ++inChunk;
     chunkBytes += entry.size;
     if (sameSize && entry.size != firstSize) {
@@ -199,6 +225,89 @@ bool ReadsFrom(const Movie& movie, const std::string& path) {
   return false;
 }
 
+// A run of the new file's media data: bytes of one source file (which the
+// chunks of several tracks may share) or bytes made anew.
+struct Block {
+  const DataReference* from = nullptr;
+  std::uint64_t start = 0, end = 0;  // in the source file
+  const std::vector<std::uint8_t>* bytes = nullptr;
+  double time = 0;
+};
+
+// Places every chunk in the new media data and answers the runs to write
+// in order, with their total size. Chunks interleave by time, so the file
+// plays from front to back; bytes that chunks of several tracks take from
+// the same place of the same file (a DV stream's picture and sound both
+// are its frames) are written once, and each chunk points at that copy.
+std::vector<Block> LayOut(std::vector<FlatTrack>& flat, std::uint64_t& dataSize) {
+  struct Piece {
+    std::size_t track;
+    std::size_t chunk;
+    double time;
+    std::size_t block;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    for (std::size_t c = 0; c < flat[i].bytes.size(); ++c) pieces.push_back({i, c, flat[i].times[c], 0});
+  }
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.time < b.time; });
+
+  // The copied pieces by file and place, to join those that overlap.
+  std::vector<std::size_t> byPlace;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    if (flat[pieces[p].track].replaced[pieces[p].chunk].empty()) byPlace.push_back(p);
+  }
+  auto fileOf = [&](const Piece& piece) { return flat[piece.track].from[piece.chunk]->file.get(); };
+  auto startOf = [&](const Piece& piece) { return flat[piece.track].sources[piece.chunk]; };
+  auto endOf = [&](const Piece& piece) { return startOf(piece) + flat[piece.track].bytes[piece.chunk]; };
+  std::stable_sort(byPlace.begin(), byPlace.end(), [&](std::size_t a, std::size_t b) {
+    const DataFile* fa = fileOf(pieces[a]);
+    const DataFile* fb = fileOf(pieces[b]);
+    if (fa != fb) return std::less<const DataFile*>()(fa, fb);
+    return startOf(pieces[a]) < startOf(pieces[b]);
+  });
+  std::vector<Block> blocks;
+  for (std::size_t k = 0; k < byPlace.size(); ++k) {
+    Piece& piece = pieces[byPlace[k]];
+    const bool joins = !blocks.empty() && k > 0 && fileOf(pieces[byPlace[k - 1]]) == fileOf(piece) &&
+                       startOf(piece) < blocks.back().end;
+    if (joins) {
+      blocks.back().end = std::max(blocks.back().end, endOf(piece));
+      blocks.back().time = std::min(blocks.back().time, piece.time);
+    } else {
+      blocks.push_back({flat[piece.track].from[piece.chunk], startOf(piece), endOf(piece), nullptr, piece.time});
+    }
+    piece.block = blocks.size() - 1;
+  }
+  for (auto& piece : pieces) {
+    const auto& bytes = flat[piece.track].replaced[piece.chunk];
+    if (bytes.empty()) continue;
+    blocks.push_back({nullptr, 0, bytes.size(), &bytes, piece.time});
+    piece.block = blocks.size() - 1;
+  }
+
+  // The runs in time order, and each chunk at its place in its run.
+  std::vector<std::size_t> order(blocks.size());
+  for (std::size_t b = 0; b < order.size(); ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return blocks[a].time < blocks[b].time; });
+  std::vector<std::uint64_t> position(blocks.size());
+  dataSize = 0;
+  for (std::size_t b : order) {
+    position[b] = dataSize;
+    dataSize += blocks[b].end - blocks[b].start;
+  }
+  for (const auto& piece : pieces) {
+    const Block& block = blocks[piece.block];
+    const std::uint64_t within = block.bytes ? 0 : startOf(piece) - block.start;
+    flat[piece.track].tables.chunkOffsets[piece.chunk] = position[piece.block] + within;
+  }
+  std::vector<Block> ordered;
+  ordered.reserve(blocks.size());
+  for (std::size_t b : order) ordered.push_back(blocks[b]);
+  return ordered;
+}
+
 }  // namespace
 
 namespace {
@@ -211,24 +320,8 @@ Result WriteFlattened(const Movie& movie, const std::string& path, bool movieFir
   std::uint64_t dataSize = 0;
   for (std::size_t i = 0; i < movie.tracks.size(); ++i) {
     if (Result r = Prepare(movie, *movie.tracks[i], mp4, flat[i]); r != err::kNone) return r;
-    for (std::uint64_t bytes : flat[i].bytes) dataSize += bytes;
   }
-  // Chunks interleaved by time, so the file plays from front to back.
-  struct Piece {
-    std::size_t track;
-    std::size_t chunk;
-    double time;
-  };
-  std::vector<Piece> pieces;
-  for (std::size_t i = 0; i < flat.size(); ++i) {
-    for (std::size_t c = 0; c < flat[i].bytes.size(); ++c) pieces.push_back({i, c, flat[i].times[c]});
-  }
-  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.time < b.time; });
-  std::uint64_t position = 0;
-  for (const Piece& piece : pieces) {
-    flat[piece.track].tables.chunkOffsets[piece.chunk] = position;
-    position += flat[piece.track].bytes[piece.chunk];
-  }
+  std::vector<Block> blocks = LayOut(flat, dataSize);
 
   const std::vector<std::uint8_t> ftyp = FileType(movie);
   const bool wideData = dataSize + 8 > 0xFFFFFFFFull;
@@ -282,17 +375,18 @@ Result WriteFlattened(const Movie& movie, const std::string& path, bool movieFir
   }
   if (Result r = put(head.Data()); r != err::kNone) return fail(r);
   std::vector<std::uint8_t> buffer;
-  for (const Piece& piece : pieces) {
-    const FlatTrack& track = flat[piece.track];
-    std::uint64_t remaining = track.bytes[piece.chunk];
-    std::uint64_t source = track.sources[piece.chunk];
-    while (remaining > 0) {
-      std::uint64_t count = std::min(remaining, kCopyPiece);
+  for (const Block& block : blocks) {
+    if (block.bytes) {
+      if (Result r = put(*block.bytes); r != err::kNone) return fail(r);
+      continue;
+    }
+    std::uint64_t source = block.start;
+    while (source < block.end) {
+      std::uint64_t count = std::min(block.end - source, kCopyPiece);
       buffer.resize(static_cast<std::size_t>(count));
-      if (Result r = track.from[piece.chunk]->file->Read(source, buffer); r != err::kNone) return fail(r);
+      if (Result r = block.from->file->Read(source, buffer); r != err::kNone) return fail(r);
       if (Result r = put(buffer); r != err::kNone) return fail(r);
       source += count;
-      remaining -= count;
     }
   }
   if (!movieFirst) {
@@ -303,10 +397,54 @@ Result WriteFlattened(const Movie& movie, const std::string& path, bool movieFir
   return err::kNone;
 }
 
+// A name that ends in ".dv", in any case.
+bool NamesDVStream(const std::string& path) {
+  if (path.size() < 3) return false;
+  const std::string end = path.substr(path.size() - 3);
+  return end[0] == '.' && (end[1] == 'd' || end[1] == 'D') && (end[2] == 'v' || end[2] == 'V');
+}
+
+// A raw DV stream of the frames the movie's picture track shows, each as
+// it is in the source: a DV stream is its frames back to back, so the kept
+// frames are the whole of the copy (their sound is inside them).
+Result WriteRawDV(const Movie& movie, const std::string& path) {
+  if (ReadsFrom(movie, path)) return Failed(err::kDuplicateFileName, path, "choosing the destination");
+  const Track* video = movie.IndTrackType(1, FourCC("vide"), kMovieTrackMediaType);
+  if (!video) return err::kInvalidTrack;
+  FlatTrack flat;
+  if (Result r = Prepare(movie, *video, false, flat); r != err::kNone) return r;
+  WritableFile file;
+  if (Result r = file.CreateReplacement(path); r != err::kNone) return r;
+  auto fail = [&](Result r) {
+    file.Close();
+    return r;
+  };
+  std::uint64_t at = 0;
+  std::vector<std::uint8_t> buffer;
+  for (std::size_t c = 0; c < flat.bytes.size(); ++c) {
+    std::uint64_t source = flat.sources[c];
+    for (std::uint64_t remaining = flat.bytes[c]; remaining > 0;) {
+      const std::uint64_t count = std::min(remaining, kCopyPiece);
+      buffer.resize(static_cast<std::size_t>(count));
+      if (Result r = flat.from[c]->file->Read(source, buffer); r != err::kNone) return fail(r);
+      if (Result r = file.Write(at, buffer); r != err::kNone) return fail(r);
+      at += count;
+      source += count;
+      remaining -= count;
+    }
+  }
+  if (Result r = file.Sync(); r != err::kNone) return fail(r);
+  if (Result r = file.Commit(); r != err::kNone) return fail(r);
+  return err::kNone;
+}
+
 }  // namespace
 
 Result FlattenMovie(const Movie& movie, const std::string& path, bool movieFirst) {
-  const Result result = WriteFlattened(movie, path, movieFirst);
+  // A copy of a raw DV stream under a DV stream's name is a DV stream, not
+  // a movie file under a name that says otherwise.
+  const bool rawDV = movie.fileInfo.rawDVStream && NamesDVStream(path);
+  const Result result = rawDV ? WriteRawDV(movie, path) : WriteFlattened(movie, path, movieFirst);
   // A failure that was not a file operation's is the copy's own.
   if (result != err::kNone && LastFileFailure().code != result) Failed(result, path, "writing the copy");
   return result;
