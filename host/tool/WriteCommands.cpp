@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,17 +139,44 @@ std::int64_t ToMovieUnits(std::int32_t position, std::int32_t scale, std::int32_
   return static_cast<std::int64_t>(static_cast<double>(position) * scale / timeBase + 0.5);
 }
 
+// The rates --rate accepts, each with the timecode rate it writes: a
+// timecode counts whole frames, 24, 25 or 30 of them a second; 23.976 and
+// 29.97 material counts at 24 and 30 (the 30 timecode runs at 29.97, and
+// only it may count drop-frame, written with ';').
+struct RateForm {
+  const char* text;
+  double framesPerSecond;
+  std::int32_t timecodeRate;
+};
+constexpr RateForm kRateForms[] = {
+    {"23.976", 24000.0 / 1001, 24}, {"24", 24, 24}, {"25", 25, 25}, {"29.97", 30000.0 / 1001, 30}, {"30", 30, 30},
+};
+
+// Whether a timecode at `form` fits a movie of `fps` frames a second: its
+// own rate, or the whole rate a 1000/1001 rate counts at.
+bool RateFits(const RateForm& form, double fps) {
+  auto near = [&](double a) { return a > 0 && fps > 0 && (a > fps ? a - fps : fps - a) / fps < 0.002; };
+  return near(form.framesPerSecond) || (form.framesPerSecond == form.timecodeRate &&
+                                        near(form.framesPerSecond * 1000 / 1001));
+}
+
 int SetTimecode(const Arguments& args) {
-  Parsed parsed = Parse(args, {"--start", "--rate", "--reel", "--comment"});
-  if (!parsed.error.empty()) return Fail("settimecode", parsed.error, kExitUsage);
-  if (parsed.positional.size() != 1) return Fail("settimecode", "needs one file", kExitUsage);
-  const std::string* start = Option(parsed, "--start");
-  const std::string* rateText = Option(parsed, "--rate");
-  if (start == nullptr || rateText == nullptr) return Fail("settimecode", "needs --start TC and --rate", kExitUsage);
-  std::int32_t rate = 0;
-  if (!ParseNumber(*rateText, rate) || (rate != 24 && rate != 25 && rate != 30)) {
-    return Fail("settimecode", "--rate is 24, 25 or 30, not \"" + *rateText + "\"", kExitUsage);
+  FileCommandLine line;
+  std::string message;
+  if (!ParseFileCommandLine(args, {"--start", "--rate", "--reel", "--comment"}, {"--force"}, line, message)) {
+    return Fail("settimecode", message, kExitUsage);
   }
+  const std::string* start = line.Value("--start");
+  const std::string* rateText = line.Value("--rate");
+  if (start == nullptr || rateText == nullptr) return Fail("settimecode", "needs --start TC and --rate", kExitUsage);
+  const RateForm* form = nullptr;
+  for (const RateForm& each : kRateForms) {
+    if (*rateText == each.text) form = &each;
+  }
+  if (form == nullptr) {
+    return Fail("settimecode", "--rate is 23.976, 24, 25, 29.97 or 30, not \"" + *rateText + "\"", kExitUsage);
+  }
+  const std::int32_t rate = form->timecodeRate;
   host::TimecodeRecord record{};
   if (const std::string problem = TimecodeProblem(*start, rate); !problem.empty()) {
     return Fail("settimecode", "--start \"" + *start + "\" " + problem, kExitUsage);
@@ -157,33 +185,46 @@ int SetTimecode(const Arguments& args) {
     return Fail("settimecode", "--start is at most 17 characters", kExitUsage);
   }
   record.trackTimeScale = rate;
-  if (const std::string* reel = Option(parsed, "--reel")) {
+  const std::string* reel = line.Value("--reel");
+  if (reel != nullptr) {
     if (reel->size() >= sizeof record.trackReelName) return Fail("settimecode", "--reel is at most 39 characters", kExitUsage);
     PutText(record.trackReelName, *reel);
     PutText(record.reelName, *reel);
   }
-  if (const std::string* comment = Option(parsed, "--comment")) {
+  if (const std::string* comment = line.Value("--comment")) {
     if (comment->size() >= sizeof record.comment) return Fail("settimecode", "--comment is at most 255 characters", kExitUsage);
     PutText(record.comment, *comment);
   }
-  ApplyHostOptions(parsed.host);
-  refhost::HostSession session;
-  if (!StartPlugin(session, "settimecode")) return kExitFailed;
-  int code = 0;
-  {
-    DescribedFile file(session, AbsolutePath(parsed.positional[0]));
-    if (file.Object() == nullptr) {
-      code = OpenFailed("settimecode", parsed.positional[0], file);
-    } else {
-      record.object = file.Object();
-      ForgetFileFailure();
-      const std::int32_t result = session.Call(sel::SelSetTimecode, nullptr, &record);
-      std::cout << "describe result: " << file.DescribeResult() << "\nsettimecode result: " << result << "\n";
-      if (result != 0) code = FailStep("settimecode", parsed.positional[0], "the timecode was not written", result);
+  return RunOnDescribedFile("settimecode", line, [&](refhost::HostSession& session, DescribedFile& file) {
+    // A timecode at another rate than the movie's would count its frames
+    // wrongly from the first second on.
+    const host::FileInfoRecord& info = file.Info();
+    if (info.hasPicture != 0 && info.frameRateKnown != 0 && info.frameDuration > 0 && !line.Has("--force")) {
+      const double fps = static_cast<double>(info.rateScale) / info.frameDuration;
+      if (!RateFits(*form, fps)) {
+        std::ostringstream shown;
+        shown.precision(5);
+        shown << fps;
+        return Fail("settimecode", "--rate " + *rateText + " is not the rate of " + line.file + ", which runs at " +
+                                       shown.str() + " frames a second (--force writes it all the same)",
+                    kExitUsage);
+      }
     }
-  }
-  session.Shutdown();
-  return code;
+    record.object = file.Object();
+    // The timecode track is made anew; its reel name, unless --reel gives
+    // another (or "" to clear it), is the one the old track had.
+    if (reel == nullptr) {
+      host::TimecodeRecord before{};
+      before.object = file.Object();
+      session.Call(sel::SelGetTimecode, nullptr, &before);
+      std::memcpy(record.trackReelName, before.trackReelName, sizeof record.trackReelName);
+    }
+    ForgetFileFailure();
+    const std::int32_t result = session.Call(sel::SelSetTimecode, nullptr, &record);
+    std::cout << "describe result: " << file.DescribeResult() << "\nsettimecode result: " << result << "\n";
+    if (result != 0) return FailStep("settimecode", line.file, "the timecode was not written", result);
+    return 0;
+  });
 }
 
 int Trim(const Arguments& args) {
@@ -286,7 +327,9 @@ int FileOperation(const Arguments& args, bool move) {
 int Copy(const Arguments& args) { return FileOperation(args, false); }
 int Move(const Arguments& args) { return FileOperation(args, true); }
 
-const CommandRegistrar kSetTimecode({"settimecode", "FILE --start TC --rate 24|25|30 [--reel NAME] [--comment TEXT]",
+const CommandRegistrar kSetTimecode({"settimecode",
+                                     "FILE --start TC --rate 23.976|24|25|29.97|30 [--reel NAME] [--comment TEXT] "
+                                     "[--force]",
                                      "write a start timecode track, reel name and comment into a movie file",
                                      &SetTimecode});
 const CommandRegistrar kTrim({"trim", "IN OUT --start N --end N --timebase N",

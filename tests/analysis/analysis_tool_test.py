@@ -325,8 +325,11 @@ def check_written_timecode():
         name = f"settimecode {fixture} {start}"
         path = os.path.join(WORK.name, "written-" + fixture)
         shutil.copyfile(os.path.join(FIXTURES, fixture), path)
+        # A 24 timecode on the 25 frames a second movie is not its rate:
+        # written all the same, as asked.
+        force = ("--force",) if fixture == "h264_bframes.mp4" else ()
         tool("settimecode", path, "--start", start, "--rate", rate, "--reel", "TAPE7", "--comment", "second take",
-             "--app-type", "2")
+             "--app-type", "2", *force)
         answer = json.loads(tool("timecode", path, "--json"))
         expected = {"result": 0, "startText": read, "startTimeScale": scale, "startFrameDuration": duration,
                     "trackStartText": read, "trackTimeScale": scale, "trackFrameDuration": duration,

@@ -173,10 +173,13 @@ class Refusals(unittest.TestCase):
                 self.refused(("settimecode", self.movie, "--start", start, "--rate", rate),
                              '--start "%s" %s' % (start, message))
         # What fits is written: the last frame of a day, and a frame drop-frame
-        # counting keeps.
-        for start, rate in (("23:59:59:24", "25"), ("01:10:00;00", "30"), ("01:01:00;02", "30")):
+        # counting keeps (into a movie of that rate: a timecode of another
+        # rate than the movie's is refused).
+        ntsc = copy("timecode_df.mov", self.folder)
+        for movie, start, rate in ((self.movie, "23:59:59:24", "25"), (ntsc, "01:10:00;00", "30"),
+                                   (ntsc, "01:01:00;02", "30")):
             with self.subTest(start=start, rate=rate):
-                result = run("settimecode", self.movie, "--start", start, "--rate", rate)
+                result = run("settimecode", movie, "--start", start, "--rate", rate)
                 self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_audio_onto_its_input_and_past_the_end(self):
