@@ -241,10 +241,34 @@ void WriteChangedItem(BoxBuilder& b, const Box& item, const UserData::Item& now)
 
 }  // namespace
 
-ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalog& catalog) {
+ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalog& catalog, bool mpeg4) {
   ItemListChanges changes;
+  // Where an MPEG-4 file keeps its item list (the first one read).
+  const MetadataItem* list = nullptr;
+  for (const auto& item : catalog.items) {
+    if (item.place == MetadataPlace::kUserDataItemList || item.place == MetadataPlace::kMovieItemList) {
+      list = &item;
+      break;
+    }
+  }
   for (std::uint32_t type : userData.ChangedTypes()) {
-    if (type == FourCC("----") || !InItemList(catalog, type)) continue;
+    if (type == FourCC("----")) continue;
+    if (!InItemList(catalog, type)) {
+      // A '©' text item new to an MPEG-4 file with an item list joins it.
+      const UserData::Item* first = nullptr;
+      for (const auto& item : userData.Items()) {
+        if (item.type == type) {
+          first = &item;
+          break;
+        }
+      }
+      std::vector<TextEntry> entries;
+      if (mpeg4 && list && first && (type >> 24) == 0xA9 && !InUserDataBox(catalog, type) &&
+          ReadTextItem(first->data, entries)) {
+        changes.push_back({type, first, true, list->place});
+      }
+      continue;
+    }
     const UserData::Item* first = nullptr;
     bool asRead = false;
     for (const auto& item : userData.Items()) {
@@ -255,7 +279,7 @@ ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalo
     // The list's own value is still there: only other items of the type
     // were added beside it, and those are 'udta' items.
     if (asRead) continue;
-    changes.push_back({type, first});
+    changes.push_back({type, first, false, MetadataPlace::kUserData});
   }
   return changes;
 }
@@ -267,7 +291,7 @@ bool WrittenIntoUserDataBox(const UserData::Item& item, const ItemListChanges& c
   return !(change && change->item && !InUserDataBox(catalog, item.type));
 }
 
-bool RewriteMetaBox(std::span<const std::uint8_t> meta, const ItemListChanges& changes,
+bool RewriteMetaBox(std::span<const std::uint8_t> meta, MetadataPlace place, const ItemListChanges& changes,
                     std::vector<std::uint8_t>& out) {
   if (changes.empty()) return false;
   BoxIterator top(meta, 0);
@@ -286,6 +310,7 @@ bool RewriteMetaBox(std::span<const std::uint8_t> meta, const ItemListChanges& c
     Box item;
     while (items.Next(item)) any = any || ChangeOf(changes, item.type) != nullptr;
   }
+  for (const auto& change : changes) any = any || (change.append && change.place == place);
   if (!any) return false;
 
   BoxBuilder b;
@@ -306,12 +331,18 @@ bool RewriteMetaBox(std::span<const std::uint8_t> meta, const ItemListChanges& c
     std::size_t done = 0;
     while (items.Next(item)) {
       const ItemListChange* change = ChangeOf(changes, item.type);
-      if (!change) {
+      if (!change || change->append) {
         b.Bytes(RawBox(item));
       } else if (change->item) {
         WriteChangedItem(b, item, *change->item);
       }
       done = items.Position();
+    }
+    for (const auto& change : changes) {
+      if (!change.append || change.place != place || !change.item) continue;
+      const std::size_t added = b.Open(change.type);
+      WriteChangedValue(b, *change.item, nullptr);
+      b.Close(added);
     }
     // Whatever the list holds past its last whole item (a terminator, or
     // the rest of a damaged list) stays too.

@@ -134,13 +134,19 @@ bool ReadMetaItems(std::span<const std::uint8_t> payload, std::uint64_t payloadO
 struct ItemListChange {
   std::uint32_t type = 0;
   const UserData::Item* item = nullptr;
+  // A new '©' text item of an MPEG-4 file whose metadata is an item list:
+  // added to the list in this place, where the readers of that family
+  // look, rather than to 'udta', which several of them do not read.
+  bool append = false;
+  MetadataPlace place = MetadataPlace::kUserData;
 };
 using ItemListChanges = std::vector<ItemListChange>;
 
 // The changes of `userData` since it was read that belong in the item
 // lists `catalog` found in the file (not the keyed lists, and not '----',
-// whose items are told apart by their names, not their type).
-ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalog& catalog);
+// whose items are told apart by their names, not their type). `mpeg4`:
+// the file is of the MPEG-4 family, whose new '©' items join its list.
+ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalog& catalog, bool mpeg4);
 
 // Whether a save writes `item` into 'udta': not when its home is an item
 // list (merged in from one, or the new value of a type that lives only
@@ -151,11 +157,15 @@ bool WrittenIntoUserDataBox(const UserData::Item& item, const ItemListChanges& c
 // `meta` (a whole 'meta' box, header included) with `changes` applied to
 // its item list: a changed item keeps its other children and gets one
 // 'data' box (UTF-8 text, kind 1, when the new item is a text item; its
-// bytes under the old kind otherwise), a removed one goes; every other
+// bytes under the old kind otherwise), a removed one goes, a new one is
+// added at the end of the list; every other
 // child, item and byte is copied as it was. False, leaving `out` alone,
 // when nothing in the box changes (no item list, a keyed one, or none of
 // the types in it).
-bool RewriteMetaBox(std::span<const std::uint8_t> meta, const ItemListChanges& changes,
+// The box's own place (kUserDataItemList for a 'meta' in 'udta',
+// kMovieItemList for one in the movie box) decides which new items it
+// takes.
+bool RewriteMetaBox(std::span<const std::uint8_t> meta, MetadataPlace place, const ItemListChanges& changes,
                     std::vector<std::uint8_t>& out);
 
 }  // namespace media

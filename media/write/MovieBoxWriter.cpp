@@ -38,7 +38,7 @@ class MovieBoxBuilder {
       : movie_(movie), layout_(layout), wide_(wideOffsets), mp4_(IsMpeg4Family(movie)), source_(source) {}
 
   std::vector<std::uint8_t> Build() {
-    listChanges_ = ItemListChangesOf(movie_.userData, movie_.metadata);
+    listChanges_ = ItemListChangesOf(movie_.userData, movie_.metadata, mp4_);
     std::size_t moov = b_.Open(FourCC("moov"));
     WriteMovieHeader();
     if (source_) {
@@ -68,9 +68,9 @@ class MovieBoxBuilder {
 
   // A 'meta' box goes back as it was, but for the item-list values the
   // host changed (RewriteMetaBox).
-  void PutMeta(std::span<const std::uint8_t> box) {
+  void PutMeta(std::span<const std::uint8_t> box, MetadataPlace place) {
     std::vector<std::uint8_t> rewritten;
-    if (RewriteMetaBox(box, listChanges_, rewritten)) {
+    if (RewriteMetaBox(box, place, listChanges_, rewritten)) {
       b_.Bytes(rewritten);
     } else {
       b_.Bytes(box);
@@ -79,7 +79,7 @@ class MovieBoxBuilder {
 
   void PutMovieChild(const SourceBoxes::Raw& box) {
     if (box.size() >= 8 && GetU32(box.data() + 4) == FourCC("meta")) {
-      PutMeta(box);
+      PutMeta(box, MetadataPlace::kMovieItemList);
     } else {
       b_.Bytes(box);
     }
@@ -101,7 +101,7 @@ class MovieBoxBuilder {
       whole.U32(item->type);
       whole.Bytes(item->data);
       if (item->type == FourCC("meta")) {
-        PutMeta(whole.Data());
+        PutMeta(whole.Data(), MetadataPlace::kUserDataItemList);
       } else {
         b_.Bytes(whole.Data());
       }
