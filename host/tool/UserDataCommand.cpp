@@ -255,11 +255,14 @@ int ReadByKey(const FileCommandLine& line, const std::string& key) {
 }
 
 // The bytes the plug-in hands over for a listed item of an item list or a
-// keyed list: its text as one text entry of region 0, else its value.
+// keyed list: its text as one text entry of the language 'und' (UTF-8),
+// else its value.
 std::vector<std::uint8_t> HandedOver(const media::MetadataItem& item) {
   if ((item.kind == 1 || item.kind == 4) && item.value.size() <= 0xFFFF) {
     std::vector<std::uint8_t> entry = {static_cast<std::uint8_t>(item.value.size() >> 8),
-                                       static_cast<std::uint8_t>(item.value.size()), 0, 0};
+                                       static_cast<std::uint8_t>(item.value.size()),
+                                       static_cast<std::uint8_t>(media::kUndeterminedLanguage >> 8),
+                                       static_cast<std::uint8_t>(media::kUndeterminedLanguage & 0xFF)};
     entry.insert(entry.end(), item.value.begin(), item.value.end());
     return entry;
   }

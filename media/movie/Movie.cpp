@@ -34,6 +34,8 @@ Result Movie::SetTimeScale(std::int32_t scale) {
   posterTime = ConvertTime(posterTime, old, scale);
   previewTime = ConvertTime(previewTime, old, scale);
   previewDuration = ConvertTime(previewDuration, old, scale);
+  selectionTime = ConvertTime(selectionTime, old, scale);
+  selectionDuration = ConvertTime(selectionDuration, old, scale);
   currentTime = ConvertTime(currentTime, old, scale);
   timeScale_ = scale;
   return err::kNone;

@@ -82,6 +82,9 @@ class Movie {
   std::int64_t posterTime = 0;  // movie time scale
   std::int64_t previewTime = 0;
   std::int64_t previewDuration = 0;
+  // The selection the movie header keeps (movie time scale); kept by a save.
+  std::int64_t selectionTime = 0;
+  std::int64_t selectionDuration = 0;
   std::uint32_t nextTrackId = 1;
   std::vector<std::unique_ptr<Track>> tracks;
   UserData userData;

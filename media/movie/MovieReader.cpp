@@ -459,9 +459,12 @@ void MergeItemList(std::span<const std::uint8_t> ilst, std::uint64_t offset, Use
     if (!ReadItemDataBox(data.payload, value)) continue;
     if (userData.Count(item.type) > 0) continue;
     if (value.kind == kItemDataUtf8 && value.value.size() <= 0xFFFF) {
-      // One text entry of region 0: text size, region, text.
+      // One text entry: text size, language, text. The value is UTF-8,
+      // which a text entry says with an ISO language code ('und': the
+      // list says none); a Macintosh code would mean Mac OS Roman.
       std::vector<std::uint8_t> entry(kTextEntryHeadSize + value.value.size());
       PutU16(entry.data(), static_cast<std::uint16_t>(value.value.size()));
+      PutU16(entry.data() + 2, kUndeterminedLanguage);
       std::copy(value.value.begin(), value.value.end(), entry.begin() + kTextEntryHeadSize);
       userData.AddFromItemList(item.type, std::move(entry));
     } else {
@@ -559,6 +562,8 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
         movie.matrix = header.matrix;
         movie.previewTime = header.previewTime;
         movie.previewDuration = header.previewDuration;
+        movie.selectionTime = header.selectionTime;
+        movie.selectionDuration = header.selectionDuration;
         movie.posterTime = header.posterTime;
         movie.currentTime = header.currentTime;
         movie.nextTrackId = header.nextTrackId;

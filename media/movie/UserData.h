@@ -123,6 +123,9 @@ struct MetadataRefusal {
 struct MetadataCatalog {
   std::vector<MetadataItem> items;
   std::vector<MetadataRefusal> refused;
+  // The places of the (not keyed) item lists read, in file order, empty
+  // lists too: readers of item lists look for a file's metadata there.
+  std::vector<MetadataPlace> itemLists;
 
   // The keyed item a host names with a user-data type (the first when a
   // key has several values): a type whose top byte is zero is a key number

@@ -5,6 +5,7 @@
 #include "media/write/BoxBuilder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <string>
 
@@ -122,6 +123,7 @@ bool ReadMetaItems(std::span<const std::uint8_t> payload, std::uint64_t payloadO
   }
   Box ilst;
   if (!FindChild(children, base, FourCC("ilst"), ilst)) return keyed;
+  if (!keyed) out.itemLists.push_back(place);
   BoxIterator items(ilst.payload, ilst.offset + ilst.headerSize);
   Box item;
   while (items.Next(item)) {
@@ -188,6 +190,17 @@ bool InUserDataBox(const MetadataCatalog& catalog, std::uint32_t type) {
   });
 }
 
+// The '©' text tags item lists define (what AtomicParsley, libquicktime
+// and iTunes read there); other '©' items, such as the timecode texts the
+// plug-in writes, are 'udta' items only.
+bool IsListTextTag(std::uint32_t type) {
+  static constexpr std::uint32_t kTags[] = {
+      0xA96E616D, 0xA9415254, 0xA9616C62, 0xA9636D74, 0xA9646179, 0xA967656E,  // nam ART alb cmt day gen
+      0xA9746F6F, 0xA9777274, 0xA9677270, 0xA96C7972, 0xA9646573,              // too wrt grp lyr des
+  };
+  return std::find(std::begin(kTags), std::end(kTags), type) != std::end(kTags);
+}
+
 const ItemListChange* ChangeOf(const ItemListChanges& changes, std::uint32_t type) {
   for (const auto& change : changes) {
     if (change.type == type) return &change;
@@ -241,20 +254,45 @@ void WriteChangedItem(BoxBuilder& b, const Box& item, const UserData::Item& now)
 
 }  // namespace
 
+void WriteNewItemList(BoxBuilder& b, const ItemListChanges& changes) {
+  const std::size_t meta = b.OpenFull(FourCC("meta"), 0, 0);
+  // The handler of an iTunes-style list: 'mdir', made by 'appl'.
+  const std::size_t hdlr = b.OpenFull(FourCC("hdlr"), 0, 0);
+  b.U32(0);
+  b.U32(FourCC("mdir"));
+  b.U32(FourCC("appl"));
+  b.U32(0);
+  b.U32(0);
+  b.U8(0);
+  b.Close(hdlr);
+  const std::size_t list = b.Open(FourCC("ilst"));
+  for (const auto& change : changes) {
+    if (!change.create || !change.item) continue;
+    const std::size_t added = b.Open(change.type);
+    WriteChangedValue(b, *change.item, nullptr);
+    b.Close(added);
+  }
+  b.Close(list);
+  b.Close(meta);
+}
+
 ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalog& catalog, bool mpeg4) {
   ItemListChanges changes;
-  // Where an MPEG-4 file keeps its item list (the first one read).
-  const MetadataItem* list = nullptr;
-  for (const auto& item : catalog.items) {
-    if (item.place == MetadataPlace::kUserDataItemList || item.place == MetadataPlace::kMovieItemList) {
-      list = &item;
-      break;
-    }
-  }
+  // Where the file keeps its item list (the first one read). An MPEG-4
+  // file without any metadata box gets one in 'udta', as its family's
+  // writers make it.
+  const bool anyMeta = !catalog.itemLists.empty() || InUserDataBox(catalog, FourCC("meta")) ||
+                       std::any_of(catalog.items.begin(), catalog.items.end(),
+                                   [](const MetadataItem& item) { return IsKeyedPlace(item.place); });
+  const bool haveList = !catalog.itemLists.empty();
+  const bool create = !haveList && mpeg4 && !anyMeta;
+  const MetadataPlace listPlace = haveList ? catalog.itemLists.front() : MetadataPlace::kUserDataItemList;
   for (std::uint32_t type : userData.ChangedTypes()) {
     if (type == FourCC("----")) continue;
     if (!InItemList(catalog, type)) {
-      // A '©' text item new to an MPEG-4 file with an item list joins it.
+      // A new '©' text item of a file whose metadata is an item list joins
+      // that list: its readers (libquicktime, AtomicParsley) look there
+      // alone. Other new items are 'udta' items.
       const UserData::Item* first = nullptr;
       for (const auto& item : userData.Items()) {
         if (item.type == type) {
@@ -263,9 +301,9 @@ ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalo
         }
       }
       std::vector<TextEntry> entries;
-      if (mpeg4 && list && first && (type >> 24) == 0xA9 && !InUserDataBox(catalog, type) &&
+      if ((haveList || create) && first && IsListTextTag(type) && !InUserDataBox(catalog, type) &&
           ReadTextItem(first->data, entries)) {
-        changes.push_back({type, first, true, list->place});
+        changes.push_back({type, first, true, listPlace, create});
       }
       continue;
     }
@@ -279,7 +317,7 @@ ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalo
     // The list's own value is still there: only other items of the type
     // were added beside it, and those are 'udta' items.
     if (asRead) continue;
-    changes.push_back({type, first, false, MetadataPlace::kUserData});
+    changes.push_back({type, first, false, MetadataPlace::kUserData, false});
   }
   return changes;
 }

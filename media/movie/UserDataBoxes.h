@@ -30,6 +30,9 @@ constexpr std::size_t kTextEntryHeadSize = 2 + 2;
 constexpr std::size_t kItemDataHeadSize = 4 + 4;
 // The kind of a 'data' value that is UTF-8 text.
 constexpr std::uint32_t kItemDataUtf8 = 1;
+// The ISO 639-2 code 'und' (undetermined) packed as a text entry's
+// language: the entry's text is UTF-8 and says no language.
+constexpr std::uint16_t kUndeterminedLanguage = 0x55C4;
 
 // Reads the items of a 'udta' payload. A trailing 32-bit zero (which some
 // writers append) and a cut last item end the list without error.
@@ -134,19 +137,28 @@ bool ReadMetaItems(std::span<const std::uint8_t> payload, std::uint64_t payloadO
 struct ItemListChange {
   std::uint32_t type = 0;
   const UserData::Item* item = nullptr;
-  // A new '©' text item of an MPEG-4 file whose metadata is an item list:
+  // A new iTunes text tag of a file whose metadata is an item list:
   // added to the list in this place, where the readers of that family
   // look, rather than to 'udta', which several of them do not read.
   bool append = false;
   MetadataPlace place = MetadataPlace::kUserData;
+  // The file has no metadata box: the item goes into a new one in 'udta'
+  // (WriteNewItemList).
+  bool create = false;
 };
 using ItemListChanges = std::vector<ItemListChange>;
 
 // The changes of `userData` since it was read that belong in the item
 // lists `catalog` found in the file (not the keyed lists, and not '----',
 // whose items are told apart by their names, not their type). `mpeg4`:
-// the file is of the MPEG-4 family, whose new '©' items join its list.
+// the file is of the MPEG-4 family, whose new '©' items get a list of
+// their own when the file has no metadata box.
 ItemListChanges ItemListChangesOf(const UserData& userData, const MetadataCatalog& catalog, bool mpeg4);
+
+class BoxBuilder;
+// A new 'meta' box (an iTunes-style handler and item list) holding the
+// items of the changes that make one.
+void WriteNewItemList(BoxBuilder& b, const ItemListChanges& changes);
 
 // Whether a save writes `item` into 'udta': not when its home is an item
 // list (merged in from one, or the new value of a type that lives only

@@ -93,8 +93,11 @@ class MovieBoxBuilder {
     for (const auto& item : movie_.userData.Items()) {
       if (WrittenIntoUserDataBox(item, listChanges_, movie_.metadata)) written.push_back(&item);
     }
-    if (written.empty()) return;
+    const bool newList = std::any_of(listChanges_.begin(), listChanges_.end(),
+                                     [](const ItemListChange& change) { return change.create; });
+    if (written.empty() && !newList) return;
     const std::size_t udta = b_.Open(FourCC("udta"));
+    if (newList) WriteNewItemList(b_, listChanges_);
     for (const UserData::Item* item : written) {
       BoxBuilder whole;
       whole.U32(static_cast<std::uint32_t>(item->data.size() + 8));
@@ -181,6 +184,13 @@ class MovieBoxBuilder {
     header.matrix = movie_.matrix;
     header.previewTime = static_cast<std::uint32_t>(movie_.previewTime);
     header.previewDuration = static_cast<std::uint32_t>(movie_.previewDuration);
+    // A selection is kept as far as the movie still reaches (a shortened
+    // copy keeps none past its end).
+    if (movie_.selectionTime >= 0 && movie_.selectionTime < header.duration) {
+      header.selectionTime = static_cast<std::uint32_t>(movie_.selectionTime);
+      header.selectionDuration = static_cast<std::uint32_t>(
+          std::clamp<std::int64_t>(movie_.selectionDuration, 0, header.duration - movie_.selectionTime));
+    }
     header.posterTime = static_cast<std::uint32_t>(movie_.posterTime);
     header.currentTime = static_cast<std::uint32_t>(movie_.currentTime);
     header.nextTrackId = movie_.nextTrackId;

@@ -73,6 +73,13 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
     if (usedEnd > usedFirst) {
       firstSample = table.SampleNumberAtTime(usedFirst);
       lastSample = table.SampleNumberAtTime(usedEnd - 1);
+      // Edits name display times: with reordered pictures the picture
+      // shown at the kept start may be decoded before the sample whose
+      // decode time that is, and must be kept too.
+      if (table.HasDisplayOffsets()) {
+        const std::uint32_t shown = table.PreviousDisplayedSample(usedFirst, true);
+        if (shown != 0 && shown < firstSample) firstSample = shown;
+      }
       // Pictures decode from the sync sample before them; reordered
       // pictures may need the rest of their group.
       if (firstSample != 0 && table.HasSyncTable()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "media/movie/Movie.h"
+#include "media/movie/UserDataBoxes.h"
 
 namespace reelwick::qt {
 
@@ -107,8 +108,12 @@ OSErr GetMovieMetaDataItem(Movie movie, Handle data, OSType type) {
   // The kinds of a 'data' value that are UTF-8 text.
   constexpr std::uint32_t kUtf8 = 1, kUtf8Sort = 4;
   if ((item->kind == kUtf8 || item->kind == kUtf8Sort) && item->value.size() <= 0xFFFF) {
+    // UTF-8 text under the ISO code 'und', as an item-list value is
+    // handed over: a Macintosh region would say Mac OS Roman.
     media::UserData entry;
-    if (entry.AddText(type, 1, 0, item->value) != noErr) return Answer(paramErr);
+    if (entry.AddText(type, 1, static_cast<std::int16_t>(media::kUndeterminedLanguage), item->value) != noErr) {
+      return Answer(paramErr);
+    }
     const auto& bytes = entry.Items().front().data;
     if (data && !SetHandleBytes(data, bytes.data(), bytes.size())) return Answer(memFullErr);
     return Answer(noErr);

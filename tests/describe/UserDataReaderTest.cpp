@@ -159,9 +159,17 @@ Bytes TextEntry(const std::string& text) {
   return Join({{static_cast<std::uint8_t>(text.size() >> 8), static_cast<std::uint8_t>(text.size()), 0, 0}, Chars(text)});
 }
 
+// A metadata value's UTF-8 text as one text entry: its language the ISO
+// code 'und' (0x55C4), which says the text is UTF-8 (a Macintosh region
+// such as 0 would say Mac OS Roman).
+Bytes Utf8TextEntry(const std::string& text) {
+  return Join({{static_cast<std::uint8_t>(text.size() >> 8), static_cast<std::uint8_t>(text.size()), 0x55, 0xC4},
+               Chars(text)});
+}
+
 // What a phone wrote reaches the host through the same read: by the
 // number of its key, or by the classic type of a well-known key; text as
-// a text entry as 'ilst' text has always come, numbers as stored. An item
+// a UTF-8 text entry, as 'ilst' text comes, numbers as stored. An item
 // of the user-data list itself comes first.
 TEST(SelGetUserData, KeyedMetadataByKeyNumberAndClassicType) {
   const Bytes meta = KeyedMeta({"com.apple.quicktime.make", "com.apple.quicktime.software", "com.example.count",
@@ -176,12 +184,12 @@ TEST(SelGetUserData, KeyedMetadataByKeyNumberAndClassicType) {
     Bytes want;
   };
   const Case cases[] = {
-      {"key 1", 1, 0, TextEntry("Acme")},
-      {"key 2", 2, 0, TextEntry("Firmware 2")},
+      {"key 1", 1, 0, Utf8TextEntry("Acme")},
+      {"key 2", 2, 0, Utf8TextEntry("Firmware 2")},
       {"a number, as stored", 3, 0, {0x00, 0x07}},
-      {"'©mak', the make's classic type", 0xA96D616B, 0, TextEntry("Acme")},
-      {"'©swr', the software's", 0xA9737772, 0, TextEntry("Firmware 2")},
-      {"key 4 by number", 4, 0, TextEntry("X1")},
+      {"'©mak', the make's classic type", 0xA96D616B, 0, Utf8TextEntry("Acme")},
+      {"'©swr', the software's", 0xA9737772, 0, Utf8TextEntry("Firmware 2")},
+      {"key 4 by number", 4, 0, Utf8TextEntry("X1")},
       // The user data's own '©mod' stands before the model's key.
       {"'©mod' held by the user data", 0xA96D6F64, 0, TextEntry("Own model")},
       {"a number past the keys", 5, 16, {}},

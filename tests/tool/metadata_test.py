@@ -72,9 +72,10 @@ def iso6709(text):
 
 
 def entry(text):
-    """A text entry as the plug-in hands text over: size, region 0, text."""
+    """A text entry as the plug-in hands text over: size, the language
+    'und' (0x55C4, which says the text is UTF-8), text."""
     data = text.encode("utf-8")
-    return (len(data).to_bytes(2, "big") + b"\0\0" + data).hex()
+    return (len(data).to_bytes(2, "big") + b"\x55\xc4" + data).hex()
 
 
 def plugin_read(path, request):
