@@ -7,6 +7,7 @@
  *
  *   lqt-reader FILE */
 #include <lqt/lqt.h>
+#include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +38,13 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: %s FILE\n", argv[0]);
     return 2;
   }
+  /* libquicktime 1.2.4 copies a text item whose language has no known
+   * character set ('und' among them) into malloc(size + 1) without writing
+   * the terminator, so the strings it returns end wherever a zero byte
+   * happens to lie. glibc fills each new block with perturb ^ 0xff, so a
+   * perturb byte of 0xff makes every block start zeroed: the byte past the
+   * text is then always the terminator. */
+  mallopt(M_PERTURB, 0xff);
   quicktime_t *file = quicktime_open(argv[1], 1, 0);
   if (!file) {
     fprintf(stderr, "%s: libquicktime cannot open it\n", argv[1]);
