@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "media/audio/SoundFormat.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/FileFailure.h"
@@ -55,6 +56,21 @@ bool UsedMediaRange(const Track& track, std::int64_t& first, std::int64_t& end) 
   return any;
 }
 
+// Packets of compressed sound decoded before the first one heard: each
+// leans on those before it (AAC's overlap, MP3's bit reservoir), so a copy
+// that starts at the first packet its edit plays would play that packet
+// wrong, and one whose edit starts inside its priming would lose the
+// priming's skip altogether. Formats read natively, and those that carry
+// their state from the very first packet, keep none.
+std::uint32_t SoundPrerollPackets(const Media& media) {
+  if (media.handlerType != FourCC("soun") || media.descriptions.empty()) return 0;
+  audio::SoundFormat format;
+  const auto scale = static_cast<std::uint32_t>(std::max<std::int32_t>(media.timeScale, 0));
+  if (audio::ParseSoundFormat(media.descriptions.front(), format, scale) != err::kNone) return 0;
+  if (format.codecId == 0 || format.preroll <= 0) return 0;
+  return static_cast<std::uint32_t>(format.preroll);
+}
+
 Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out) {
   const Media& media = track.media;
   const SampleTable& table = media.samples;
@@ -85,6 +101,9 @@ Result Prepare(const Movie& movie, const Track& track, bool mp4, FlatTrack& out)
       if (firstSample != 0 && table.HasSyncTable()) {
         std::uint32_t sync = table.PreviousSync(firstSample);
         if (sync != 0) firstSample = sync;
+      }
+      if (const std::uint32_t preroll = SoundPrerollPackets(media); firstSample != 0 && preroll != 0) {
+        firstSample = firstSample > preroll ? firstSample - preroll : 1;
       }
       if (lastSample != 0 && table.HasDisplayOffsets() && table.HasSyncTable()) {
         std::uint32_t next = table.NextSync(lastSample + 1);

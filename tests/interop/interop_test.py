@@ -390,6 +390,26 @@ class Interop(unittest.TestCase):
                 duration = exiftool(out).get("QuickTime:Duration") or exiftool(out).get("Track1:MediaDuration")
                 self.assertIsNotNone(duration, name)
 
+    def test_a_trim_keeps_the_sound_heard_at_its_start(self):
+        # Compressed sound leans on the packets before the first one heard
+        # (AAC's overlap, its encoder's priming skipped by the edit): a
+        # trimmed copy sounds, to ffmpeg, as the source does over the kept
+        # range, from the very first sample.
+        def decoded(path):
+            done = run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "f32le", "-ac", "1", "-"])
+            return struct.unpack(f"<{len(done.stdout) // 4}f", done.stdout)
+        for name in ("ffmpeg.mp4", "atomicparsley.mp4"):
+            source = decoded(self.files[name])
+            for start in (0, 1, 10):
+                with self.subTest(file=name, start=start):
+                    out = os.path.join(WORK, f"sound-{start}-" + name)
+                    tool("trim", self.files[name], out, "--start", str(start), "--end", "15", "--timebase", "25")
+                    kept = decoded(out)
+                    first = start * 48000 // 25
+                    self.assertGreaterEqual(len(kept), 15 * 48000 // 25)
+                    worst = max(abs(a - b) for a, b in zip(kept, source[first:first + len(kept)]))
+                    self.assertLess(worst, 2e-3, f"{name} from frame {start}")
+
     # -- the other way round --
 
     def test_exiftool_writes_into_what_reelwick_wrote(self):
