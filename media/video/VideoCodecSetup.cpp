@@ -1,6 +1,7 @@
 #include "media/video/VideoCodecSetup.h"
 
 #include "media/components/CodecCatalog.h"
+#include "media/video/ColorTable.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DecoderConfig.h"
 #include "media/movie/DescriptionExtensions.h"
@@ -73,6 +74,10 @@ Result ReadVideoCodecSetup(std::span<const std::uint8_t> stored, VideoCodecSetup
   out.height = size.S16();
   if (out.width <= 0 || out.height <= 0 || av_image_check_size(static_cast<unsigned>(out.width), static_cast<unsigned>(out.height), 0, nullptr) < 0) return err::kCodecBadData;
   out.depth = ByteReader(stored.subspan(kDepthOffset, 2)).S16();
+  out.palette = ReadPalette(stored, out.codecId);
+  // With a palette the depth's grey flag has done its work; the decoders
+  // read the bits a pixel.
+  if (!out.palette.empty()) out.depth &= 0x1F;
 
   // The first configuration box that applies to the codec, as the demuxer
   // takes only the first of each.
