@@ -30,7 +30,7 @@ std::uint32_t AvTag(std::uint32_t fourCC) {
   return ((fourCC >> 24) & 0xFF) | ((fourCC >> 8) & 0xFF00) | ((fourCC << 8) & 0xFF0000) | (fourCC << 24);
 }
 
-// A whole box as libavcodec's SVQ3 and R10k decoders look for it: a fresh
+// A whole box as libavcodec's SVQ3, R10k and AVUI decoders look for it: a fresh
 // size and type header before the payload.
 void AppendBox(std::uint32_t type, std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& out) {
   const auto size = static_cast<std::uint32_t>(payload.size() + 8);
@@ -105,6 +105,20 @@ Result ReadVideoCodecSetup(std::span<const std::uint8_t> stored, VideoCodecSetup
           out.extradata.assign(es.specificInfo.begin(), es.specificInfo.end());
           haveConfig = true;
         }
+        break;
+      case FourCC("av1C"):
+        if (out.codecId == AV_CODEC_ID_AV1 && !haveConfig) {
+          out.extradata.assign(ext.payload.begin(), ext.payload.end());
+          haveConfig = true;
+        }
+        break;
+      case FourCC("ACLR"):
+      case FourCC("APRG"):
+      case FourCC("AALP"):
+      case FourCC("ARES"):
+        // Avid's boxes: the Meridien decoder finds in 'APRG' whether the
+        // fields are stored one after the other.
+        if (out.codecId == AV_CODEC_ID_AVUI) AppendBox(ext.type, ext.payload, out.extradata);
         break;
       case FourCC("glbl"):
         if (!haveConfig) {
