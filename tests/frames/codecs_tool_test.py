@@ -128,6 +128,8 @@ ROWS = [
     enc("AVdn", "dnxhd", "-b:v", "90M", size="1280x720", frames=2, pix_fmt="yuv422p", extra_input=["-r", "50"]),
     enc("AVdn", "dnxhd", "-b:v", "90M", size="1280x720", frames=2, pix_fmt="yuv422p10le", extra_input=["-r", "50"]),
     enc("AVdh", "dnxhd", "-profile:v", "dnxhr_lb", size="256x120", pix_fmt="yuv422p"),
+    # Full range, as Avid's 'ACLR' box says.
+    enc("AVdh", "dnxhd", "-profile:v", "dnxhr_sq", "-color_range", "pc", size="256x120", pix_fmt="yuv422p"),
     enc("AVdh", "dnxhd", "-profile:v", "dnxhr_hqx", size="256x120", pix_fmt="yuv422p10le"),
     enc("AVdh", "dnxhd", "-profile:v", "dnxhr_444", size="256x120", pix_fmt="yuv444p10le"),
     # H.264: 8 bits stays 8; High 10 4:2:0, 4:2:2 and 4:4:4 are deep.
