@@ -116,9 +116,16 @@ Result ReadVideoCodecSetup(std::span<const std::uint8_t> stored, VideoCodecSetup
       case FourCC("APRG"):
       case FourCC("AALP"):
       case FourCC("ARES"):
-        // Avid's boxes: the Meridien decoder finds in 'APRG' whether the
-        // fields are stored one after the other.
-        if (out.codecId == AV_CODEC_ID_AVUI) AppendBox(ext.type, ext.payload, out.extradata);
+        // Avid's boxes, kept whole as the mov demuxer keeps them: the
+        // Meridien decoder finds in 'APRG' whether the fields are stored one
+        // after the other. The demuxer reads a DNxHD 'ARES' for the display
+        // aspect instead, and an 'ACLR' only of its usual size.
+        if (out.codecId != AV_CODEC_ID_AVUI && out.codecId != AV_CODEC_ID_DNXHD) break;
+        if (ext.type == FourCC("ACLR") && ext.payload.size() != 16) break;
+        if (ext.type == FourCC("ARES") && ext.payload.size() >= 24 &&
+            (out.codecType == FourCC("AVdn") || out.codecType == FourCC("AVd1") || out.codecType == FourCC("AVj2")))
+          break;
+        AppendBox(ext.type, ext.payload, out.extradata);
         break;
       case FourCC("glbl"):
         if (!haveConfig) {
