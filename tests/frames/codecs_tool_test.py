@@ -48,7 +48,7 @@ class Row:
     another row whose file gets this row's code patched in."""
 
     def __init__(self, code, make, size="64x48", frames=3, container="mov", pix_fmt=None, extra_input=None,
-                 depth=None, table_id=None, tag_read=False):
+                 depth=None, table_id=None, tag_read=False, extra_output=None):
         self.code = code
         # The decoder reads the code itself (MPEG-4 part 2 and JPEG take
         # their writers' known faults from it), so a copy under this code is
@@ -63,6 +63,7 @@ class Row:
         self.container = container
         self.pix_fmt = pix_fmt
         self.extra_input = extra_input or []
+        self.extra_output = extra_output or []
         self.name = None  # set below: the code, with a suffix where it appears twice
 
     def __repr__(self):
@@ -198,9 +199,19 @@ ROWS = [
     enc("png ", "png", pix_fmt="rgba"),
     # Palettized pictures: the colour table in the description, the system
     # palette its id names, and the grey ramp of a grey depth.
-    raw("raw ", "pal8"),
+    # Its pixels are twice as wide as high, so a description read wrongly
+    # after the colour table loses the pixel aspect.
+    raw("raw ", "pal8", extra_output=["-vf", "setsar=2/1"]),
     retag("raw ", "raw ", table_id=0xFFFF),
     retag("raw ", "raw ", depth=40, table_id=0xFFFF),
+    # Fewer bits a pixel: the system palettes of 1, 2 and 4 bits and the
+    # grey ramps of 2 and 4 (a grey 1-bit picture keeps black and white).
+    retag("raw ", "raw ", depth=1, table_id=0xFFFF),
+    retag("raw ", "raw ", depth=2, table_id=0xFFFF),
+    retag("raw ", "raw ", depth=4, table_id=0xFFFF),
+    retag("raw ", "raw ", depth=33, table_id=0xFFFF),
+    retag("raw ", "raw ", depth=34, table_id=0xFFFF),
+    retag("raw ", "raw ", depth=36, table_id=0xFFFF),
     retag("smc ", "smc ", table_id=0xFFFF),
     enc("mjp2", "jpeg2000", pix_fmt="yuv420p"),
     enc("tiff", "tiff", pix_fmt="rgb24"),
@@ -314,7 +325,7 @@ def make(row):
                 "-fflags", "+bitexact", "-flags:v", "+bitexact", "-map_metadata", "-1", "-threads", "1"]
         if row.pix_fmt:
             args += ["-pix_fmt", row.pix_fmt]
-        ffmpeg(*args, *row.make, out)
+        ffmpeg(*args, *row.extra_output, *row.make, out)
         data = bytearray(open(out, "rb").read())
     entry = sample_entry(data)
     if entry is None:
@@ -430,6 +441,11 @@ def check_row(row, path, described, offered):
         return None
     width, height = described["width"], described["height"]
     deep = pix_fmt_bits(stream.get("pix_fmt", "")) > 8
+    sar = stream.get("sample_aspect_ratio", "1:1")
+    if sar not in ("1:1", "0:1"):
+        num, den = (int(x) for x in sar.split(":"))
+        ours = (described.get("pixelAspectNum", 1), described.get("pixelAspectDen", 1))
+        check(name, "pixel aspect", ours[0] * den == ours[1] * num, f"{ours} for {sar}")
     if row.code in NATIVE:
         want = [NATIVE[row.code][0 if height <= 576 else 1]]
     else:
@@ -583,6 +599,17 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         list(pool.map(one, [i for i, row in enumerate(rows) if not is_copy(row)]))
         list(pool.map(one, [i for i, row in enumerate(rows) if is_copy(row)]))
+
+    # The deep colour rules hear of every deep code: qt.listdeep shows a
+    # decode rule for each code the table found deep, and none for a code
+    # whose pictures are never deeper than 8 bits.
+    listing = tool("console", "qt.listdeep").stdout
+    ruled = set(re.findall(r"Codec =(.{1,4}?) +Vendor = appl +Platform = Windows +Direction = Decode", listing))
+    deep_codes = {row.code for row in rows if checked.get(row.name) and "Bgra" in checked[row.name]["offered"]}
+    check("qt.listdeep", "a rule for every deep code", deep_codes <= {c.strip() for c in ruled} | {"raw"},
+          sorted(deep_codes - {c.strip() for c in ruled}))
+    for code in ("xd5c", "m2v1", "yuv2", "mjp2", "rle ", "Hap1"):
+        check("qt.listdeep", f"no rule for {code!r}", code.strip() not in {c.strip() for c in ruled}, code)
 
     listed = tool("codecs", "--json").stdout
     codes = {entry["codec"] for entry in json.loads(listed)["codecs"]}
