@@ -16,8 +16,12 @@ every row the file is
   8-bit frames are; where it is not, a request for "Bgra" is answered with
   8-bit frames that say so ("bgra" in the header, 4 bytes a pixel).
 
-Also: the codec list names every code of the table, and a deep colour rule
-file row can take the deep path away from a code again.
+Also: the codec list names every code of the table, qt.listdeep holds a
+rule for every deep one, and a deep colour rule file row can take the deep
+path away from a code again. The DV family's codes, which the host takes
+as stored, are checked on the fixtures (frames_tool_test.py); 'mjpb',
+'SVQ3', 'dv1n' and 'dv1p' have no encoder or no reader in ffmpeg to make
+or check a file with.
 """
 import concurrent.futures
 import json
@@ -103,6 +107,7 @@ ROWS = [
     enc("AVUI", "avui", "-strict", "-2", size="720x486", frames=2, pix_fmt="uyvy422"),
     enc("r210", "r210", pix_fmt="gbrp10le"),
     enc("R10k", "r10k", pix_fmt="gbrp10le"),
+    retag("R10g", "R10k", tag_read=True),
     raw("b48r", "rgb48be"),
     raw("b64a", "rgba64be"),
     raw("b16g", "gray16be"),
@@ -184,7 +189,7 @@ ROWS = [
     retag("DIVX", "mp4v", tag_read=True), retag("XVID", "mp4v", tag_read=True), retag("3IV2", "mp4v", tag_read=True),
     enc("3IVD", "msmpeg4", "-tag:v", "3IVD", pix_fmt="yuv420p"),
     enc("h263", "h263", size="128x96", pix_fmt="yuv420p"),
-    retag("H263", "h263"),
+    retag("H263", "h263"), retag("s263", "h263"),
     enc("SVQ1", "svq1", pix_fmt="yuv410p"),
     retag("svq1", "SVQ1"), retag("svqi", "SVQ1"),
     enc("cvid", "cinepak", pix_fmt="rgb24"),
