@@ -202,7 +202,7 @@ const std::vector<CodecCatalogEntry>& CodecCatalog() {
       {FourCC("dvl "), "Radius SoftDV NTSC 16:9", AV_CODEC_ID_DVVIDEO, false, false},
       {FourCC("dvlp"), "Radius SoftDV PAL 16:9", AV_CODEC_ID_DVVIDEO, false, false},
 
-      // Other codes of the MPEG-4 part 2, H.263, Sorenson and JPEG decoders.
+      // Other codes of the MPEG-4 Visual, H.263, Sorenson and JPEG decoders.
       {FourCC("DIVX"), "DivX", AV_CODEC_ID_MPEG4, false, false},
       {FourCC("XVID"), "Xvid", AV_CODEC_ID_MPEG4, false, false},
       {FourCC("3IV2"), "3ivx", AV_CODEC_ID_MPEG4, false, false},

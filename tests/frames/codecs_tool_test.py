@@ -54,7 +54,7 @@ class Row:
     def __init__(self, code, make, size="64x48", frames=3, container="mov", pix_fmt=None, extra_input=None,
                  depth=None, table_id=None, tag_read=False, extra_output=None):
         self.code = code
-        # The decoder reads the code itself (MPEG-4 part 2 and JPEG take
+        # The decoder reads the code itself (MPEG-4 Visual and JPEG take
         # their writers' known faults from it), so a copy under this code is
         # checked in full, not against the file it copies.
         self.tag_read = tag_read
@@ -184,7 +184,7 @@ ROWS = [
     retag("dvh4", "fixture:dvcprohd_1080i60.mov"), retag("AVd1", "fixture:dvcprohd_1080i50.mov"),
     retag("AVdv", "fixture:dv_ntsc.mov"), retag("dvl ", "fixture:dv_ntsc.mov"),
     retag("dvlp", "fixture:dv_pal.mov"),
-    # MPEG-4 part 2, H.263 and Sorenson under their codes.
+    # MPEG-4 Visual, H.263 and Sorenson under their codes.
     enc("mp4v", "mpeg4", pix_fmt="yuv420p"),
     retag("DIVX", "mp4v", tag_read=True), retag("XVID", "mp4v", tag_read=True), retag("3IV2", "mp4v", tag_read=True),
     enc("3IVD", "msmpeg4", "-tag:v", "3IVD", pix_fmt="yuv420p"),
