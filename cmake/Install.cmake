@@ -7,12 +7,10 @@
 # GNUInstallDirs picks it only for a /usr prefix, and the package's prefix
 # is chosen after configuring.
 if(WIN32)
-  # A Windows host takes its plug-in as a DLL with the DLLs it needs beside
-  # it: the zip is that one folder, with reelwick.exe, which finds the
-  # module beside itself, and the host developer's header, guide and example.
-  install(TARGETS reelwick_tool reelwick reelwick_platform reelwick_media
-    RUNTIME DESTINATION . LIBRARY DESTINATION .)
-  install(FILES ${REELWICK_WIN_DLLS} DESTINATION .)
+  # The zip is one folder: Reelwick.dll and reelwick.exe, each one file
+  # (everything they need is linked in), the tool finding the module beside
+  # itself, and the host developer's header, guide and example.
+  install(TARGETS reelwick_tool reelwick RUNTIME DESTINATION . LIBRARY DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/include/reelwick/host_api.h ${PROJECT_SOURCE_DIR}/docs/hosting.md
     ${PROJECT_SOURCE_DIR}/examples/minimal_host.c DESTINATION doc)
   return()

@@ -27,8 +27,11 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/tests/platform ${PROJECT_BINARY_DIR}/test
 # The module loaded by the 32-bit host, through its entry point.
 add_executable(module_tests ${PROJECT_SOURCE_DIR}/tests/entry/ModuleTest.cpp)
 target_link_libraries(module_tests PRIVATE reelwick_warnings reelwick_host reelwick_media GTest::gtest_main)
+# Reelwick.dll carries its own engine (it is one file), so the cases that
+# reach the module's engine through this program's are the Linux build's.
 target_compile_definitions(module_tests PRIVATE REELWICK_MODULE_PATH="$<TARGET_FILE:reelwick>"
-                                               REELWICK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+                                               REELWICK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+                                               REELWICK_MODULE_OWN_ENGINE=1)
 add_dependencies(module_tests reelwick)
 gtest_discover_tests(module_tests DISCOVERY_TIMEOUT 120)
 

@@ -3,7 +3,7 @@
  *
  *   minimal_host MODULE FILE
  *
- * It loads MODULE (reelwick.so), starts it, counts the file formats it
+ * It loads MODULE (reelwick.so, or Reelwick.dll on Windows), starts it, counts the file formats it
  * claims, opens and describes FILE, pulls frame 0 as 8-bit BGRA and the
  * first second of sound as float samples, and prints:
  *
@@ -19,13 +19,25 @@
  * Written against <reelwick/host_api.h> alone; build it with
  *
  *   cc -std=c99 -I/usr/include minimal_host.c -ldl -o minimal_host
+ *   i686-w64-mingw32-gcc -std=c99 -I. minimal_host.c -lshell32 -o minimal_host.exe
+ *
+ * (for the second, host_api.h in a reelwick/ folder beside it). On Windows
+ * the module is loaded as most hosts load plug-ins, by a plain LoadLibraryW
+ * of its full path, and the arguments are read from the wide command line,
+ * so paths in any letters work.
  *
  * It exits 0 when everything it asked for came back, 1 when the module
  * answered a failure code (printed), 2 for a wrong command line and 3 when
  * the module cannot be loaded.
  */
+#ifdef _WIN32
+#include <windows.h>
+/* After windows.h: CommandLineToArgvW. */
+#include <shellapi.h>
+#else
 #define _XOPEN_SOURCE 700
 #include <dlfcn.h>
+#endif
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -337,9 +349,61 @@ static RwEntryFn entry;
 
 static int32_t Call(int32_t selector, void* param1, void* param2) { return entry(selector, &context, param1, param2); }
 
+#ifdef _WIN32
+/* The program's argument `index` as the system holds it, in UTF-16; the C
+ * runtime's argv is in the ANSI code page, which cannot hold every name. */
+static wchar_t* WideArgument(int index) {
+  static wchar_t** arguments = NULL;
+  static int count = 0;
+  if (arguments == NULL) arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  return arguments != NULL && index < count ? arguments[index] : NULL;
+}
+
+/* The path as UTF-16, absolute, as hosts hand paths over; NULL when it
+ * does not exist. */
+static uint16_t* Utf16Path(int index, const char* file) {
+  const wchar_t* given = WideArgument(index);
+  DWORD length;
+  uint16_t* out;
+  (void)file;
+  if (given == NULL || GetFileAttributesW(given) == INVALID_FILE_ATTRIBUTES) return NULL;
+  length = GetFullPathNameW(given, 0, NULL, NULL);
+  if (length == 0) return NULL;
+  out = (uint16_t*)calloc(length + 1, sizeof *out);
+  if (out == NULL) return NULL;
+  /* wchar_t is UTF-16 on Windows. */
+  if (GetFullPathNameW(given, length + 1, (wchar_t*)out, NULL) == 0) {
+    free(out);
+    return NULL;
+  }
+  return out;
+}
+
+/* A plain LoadLibraryW of the full path, as most hosts load plug-ins. */
+static int LoadEntry(int index, const char* name) {
+  const wchar_t* given = WideArgument(index);
+  wchar_t full[32768];
+  HMODULE module;
+  FARPROC symbol;
+  if (given == NULL || GetFullPathNameW(given, sizeof full / sizeof full[0], full, NULL) == 0) return 0;
+  module = LoadLibraryW(full);
+  if (module == NULL) {
+    fprintf(stderr, "minimal_host: cannot load %s: error %lu\n", name, (unsigned long)GetLastError());
+    return 0;
+  }
+  symbol = GetProcAddress(module, RW_ENTRY_NAME);
+  if (symbol == NULL) {
+    fprintf(stderr, "minimal_host: %s has no %s\n", name, RW_ENTRY_NAME);
+    return 0;
+  }
+  /* Between function pointer types, as Windows hands them over. */
+  entry = (RwEntryFn)(void (*)(void))symbol;
+  return 1;
+}
+#else
 /* The path as UTF-16, absolute, as hosts hand paths over; NULL when it
  * does not exist or is not UTF-8. */
-static uint16_t* Utf16Path(const char* file) {
+static uint16_t* Utf16Path(int index, const char* file) {
   char absolute[PATH_MAX];
   const unsigned char* p;
   uint16_t *out, *at;
@@ -374,8 +438,26 @@ static uint16_t* Utf16Path(const char* file) {
     free(out);
     return NULL;
   }
+  (void)index;
   return out;
 }
+
+static int LoadEntry(int index, const char* name) {
+  void* module = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  (void)index;
+  if (module == NULL) {
+    fprintf(stderr, "minimal_host: cannot load %s: %s\n", name, dlerror());
+    return 0;
+  }
+  /* A function pointer through a data pointer: POSIX guarantees it. */
+  *(void**)&entry = dlsym(module, RW_ENTRY_NAME);
+  if (entry == NULL) {
+    fprintf(stderr, "minimal_host: %s has no %s\n", name, RW_ENTRY_NAME);
+    return 0;
+  }
+  return 1;
+}
+#endif
 
 static int Failed(const char* file, const char* what, int32_t code) {
   fprintf(stderr, "minimal_host: %s: %s failed (code %d)\n", file, what, (int)code);
@@ -473,7 +555,6 @@ int main(int argc, char** argv) {
   RwFileInfoRecord info;
   RwDisposeRecord disposed;
   uint16_t* path;
-  void* module;
   void* object;
   int32_t result, formats;
   int code = 0;
@@ -482,17 +563,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: minimal_host MODULE FILE\n");
     return 2;
   }
-  module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (module == NULL) {
-    fprintf(stderr, "minimal_host: cannot load %s: %s\n", argv[1], dlerror());
-    return 3;
-  }
-  /* A function pointer through a data pointer: POSIX guarantees it. */
-  *(void**)&entry = dlsym(module, RW_ENTRY_NAME);
-  if (entry == NULL) {
-    fprintf(stderr, "minimal_host: %s has no %s\n", argv[1], RW_ENTRY_NAME);
-    return 3;
-  }
+  if (!LoadEntry(1, argv[1])) return 3;
 
   /* Start-up, once per process. A failed start-up is still shut down. */
   memset(&capabilities, 0, sizeof capabilities);
@@ -508,7 +579,7 @@ int main(int argc, char** argv) {
   }
   printf("formats: %d\n", (int)formats);
 
-  path = Utf16Path(argv[2]);
+  path = Utf16Path(2, argv[2]);
   if (path == NULL) {
     Call(RwSelShutdown, NULL, NULL);
     fprintf(stderr, "minimal_host: %s: no such file, or a name that is not UTF-8\n", argv[2]);

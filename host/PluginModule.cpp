@@ -12,6 +12,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/process/ProcessShare.h"
+#include "platform/win32/Environment.h"
+
 namespace reelwick::refhost {
 
 PluginModule::~PluginModule() {
@@ -22,12 +25,14 @@ PluginModule::~PluginModule() {
 }
 
 #ifdef _WIN32
-// The module by its UTF-16 path, as a Windows host loads it; the folder of
-// the module is searched for the libraries it needs (the engine, the
-// platform, FFmpeg), not the host's current folder.
+// The module by its UTF-16 path, as most Windows hosts load their plug-ins:
+// a plain LoadLibraryW, which does not search the plug-in's folder for the
+// libraries it imports. Reelwick.dll imports only the system's, so it loads
+// from any folder whatever the current one is.
 bool PluginModule::Load(const std::string& path, std::string& message) {
+  reelwick::platform::PublishProcessShare();
   const std::wstring wide = reelwick::win32::Utf8ToWide(path);
-  HMODULE library = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE library = LoadLibraryW(wide.c_str());
   if (library == nullptr) {
     message = "cannot load the plug-in module " + path + ": error " + std::to_string(GetLastError());
     return false;
@@ -44,6 +49,7 @@ bool PluginModule::Load(const std::string& path, std::string& message) {
 }
 #else
 bool PluginModule::Load(const std::string& path, std::string& message) {
+  reelwick::platform::PublishProcessShare();
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* error = dlerror();
@@ -68,7 +74,9 @@ std::int32_t PluginModule::Call(std::int32_t selector, host::HostContext* contex
 }
 
 std::string PluginModule::DefaultPath() {
-  if (const char* chosen = std::getenv("REELWICK_PLUGIN"); chosen != nullptr && *chosen != '\0') return chosen;
+  if (auto chosen = reelwick::platform::EnvironmentVariable("REELWICK_PLUGIN"); chosen && !chosen->empty()) {
+    return *chosen;
+  }
 #ifdef _WIN32
   // Beside the executable, as a Windows host keeps its plug-ins.
   wchar_t buffer[32768];

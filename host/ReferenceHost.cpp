@@ -9,6 +9,7 @@
 #include "platform/quillon/DebugDatabase.h"
 #include "platform/quillon/Dir.h"
 #include "platform/quillon/Utf.h"
+#include "platform/win32/Environment.h"
 
 namespace reelwick::refhost {
 
@@ -89,13 +90,13 @@ std::int32_t ReferenceHost::PointerSize(const void* block) const {
 bool ReferenceHost::ApplyEnvironment(std::string& message) {
   // The preference folder the host tells its components to use; the rule
   // files live two levels above it.
-  if (const char* prefs = std::getenv("REELWICK_PREF_DIR"); prefs != nullptr && *prefs != '\0') {
-    quillon::filesupport::Dir::SetPrefDir(quillon::utility::UTF8to16(prefs));
+  if (auto prefs = reelwick::platform::EnvironmentVariable("REELWICK_PREF_DIR"); prefs && !prefs->empty()) {
+    quillon::filesupport::Dir::SetPrefDir(quillon::utility::UTF8to16(*prefs));
   }
-  const char* path = std::getenv("REELWICK_DEBUG_DB");
-  if (path == nullptr || *path == '\0') return true;
-  if (!quillon::debug::DebugDatabase::Instance().LoadFile(path)) {
-    message = std::string("cannot read the debug database file named by REELWICK_DEBUG_DB: ") + path;
+  const auto path = reelwick::platform::EnvironmentVariable("REELWICK_DEBUG_DB");
+  if (!path || path->empty()) return true;
+  if (!quillon::debug::DebugDatabase::Instance().LoadFile(*path)) {
+    message = "cannot read the debug database file named by REELWICK_DEBUG_DB: " + *path;
     return false;
   }
   return true;

@@ -20,6 +20,7 @@
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
 #include "platform/quillon/PathText.h"
+#include "platform/vlt/Application.h"
 
 namespace reelwick::tool {
 namespace {
@@ -27,30 +28,61 @@ namespace {
 constexpr const char* kCommand = "audio";
 constexpr std::uint32_t kPiece = 16384;  // frames asked for per request
 
-// WAV's speaker bits for the channel counts with a customary layout. Six
-// channels are the host's 5.1 and are written in WAV's own order (front
-// left, front right, centre, LFE, back left, back right).
-std::uint32_t ChannelMask(std::uint32_t channels) {
+// WAV's speaker bits for what the host received: mono, stereo, or a 5.1
+// mix, written in WAV's own order (front left, front right, centre, LFE,
+// back left, back right). Any other sound is channels in stored order that
+// nothing names, and says so with no speaker bits.
+std::uint32_t ChannelMask(std::uint32_t channels, bool fiveOne) {
+  if (fiveOne) return 0x3F;
   switch (channels) {
     case 1: return 0x4;
     case 2: return 0x3;
-    case 6: return 0x3F;
     default: return 0;
   }
 }
 
 // Host output channel written as WAV channel `index`.
-std::uint32_t HostChannelFor(std::uint32_t channels, std::uint32_t index) {
-  if (channels != 6) return index;
+std::uint32_t HostChannelFor(bool fiveOne, std::uint32_t index) {
+  if (!fiveOne) return index;
   static constexpr std::uint32_t kFromHost[6] = {0, 1, 4, 5, 2, 3};  // host order L R Ls Rs C LFE
   return kFromHost[index];
+}
+
+// Whether six channels reach the host as a 5.1 mix in its channel order
+// (L R Ls Rs C LFE) rather than as six channels in stored order. The
+// description states a channel count only; the rest the plug-in tells a
+// host that takes several sequences: a 5.1 mix stays one sequence, while
+// any other sound of more than two channels (six without a layout, 6.0,
+// six mono tracks) goes one channel to a sequence. A tool run that offers
+// no sequences asks once as a host that does, on an object of its own.
+bool ReachesHostAsFiveOne(refhost::HostSession& session, const std::u16string& path, std::uint32_t channels,
+                          bool multipleSequences) {
+  if (channels != 6) return false;
+  if (multipleSequences) return true;  // not split, so a 5.1 mix
+  VLT::Feature::SetMultipleSequences(true);
+  host::OpenRecord open{};
+  open.path = path.c_str();
+  bool fiveOne = false;
+  if (session.Call(sel::SelOpenFile, nullptr, &open) == 0 && open.object != nullptr) {
+    host::PathRecord pathRecord{};
+    pathRecord.path = path.c_str();
+    host::FileInfoRecord info{};
+    info.object = open.object;
+    fiveOne = session.Call(sel::SelGetInfo, &pathRecord, &info) == 0 && info.hasSound && info.channels == 6;
+    session.Call(sel::SelCloseFile, nullptr, open.object);
+    host::DisposeRecord dispose{0};
+    session.Call(sel::SelDisposeFile, &dispose, open.object);
+  }
+  VLT::Feature::SetMultipleSequences(false);
+  return fiveOne;
 }
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-std::vector<std::uint8_t> WavHeader(std::uint32_t channels, std::uint32_t rate, std::uint64_t dataBytes) {
+std::vector<std::uint8_t> WavHeader(std::uint32_t channels, bool fiveOne, std::uint32_t rate,
+                                    std::uint64_t dataBytes) {
   std::vector<std::uint8_t> h;
   h.reserve(68);
   auto tag = [&](const char* t) {
@@ -69,7 +101,7 @@ std::vector<std::uint8_t> WavHeader(std::uint32_t channels, std::uint32_t rate, 
   PutLe(h, 32, 2);
   PutLe(h, 22, 2);
   PutLe(h, 32, 2);  // valid bits
-  PutLe(h, ChannelMask(channels), 4);
+  PutLe(h, ChannelMask(channels, fiveOne), 4);
   // The IEEE float subformat GUID.
   static constexpr std::uint8_t kFloat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                               0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -240,7 +272,8 @@ int Audio(const Arguments& args) {
     Fail(kCommand, output + ": creating the WAV file failed " + DescribeCode(media::ResultOf(error)));
     return finish(kExitFile);
   }
-  const std::vector<std::uint8_t> header = WavHeader(channels, rate, dataBytes);
+  const bool fiveOne = ReachesHostAsFiveOne(session, path, channels, options.multipleSequences);
+  const std::vector<std::uint8_t> header = WavHeader(channels, fiveOne, rate, dataBytes);
   if (const Tessel::FileError error = file.Write(header.data(), header.size()); error != Tessel::FileError::kNone) {
     Fail(kCommand, output + ": writing failed " + DescribeCode(media::ResultOf(error)));
     return finish(kExitFile);
@@ -280,7 +313,7 @@ int Audio(const Arguments& args) {
     // A channel at a time, so the inner loop is a plain strided copy with
     // no lookup of the host's channel order per sample.
     for (std::uint32_t c = 0; c < channels; ++c) {
-      const float* from = buffers[HostChannelFor(channels, c)].data();
+      const float* from = buffers[HostChannelFor(fiveOne, c)].data();
       float* to = interleaved.data() + c;
       for (std::uint32_t i = 0; i < size; ++i) to[static_cast<std::size_t>(i) * channels] = from[i];
     }

@@ -8,6 +8,7 @@
 #include "media/audio/TrackDecoder.h"
 #include "media/movie/Movie.h"
 #include "media/movie/MovieErrors.h"
+#include "media/movie/WideInt.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -145,6 +146,34 @@ Result MovieAudioExtraction::SetCurrentTime(std::int64_t value, std::int32_t sca
   return err::kNone;
 }
 
+std::int64_t MovieAudioExtraction::PlayedOutEnd(const Source& source, const Edit& edit, std::int64_t spanStart,
+                                                std::int64_t spanEnd) const {
+  // Empty edits, dwells and edits at other rates play no sound of their own.
+  if (edit.mediaTime < 0 || edit.rate != 0x10000 || edit.trackDuration <= 0) return spanEnd;
+  const Media& media = source.track->media;
+  const std::int64_t movieScale = movie_->TimeScale();
+  if (media.timeScale <= 0 || movieScale <= 0) return spanEnd;
+  // The media time the edit ends at, as a whole part and a remainder over
+  // the movie's scale: exactly, so that an edit ending on a sample's start
+  // does not count as ending inside the sample before.
+  const auto reach = static_cast<Wide>(edit.trackDuration) * media.timeScale;
+  const std::int64_t whole = edit.mediaTime + static_cast<std::int64_t>(reach / movieScale);
+  const bool exact = reach % movieScale == 0;
+  SampleEntry sample;
+  if (!media.samples.SampleAtTime(whole, sample)) return spanEnd;
+  const std::int64_t sampleEnd = sample.decodeTime + sample.duration;
+  if (exact && whole == sample.decodeTime) return spanEnd;  // it ends where this sample starts
+  // In the media's last sample the edit says where the recording ends: what
+  // follows is the encoder's padding, which writers cut with the edit.
+  if (sample.number >= media.samples.SampleCount()) return spanEnd;
+  audio::TrackDecoder& decoder = *source.decoder;
+  const double trackRate = decoder.SampleRate();
+  const std::int64_t played =
+      Scale(decoder.MediaTimeToFrame(sampleEnd) - decoder.MediaTimeToFrame(edit.mediaTime), Format().sampleRate,
+            trackRate);
+  return std::max(spanEnd, spanStart + played);
+}
+
 std::int64_t MovieAudioExtraction::TrackEnd(const Source& source) const {
   const double rate = Format().sampleRate;
   const Track& track = *source.track;
@@ -153,7 +182,15 @@ std::int64_t MovieAudioExtraction::TrackEnd(const Source& source) const {
     // count the frames of packets whose length varies.
     return Scale(track.media.Duration(), rate, static_cast<double>(track.media.timeScale));
   }
-  return Scale(track.Duration(), rate, movie_->TimeScale());
+  const std::int64_t end = Scale(track.Duration(), rate, movie_->TimeScale());
+  if (track.edits.empty()) return end;
+  // A last edit that ends inside a sample the media goes on after (a trim
+  // that kept the media) plays that sample out, as other readers (ffmpeg)
+  // deliver it, rather than cutting it and leaving silence where a host
+  // asks for sound up to its next video frame.
+  const Edit& last = track.edits.back();
+  const std::int64_t lastStart = Scale(track.Duration() - last.trackDuration, rate, movie_->TimeScale());
+  return PlayedOutEnd(source, last, lastStart, end);
 }
 
 std::int64_t MovieAudioExtraction::EndFrame() const {
@@ -236,10 +273,12 @@ Result MovieAudioExtraction::Produce(Source& source, std::int64_t start, std::in
 
   const std::int64_t movieScale = movie_->TimeScale();
   std::int64_t editStart = 0;
-  for (const Edit& edit : track.edits) {
+  for (std::size_t k = 0; k < track.edits.size(); ++k) {
+    const Edit& edit = track.edits[k];
     const std::int64_t editEnd = editStart + edit.trackDuration;
     const std::int64_t spanStart = Scale(editStart, rate, static_cast<double>(movieScale));
-    const std::int64_t spanEnd = Scale(editEnd, rate, static_cast<double>(movieScale));
+    std::int64_t spanEnd = Scale(editEnd, rate, static_cast<double>(movieScale));
+    if (k + 1 == track.edits.size()) spanEnd = PlayedOutEnd(source, edit, spanStart, spanEnd);
     editStart = editEnd;
     if (spanEnd <= start) continue;
     if (spanStart >= start + count) break;

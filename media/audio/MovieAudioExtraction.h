@@ -6,6 +6,7 @@
 
 #include "media/engine/Result.h"
 #include "media/movie/Descriptions.h"
+#include "media/movie/EditList.h"
 
 namespace media {
 
@@ -94,6 +95,13 @@ class MovieAudioExtraction {
   Result Produce(Source& source, std::int64_t start, std::int64_t count, float* const* out);
   Result ReadMedia(Source& source, std::int64_t mediaFrame, std::int64_t count, float* const* out);
   std::int64_t TrackEnd(const Source& source) const;
+  // Where the sound of the track's last edit ends when that edit ends
+  // inside a sample (a compressed packet, AAC's 1024 frames) that the media
+  // goes on after: that sample's end, in extraction frames of the track's
+  // time. `spanStart` is where the edit starts, `spanEnd` where it ends by
+  // its duration (returned when it does not end inside such a sample).
+  std::int64_t PlayedOutEnd(const Source& source, const Edit& edit, std::int64_t spanStart,
+                            std::int64_t spanEnd) const;
 
   Movie* movie_ = nullptr;
   std::vector<std::unique_ptr<Source>> sources_;

@@ -47,10 +47,11 @@ std::vector<std::uint8_t> OpusHead(const OpusConfig& config) {
 
 }  // namespace
 
-Result ParseSoundFormat(std::span<const std::uint8_t> stored, SoundFormat& out) {
+Result ParseSoundFormat(std::span<const std::uint8_t> stored, SoundFormat& out, std::uint32_t mediaTimeScale) {
   out = SoundFormat{};
   SoundDescription sound;
-  if (const Result r = ReadSoundDescription(stored, sound); r != err::kNone) return r;
+  if (const Result r = ReadSoundDescription(stored, sound, mediaTimeScale); r != err::kNone) return r;
+  FixedPacketsOf(sound, out.framesPerPacket, out.bytesPerPacket);
   out.format = sound.format;
   out.channels = sound.channels;
   out.sampleRate = sound.sampleRate;
@@ -77,7 +78,11 @@ Result ParseSoundFormat(std::span<const std::uint8_t> stored, SoundFormat& out) 
       return err::kNone;
     case FourCC("ima4"):
       out.codecId = AV_CODEC_ID_ADPCM_IMA_QT;
-      out.blockAlign = static_cast<int>(34 * out.channels);
+      out.blockAlign = static_cast<int>(out.bytesPerPacket);
+      // The packet holds a 34-byte block for each channel in turn, each
+      // with its own predictor: more than two channels go through one
+      // decoder a channel.
+      out.channelBlocks = out.channels > 2;
       // libavcodec keeps the previous packet's full-precision predictor
       // when a packet's header agrees with it, so a packet's samples depend
       // on every packet before it: a seek decodes from the first packet

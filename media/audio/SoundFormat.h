@@ -50,6 +50,16 @@ struct SoundFormat {
   // Packets decoded before a seek target so the decoder's overlap state is
   // right when the wanted packet comes out.
   int preroll = 0;
+
+  // Compressed forms of fixed packets (IMA 4:1): the frames and bytes (all
+  // channels) of one packet; 0 when packets vary or the sound is not
+  // compressed. A sample table may count such sound in frames.
+  std::uint32_t framesPerPacket = 0;
+  std::uint32_t bytesPerPacket = 0;
+  // Each packet is one block per channel that decodes by itself (IMA 4:1):
+  // decoded one channel at a time, for libavcodec's decoder takes no more
+  // than two channels.
+  bool channelBlocks = false;
 };
 
 // A preroll that reaches back to the first packet.
@@ -59,6 +69,8 @@ constexpr int kPrerollFromStart = -1;
 // its extensions (also those inside 'wave'). err::kInvalidSampleDescription
 // for a truncated description or one without channels or rate;
 // err::kNoCodec for a format neither read natively nor known to libavcodec.
-Result ParseSoundFormat(std::span<const std::uint8_t> stored, SoundFormat& out);
+// `mediaTimeScale` (0: not known) gives the rate where a version 0 or 1
+// description's field cannot hold it (ReadSoundDescription).
+Result ParseSoundFormat(std::span<const std::uint8_t> stored, SoundFormat& out, std::uint32_t mediaTimeScale = 0);
 
 }  // namespace media::audio

@@ -251,19 +251,29 @@ Result TrackDecoder::Open(const Media& media, std::unique_ptr<TrackDecoder>& out
   out.reset();
   if (media.descriptions.empty() || media.timeScale <= 0) return err::kInvalidMedia;
   std::unique_ptr<TrackDecoder> decoder(new TrackDecoder(media));
-  if (const Result r = ParseSoundFormat(media.descriptions.front(), decoder->format_); r != err::kNone) return r;
+  const auto scale = static_cast<std::uint32_t>(media.timeScale);
+  if (const Result r = ParseSoundFormat(media.descriptions.front(), decoder->format_, scale); r != err::kNone) {
+    return r;
+  }
   SoundFormat& format = decoder->format_;
   decoder->chunk_.assign(format.channels, {});
 
   for (const auto& description : media.descriptions) {
     SoundFormat other;
-    const bool same = ParseSoundFormat(description, other) == err::kNone && other.format == format.format &&
+    const bool same = ParseSoundFormat(description, other, scale) == err::kNone && other.format == format.format &&
                       other.channels == format.channels && other.sampleRate == format.sampleRate &&
                       other.coding == format.coding && other.bigEndian == format.bigEndian &&
                       other.codecId == format.codecId && other.extradata == format.extradata;
     decoder->sameFormat_.push_back(same);
   }
   if (format.codecId == AV_CODEC_ID_DVAUDIO) decoder->variablePackets_ = true;
+  // A table of fixed packets whose first sample holds less than a packet
+  // (stored size and duration both short of one) counts frames.
+  SampleEntry first;
+  if (format.framesPerPacket > 1 && media.samples.SampleAt(1, first) && first.size != format.bytesPerPacket &&
+      decoder->MediaTimeToFrame(first.duration) < format.framesPerPacket) {
+    decoder->framePackets_ = true;
+  }
   if (format.codecId != 0) {
     if (const Result r = decoder->OpenCodec(); r != err::kNone) return r;
   }
@@ -276,38 +286,45 @@ Result TrackDecoder::OpenCodec() {
   const SoundFormat& format = format_;
   const AVCodec* codec = avcodec_find_decoder(static_cast<AVCodecID>(format.codecId));
   if (codec == nullptr) return err::kNoCodec;
-  auto state = std::make_unique<CodecState>();
-  state->context.reset(avcodec_alloc_context3(codec));
-  state->packet.reset(av_packet_alloc());
-  state->frame.reset(av_frame_alloc());
-  if (!state->context || !state->packet || !state->frame) return err::kMemFull;
-  AVCodecContext* context = state->context.get();
-  context->sample_rate = static_cast<int>(std::lround(format.sampleRate));
-  av_channel_layout_default(&context->ch_layout, static_cast<int>(format.channels));
-  context->block_align = format.blockAlign;
-  context->bits_per_coded_sample = format.bitsPerCodedSample;
-  context->thread_count = 1;  // one frame out per packet in, in order
-  // The edit list already skips the encoder's delay (Opus's pre-skip):
-  // libavcodec must not drop it a second time from the first packet.
-  context->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
-  if (format.codecId == AV_CODEC_ID_DVAUDIO) {
-    // The decoder reads the audio blocks of one DIF channel's sequences.
-    SampleEntry first;
-    if (!media_.samples.SampleAt(1, first)) return err::kInvalidMedia;
-    std::uint32_t size = first.size;
-    if (size >= 144000 && size % 144000 == 0) size = 8640;
-    else if (size >= 120000 && size % 120000 == 0) size = 7200;
-    context->block_align = static_cast<int>(size);
+  std::vector<std::unique_ptr<CodecState>> made;
+  const std::uint32_t decoders = format.channelBlocks ? format.channels : 1;
+  for (std::uint32_t d = 0; d < decoders; ++d) {
+    auto state = std::make_unique<CodecState>();
+    state->context.reset(avcodec_alloc_context3(codec));
+    state->packet.reset(av_packet_alloc());
+    state->frame.reset(av_frame_alloc());
+    if (!state->context || !state->packet || !state->frame) return err::kMemFull;
+    AVCodecContext* context = state->context.get();
+    context->sample_rate = static_cast<int>(std::lround(format.sampleRate));
+    av_channel_layout_default(&context->ch_layout, format.channelBlocks ? 1 : static_cast<int>(format.channels));
+    context->block_align = format.channelBlocks ? format.blockAlign / static_cast<int>(format.channels)
+                                                : format.blockAlign;
+    context->bits_per_coded_sample = format.bitsPerCodedSample;
+    context->thread_count = 1;  // one frame out per packet in, in order
+    // The edit list already skips the encoder's delay (Opus's pre-skip):
+    // libavcodec must not drop it a second time from the first packet.
+    context->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+    if (format.codecId == AV_CODEC_ID_DVAUDIO) {
+      // The decoder reads the audio blocks of one DIF channel's sequences.
+      SampleEntry first;
+      if (!media_.samples.SampleAt(1, first)) return err::kInvalidMedia;
+      std::uint32_t size = first.size;
+      if (size >= 144000 && size % 144000 == 0) size = 8640;
+      else if (size >= 120000 && size % 120000 == 0) size = 7200;
+      context->block_align = static_cast<int>(size);
+    }
+    if (!format.extradata.empty()) {
+      context->extradata =
+          static_cast<std::uint8_t*>(av_mallocz(format.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+      if (context->extradata == nullptr) return err::kMemFull;
+      std::memcpy(context->extradata, format.extradata.data(), format.extradata.size());
+      context->extradata_size = static_cast<int>(format.extradata.size());
+    }
+    if (avcodec_open2(context, codec, nullptr) < 0) return err::kNoCodec;
+    made.push_back(std::move(state));
   }
-  if (!format.extradata.empty()) {
-    context->extradata =
-        static_cast<std::uint8_t*>(av_mallocz(format.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (context->extradata == nullptr) return err::kMemFull;
-    std::memcpy(context->extradata, format.extradata.data(), format.extradata.size());
-    context->extradata_size = static_cast<int>(format.extradata.size());
-  }
-  if (avcodec_open2(context, codec, nullptr) < 0) return err::kNoCodec;
-  codec_ = std::move(state);
+  codecs_ = std::move(made);
+  if (format.channelBlocks) channelChunk_.assign(1, {});
   return err::kNone;
 }
 
@@ -372,8 +389,48 @@ bool TrackDecoder::ExtendIndexTo(std::uint32_t number) {
   return true;
 }
 
+std::uint32_t TrackDecoder::PacketCount() const {
+  const std::uint32_t samples = media_.samples.SampleCount();
+  if (!framePackets_) return samples;
+  return static_cast<std::uint32_t>((std::uint64_t{samples} + format_.framesPerPacket - 1) / format_.framesPerPacket);
+}
+
+bool TrackDecoder::PacketEntry(std::uint32_t number, SampleEntry& out) const {
+  if (!framePackets_) return media_.samples.SampleAt(number, out);
+  if (number < 1 || number > PacketCount()) return false;
+  const std::uint32_t sample = (number - 1) * format_.framesPerPacket + 1;
+  if (!media_.samples.SampleAt(sample, out)) return false;
+  // The packets of a chunk follow one another from its first sample's place.
+  if (out.chunk != placedChunk_ || sample < placedChunkFirst_) {
+    std::uint32_t lo = 1;
+    std::uint32_t hi = sample;
+    while (lo < hi) {
+      const std::uint32_t mid = lo + (hi - lo) / 2;
+      SampleEntry probe;
+      media_.samples.SampleAt(mid, probe);
+      if (probe.chunk < out.chunk) lo = mid + 1;
+      else hi = mid;
+    }
+    SampleEntry chunkFirst;
+    media_.samples.SampleAt(lo, chunkFirst);
+    placedChunk_ = out.chunk;
+    placedChunkFirst_ = lo;
+    placedChunkOffset_ = chunkFirst.offset;
+  }
+  out.offset = placedChunkOffset_ +
+               std::uint64_t{(sample - placedChunkFirst_) / format_.framesPerPacket} * format_.bytesPerPacket;
+  out.size = format_.bytesPerPacket;
+  return true;
+}
+
 std::int64_t TrackDecoder::PacketStart(std::uint32_t number) {
   const SampleTable& table = media_.samples;
+  if (framePackets_) {
+    const std::uint64_t sample = std::uint64_t{number - 1} * format_.framesPerPacket + 1;
+    const std::int64_t time = sample > table.SampleCount() ? table.TotalDuration()
+                                                           : table.DecodeTimeOf(static_cast<std::uint32_t>(sample));
+    return MediaTimeToFrame(time);
+  }
   if (!variablePackets_) {
     const std::int64_t time = number > table.SampleCount() ? table.TotalDuration() : table.DecodeTimeOf(number);
     return MediaTimeToFrame(time);
@@ -385,7 +442,7 @@ std::int64_t TrackDecoder::PacketStart(std::uint32_t number) {
 
 std::uint32_t TrackDecoder::PacketAtFrame(std::int64_t frame) {
   const SampleTable& table = media_.samples;
-  const std::uint32_t count = table.SampleCount();
+  const std::uint32_t count = PacketCount();
   if (!variablePackets_) {
     // Media time of the frame, then the sample holding it; adjust for the
     // rounding of the frame-to-time conversion.
@@ -393,6 +450,7 @@ std::uint32_t TrackDecoder::PacketAtFrame(std::int64_t frame) {
     auto time = static_cast<std::int64_t>(std::floor(static_cast<double>(frame) * media_.timeScale / rate));
     std::uint32_t number = table.SampleNumberAtTime(std::clamp<std::int64_t>(time, 0, table.TotalDuration() - 1));
     if (number == 0) return 0;
+    if (framePackets_) number = (number - 1) / format_.framesPerPacket + 1;
     while (number > 1 && PacketStart(number) > frame) --number;
     while (number < count && PacketStart(number + 1) <= frame) ++number;
     return number;
@@ -411,30 +469,15 @@ bool TrackDecoder::Decodable(const SampleEntry& entry) const {
   return index >= 1 && index <= sameFormat_.size() && sameFormat_[index - 1];
 }
 
-Result TrackDecoder::DecodePacket(std::uint32_t number, bool keep) {
-  CodecState& state = *codec_;
-  SampleEntry entry;
-  if (!media_.samples.SampleAt(number, entry)) return err::kInvalidMedia;
-  if (!Decodable(entry)) {
-    bytes_.clear();  // decodes to nothing: silence of the packet's length
-  } else if (const Result r = media_.ReadSample(entry, bytes_, &readAhead_); r != err::kNone) {
-    return r;
-  }
-  const std::vector<std::uint8_t>* data = &bytes_;
-  std::vector<std::uint8_t> blocks;
-  if (format_.codecId == AV_CODEC_ID_DVAUDIO && bytes_.size() >= 120000) {
-    if (GatherDVAudioBlocks(bytes_, blocks)) data = &blocks;
-  }
-  state.input.assign(data->begin(), data->end());
-  state.input.resize(data->size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+bool TrackDecoder::DecodeBytes(CodecState& state, const std::uint8_t* data, std::size_t size,
+                               std::int64_t decodeTime, std::vector<std::vector<float>>& into,
+                               std::int64_t& produced) {
+  state.input.assign(data, data + size);
+  state.input.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
   AVPacket* packet = state.packet.get();
   packet->data = state.input.data();
-  packet->size = static_cast<int>(data->size());
-  packet->pts = entry.decodeTime;
-  ++packetsDecoded_;
-
-  std::int64_t produced = 0;
-  for (auto& channel : chunk_) channel.clear();
+  packet->size = static_cast<int>(size);
+  packet->pts = decodeTime;
   bool failed = packet->size == 0 || avcodec_send_packet(state.context.get(), packet) < 0;
   while (!failed) {
     const int r = avcodec_receive_frame(state.context.get(), state.frame.get());
@@ -445,14 +488,51 @@ Result TrackDecoder::DecodePacket(std::uint32_t number, bool keep) {
     }
     const AVFrame& frame = *state.frame;
     if (frame.nb_samples > 0 && frame.nb_samples < (1 << 20)) {
-      for (auto& channel : chunk_) channel.resize(static_cast<std::size_t>(produced + frame.nb_samples), 0.0f);
-      CopyDecoded(frame, format_.channelLabels, chunk_, static_cast<std::size_t>(produced));
+      for (auto& channel : into) channel.resize(static_cast<std::size_t>(produced + frame.nb_samples), 0.0f);
+      CopyDecoded(frame, format_.channelLabels, into, static_cast<std::size_t>(produced));
       produced += frame.nb_samples;
     }
     av_frame_unref(state.frame.get());
   }
   packet->data = nullptr;
   packet->size = 0;
+  return !failed;
+}
+
+Result TrackDecoder::DecodePacket(std::uint32_t number, bool keep) {
+  SampleEntry entry;
+  if (!PacketEntry(number, entry)) return err::kInvalidMedia;
+  if (!Decodable(entry)) {
+    bytes_.clear();  // decodes to nothing: silence of the packet's length
+  } else if (const Result r = media_.ReadSample(entry, bytes_, &readAhead_); r != err::kNone) {
+    return r;
+  }
+  const std::vector<std::uint8_t>* data = &bytes_;
+  std::vector<std::uint8_t> blocks;
+  if (format_.codecId == AV_CODEC_ID_DVAUDIO && bytes_.size() >= 120000) {
+    if (GatherDVAudioBlocks(bytes_, blocks)) data = &blocks;
+  }
+  ++packetsDecoded_;
+
+  std::int64_t produced = 0;
+  for (auto& channel : chunk_) channel.clear();
+  bool failed = false;
+  if (!format_.channelBlocks) {
+    failed = !DecodeBytes(*codecs_.front(), data->data(), data->size(), entry.decodeTime, chunk_, produced);
+  } else {
+    // Channel c's block is the c-th equal part of the packet; every channel
+    // must give the same length, or the packet counts as not decoding.
+    const std::size_t block = data->size() / format_.channels;
+    for (std::uint32_t c = 0; c < format_.channels && !failed; ++c) {
+      std::int64_t got = 0;
+      channelChunk_.front().clear();
+      failed = block == 0 || !DecodeBytes(*codecs_[c], data->data() + c * block, block, entry.decodeTime,
+                                          channelChunk_, got) ||
+               (c > 0 && got != produced);
+      produced = got;
+      chunk_[c].swap(channelChunk_.front());
+    }
+  }
 
   if (variablePackets_) {
     if (failed || produced == 0) {
@@ -481,7 +561,7 @@ Result TrackDecoder::DecodePacket(std::uint32_t number, bool keep) {
 }
 
 Result TrackDecoder::ReadPackets(std::int64_t start, std::int64_t count, float* const* out) {
-  const std::uint32_t packets = media_.samples.SampleCount();
+  const std::uint32_t packets = PacketCount();
   std::int64_t done = 0;
   while (done < count) {
     const std::int64_t at = start + done;
@@ -616,7 +696,7 @@ Result TrackDecoder::ReadConstantFrames(std::int64_t start, std::int64_t count, 
       Deinterleave(bytes_.data(), run, format_, out, done);
     } else {
       // mu-law and A-law: the bytes are a packet of whole frames.
-      CodecState& state = *codec_;
+      CodecState& state = *codecs_.front();
       state.input.assign(bytes_.begin(), bytes_.end());
       state.input.resize(bytes_.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
       state.packet->data = state.input.data();

@@ -50,12 +50,23 @@ class TrackDecoder {
   explicit TrackDecoder(const Media& media);
   Result ReadConstantFrames(std::int64_t start, std::int64_t count, float* const* out);
   Result ReadPackets(std::int64_t start, std::int64_t count, float* const* out);
-  // Frame position of packet `number` (1-based; SampleCount()+1 gives the end).
+  // Packets of the media: its samples, or with frame-counted tables the
+  // fixed packets its frames make.
+  std::uint32_t PacketCount() const;
+  // Frame position of packet `number` (1-based; PacketCount()+1 gives the end).
   std::int64_t PacketStart(std::uint32_t number);
   std::uint32_t PacketAtFrame(std::int64_t frame);
+  // Where packet `number` lies: its first sample's entry, with the packet's
+  // own offset and size where the table counts frames. False out of range.
+  bool PacketEntry(std::uint32_t number, SampleEntry& out) const;
   // Decodes packet `number` into the chunk (silence of its nominal length
   // when it does not decode).
   Result DecodePacket(std::uint32_t number, bool keep);
+  // Sends `size` bytes to one decoder and appends what comes out to `into`
+  // (its channels, from frame `produced` on). False when the packet does
+  // not decode.
+  bool DecodeBytes(CodecState& state, const std::uint8_t* data, std::size_t size, std::int64_t decodeTime,
+                   std::vector<std::vector<float>>& into, std::int64_t& produced);
   bool ExtendIndexTo(std::uint32_t number);
   // Opens (or opens again) the decoder with a state as fresh as at the
   // start of the media.
@@ -70,7 +81,10 @@ class TrackDecoder {
   const Media& media_;
   SoundFormat format_;
   std::vector<bool> sameFormat_;
-  std::unique_ptr<CodecState> codec_;
+  // One decoder for the whole packet, or with channel blocks one for each
+  // channel.
+  std::vector<std::unique_ptr<CodecState>> codecs_;
+  std::vector<std::vector<float>> channelChunk_;  // one channel's decode, with channel blocks
   std::vector<std::uint8_t> bytes_;
   // Packets lie one after another in their chunks: read them a window at
   // a time.
@@ -80,6 +94,15 @@ class TrackDecoder {
   std::int64_t chunkStart_ = 0;
   std::int64_t chunkFrames_ = 0;
   std::uint32_t chunkPacket_ = 0;  // 0: nothing decoded since the last flush
+  // A table that counts the sample frames of fixed packets (IMA 4:1 in a
+  // version 0 description): each table sample is one frame, and packet n
+  // holds samples (n-1)*framesPerPacket+1 on, laid back to back in its chunk.
+  bool framePackets_ = false;
+  // The chunk of the latest packet looked up and its first sample, so that
+  // packets read in order find their place without a search.
+  mutable std::uint32_t placedChunk_ = 0;
+  mutable std::uint32_t placedChunkFirst_ = 0;
+  mutable std::uint64_t placedChunkOffset_ = 0;
   // Packets whose decoded length varies (DV audio): start frames of the
   // packets counted so far, filled as packets are decoded.
   bool variablePackets_ = false;

@@ -27,6 +27,9 @@ constexpr BoxKind kCatalog[] = {
     {FourCC("clip"), BoxLayout::kContainer},
     {FourCC("matt"), BoxLayout::kContainer},
     {FourCC("ilst"), BoxLayout::kContainer},
+    // The keys a keyed 'ilst' numbers its items by (ReadKeysBox): fields,
+    // read with the 'meta' that holds them.
+    {FourCC("keys"), BoxLayout::kData},
     // The media.
     {FourCC("mdia"), BoxLayout::kContainer},
     {FourCC("minf"), BoxLayout::kContainer},

@@ -150,10 +150,11 @@ bool FindDescriptionExtension(std::uint32_t mediaType, std::span<const std::uint
   return false;
 }
 
-Result ReadStreamDescription(std::span<const std::uint8_t> stored, StreamDescription& out) {
+Result ReadStreamDescription(std::span<const std::uint8_t> stored, StreamDescription& out,
+                             std::uint32_t mediaTimeScale) {
   out = StreamDescription{};
   SoundDescription sound;
-  if (const Result r = ReadSoundDescription(stored, sound); r != err::kNone) return r;
+  if (const Result r = ReadSoundDescription(stored, sound, mediaTimeScale); r != err::kNone) return r;
   out.sampleRate = sound.sampleRate;
   out.channelsPerFrame = sound.channels;
   const PcmForm& pcm = sound.pcm;

@@ -73,8 +73,11 @@ constexpr std::uint32_t kAudioFormatFlagIsNonInterleaved = 0x20;
 // compressed ones keep their format ('mp4a' becomes 'aac '). The channel
 // count and rate are the codec configuration's where it states them.
 // err::kInvalidSampleDescription for a description too short for its
-// version or with no channels or rate.
-Result ReadStreamDescription(std::span<const std::uint8_t> stored, StreamDescription& out);
+// version or with no channels or rate. With the media's time scale, a rate
+// above 65535 Hz that a version 0 or 1 field could not hold comes from it
+// (ReadSoundDescription).
+Result ReadStreamDescription(std::span<const std::uint8_t> stored, StreamDescription& out,
+                             std::uint32_t mediaTimeScale = 0);
 
 // The channel layout, in the in-memory form: tag, bitmap, description
 // count (32 bits each, native order), then per description label, flags

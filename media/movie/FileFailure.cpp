@@ -4,10 +4,7 @@ namespace media {
 
 namespace {
 
-FileFailure& Latest() {
-  thread_local FileFailure failure;
-  return failure;
-}
+FileFailure& Latest() { return Tessel::ThisThreadsFileFailure(); }
 
 }  // namespace
 

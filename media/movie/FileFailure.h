@@ -3,6 +3,7 @@
 
 #include "media/engine/Result.h"
 #include "platform/tessel/FileError.h"
+#include "platform/tessel/FileFailure.h"
 
 namespace media {
 
@@ -12,12 +13,9 @@ Result ResultOf(Tessel::FileError error);
 // The last file operation of this thread that failed: its code, the file
 // and the step, in words ("opening for writing", "flushing", ...). A
 // command that gets a code back from several layers down asks here what
-// failed where, to say so; the engine itself never reads it.
-struct FileFailure {
-  Result code = err::kNone;
-  std::string path;
-  std::string step;
-};
+// failed where, to say so; the engine itself never reads it. The record is
+// the platform's, so a host sees what the engine inside a plug-in recorded.
+using FileFailure = Tessel::FileFailure;
 const FileFailure& LastFileFailure();
 void ClearFileFailure();
 

@@ -83,7 +83,11 @@ Rect Movie::Box() const {
   Rect box;
   bool any = false;
   for (const auto& track : tracks) {
-    if (!track->enabled || track->width <= 0 || track->height <= 0) continue;
+    // Only what draws takes room: a timecode, sound or data track may carry
+    // a box of its own (libquicktime places its timecode track's strip below
+    // the picture), but nothing is ever drawn there, and counting it would
+    // make the picture taller with black rows and cost it its pass-through.
+    if (!track->enabled || !track->IsVisual() || track->width <= 0 || track->height <= 0) continue;
     Rect rect = TransformRect(DisplayMatrix(*track), track->width, track->height);
     if (!any) {
       box = rect;

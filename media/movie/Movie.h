@@ -84,6 +84,9 @@ class Movie {
   std::uint32_t nextTrackId = 1;
   std::vector<std::unique_ptr<Track>> tracks;
   UserData userData;
+  // Every metadata item of the movie in its place, as read (the keyed
+  // items of a 'meta' are only here); a save does not write from it.
+  MetadataCatalog metadata;
   // Playback state the toolbox keeps per movie; a reader only records it.
   std::int64_t currentTime = 0;
   std::int32_t rate = 0;
@@ -111,7 +114,8 @@ class Movie {
 
   // The box the movie draws in: the union of its enabled visual tracks'
   // rectangles mapped through their matrices and the movie matrix; empty
-  // for a movie without pictures.
+  // for a movie without pictures. Tracks that draw nothing (timecode,
+  // sound, data) take no room whatever box their headers state.
   Rect Box() const;
   // Moves and scales the movie (its matrix) so that Box() becomes `box`.
   Result SetBox(const Rect& box);

@@ -15,6 +15,7 @@
 #include "media/movie/FragmentBoxes.h"
 #include "media/movie/HeaderBoxes.h"
 #include "media/movie/SampleTableBoxes.h"
+#include "media/movie/SoundDescription.h"
 #include "media/movie/UserDataBoxes.h"
 
 namespace media {
@@ -33,6 +34,35 @@ struct FragmentRun {
 };
 // Track ID -> its runs in file order.
 using FragmentRuns = std::map<std::uint32_t, std::vector<FragmentRun>>;
+
+// A sound table that counts the sample frames of fixed packets (IMA 4:1 in
+// a version 0 description) gives every frame a stored size of 1, which says
+// nothing of the bytes: a chunk of n frames holds its n / framesPerPacket
+// packets (the last one whole). The frames whose packets lie within the
+// first `limit` bytes of the file, as many as the table has when all do.
+std::uint64_t FramesOfPacketsWithin(const SampleTable::Tables& tables, std::uint32_t framesPerPacket,
+                                    std::uint32_t bytesPerPacket, std::uint64_t limit) {
+  std::uint64_t frames = 0;
+  const std::uint64_t chunkCount = tables.chunkOffsets.size();
+  for (std::size_t i = 0; i < tables.chunks.size() && frames < tables.sampleCount; ++i) {
+    const auto& run = tables.chunks[i];
+    const std::uint64_t last = i + 1 < tables.chunks.size()
+                                   ? std::min<std::uint64_t>(tables.chunks[i + 1].firstChunk - 1, chunkCount)
+                                   : chunkCount;
+    for (std::uint64_t chunk = run.firstChunk; chunk >= 1 && chunk <= last && frames < tables.sampleCount; ++chunk) {
+      const std::uint64_t n = std::min<std::uint64_t>(run.samplesPerChunk, tables.sampleCount - frames);
+      const std::uint64_t offset = tables.chunkOffsets[chunk - 1];
+      const std::uint64_t packets = (n + framesPerPacket - 1) / framesPerPacket;
+      if (offset <= limit && packets * bytesPerPacket <= limit - offset) {
+        frames += n;
+        continue;
+      }
+      const std::uint64_t whole = offset < limit ? (limit - offset) / bytesPerPacket : 0;
+      return frames + std::min<std::uint64_t>(n, whole * framesPerPacket);
+    }
+  }
+  return std::min<std::uint64_t>(frames, tables.sampleCount);
+}
 
 std::map<std::uint32_t, SampleDefaults> ReadTrackExtends(const Box& mvex) {
   std::map<std::uint32_t, SampleDefaults> out;
@@ -391,6 +421,17 @@ class TrackReader {
       }
       if (size == 0) limit = 0;
     }
+    SoundDescription sound;
+    std::uint32_t framesPerPacket = 0;
+    std::uint32_t bytesPerPacket = 0;
+    if (limit != 0 && media.handlerType == FourCC("soun") && tables.constantSize == 1 && !media.descriptions.empty() &&
+        ReadSoundDescription(media.descriptions.front(), sound, static_cast<std::uint32_t>(media.timeScale)) ==
+            err::kNone &&
+        FixedPacketsOf(sound, framesPerPacket, bytesPerPacket) && framesPerPacket > 1) {
+      tables.sampleCount = static_cast<std::uint32_t>(
+          FramesOfPacketsWithin(tables, framesPerPacket, bytesPerPacket, limit));
+      limit = 0;
+    }
     return SampleTable::Build(std::move(tables), static_cast<std::uint32_t>(media.descriptions.size()), limit,
                               media.samples);
   }
@@ -483,7 +524,11 @@ void MergeItemList(std::span<const std::uint8_t> ilst, std::uint64_t offset, Use
   }
 }
 
-void ReadMeta(const Box& meta, UserData& userData) {
+void ReadMeta(const Box& meta, bool inUserData, UserData& userData, MetadataCatalog& catalog) {
+  // The items of a keyed list take their keys' numbers as types: merged
+  // into the user data they would pass for items of types 1, 2, ... and be
+  // saved into 'udta' as such. They stay in the catalog alone.
+  if (ReadMetaItems(meta.payload, meta.offset + meta.headerSize, inUserData, catalog)) return;
   const std::size_t skip = MetaChildrenStart(meta.payload);
   Box ilst;
   if (FindChild(meta.payload.subspan(skip), meta.offset + meta.headerSize + skip, FourCC("ilst"), ilst)) {
@@ -555,7 +600,8 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
   Box mvex;
   bool haveHeader = false;
   std::vector<Box> traks;
-  std::vector<Box> metas;
+  // Each 'meta' with whether it sits in 'udta'.
+  std::vector<std::pair<Box, bool>> metas;
   for (const Box& box : children.boxes) {
     switch (box.type) {
       case FourCC("mvhd"): {
@@ -579,12 +625,18 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
         break;
       case FourCC("udta"): {
         movie.userData = ReadUserDataBox(box.payload);
+        for (const auto& item : movie.userData.Items()) {
+          MetadataItem listed;
+          listed.type = item.type;
+          listed.value = item.data;
+          movie.metadata.items.push_back(std::move(listed));
+        }
         Box meta;
-        if (FindChild(box.payload, box.offset + box.headerSize, FourCC("meta"), meta)) metas.push_back(meta);
+        if (FindChild(box.payload, box.offset + box.headerSize, FourCC("meta"), meta)) metas.push_back({meta, true});
         break;
       }
       case FourCC("meta"):
-        metas.push_back(box);
+        metas.push_back({box, false});
         break;
       case FourCC("mvex"):
         movie.fileInfo.fragmented = true;
@@ -623,7 +675,7 @@ Result ReadMovieBox(const MovieChildren& children, bool resolve,
       if (result != err::kNone) return result;
     }
   }
-  for (const auto& meta : metas) ReadMeta(meta, movie.userData);
+  for (const auto& [meta, inUserData] : metas) ReadMeta(meta, inUserData, movie.userData, movie.metadata);
   for (const auto& trak : traks) {
     std::unique_ptr<Track> track;
     TrackReader reader(movie, resolve, runs);

@@ -148,7 +148,34 @@ void ReadCodecConfiguration(SoundDescription& d) {
 
 }  // namespace
 
-Result ReadSoundDescription(std::span<const std::uint8_t> stored, SoundDescription& out) {
+double SoundRateInMedia(std::uint32_t storedRate, std::uint32_t mediaTimeScale) {
+  if (mediaTimeScale > 0xFFFF && (storedRate & 0xFFFF) == 0 && (storedRate >> 16) == (mediaTimeScale & 0xFFFF)) {
+    return mediaTimeScale;
+  }
+  return storedRate / 65536.0;
+}
+
+bool FixedPacketsOf(const SoundDescription& sound, std::uint32_t& framesPerPacket, std::uint32_t& bytesPerPacket) {
+  framesPerPacket = 0;
+  bytesPerPacket = 0;
+  if (sound.pcm.bits != 0) return false;
+  if (sound.format == FourCC("ima4")) {
+    framesPerPacket = 64;
+    bytesPerPacket = 34 * sound.channels;
+    return true;
+  }
+  // Version 1 counts a packet's bytes per channel, version 2 for all of them.
+  const std::uint64_t bytes = sound.version == 1 ? std::uint64_t{sound.bytesPerPacket} * sound.channels
+                                                 : sound.bytesPerPacket;
+  if (sound.version == 0 || sound.framesPerPacket <= 1 || bytes == 0 || bytes > 0xFFFF) return false;
+  if (sound.version == 1 && sound.bytesPerFrame != bytes) return false;
+  framesPerPacket = sound.framesPerPacket;
+  bytesPerPacket = static_cast<std::uint32_t>(bytes);
+  return true;
+}
+
+Result ReadSoundDescription(std::span<const std::uint8_t> stored, SoundDescription& out,
+                            std::uint32_t mediaTimeScale) {
   out = SoundDescription{};
   ByteReader r(stored);
   r.Skip(4);
@@ -159,7 +186,7 @@ Result ReadSoundDescription(std::span<const std::uint8_t> stored, SoundDescripti
   out.storedChannels = r.U16();
   out.sampleSize = r.U16();
   r.Skip(4);  // compression id, packet size
-  out.sampleRate = r.U32() / 65536.0;
+  out.sampleRate = SoundRateInMedia(r.U32(), mediaTimeScale);
   if (!r.Ok()) return err::kInvalidSampleDescription;
   if (out.version == 1) {
     out.framesPerPacket = r.U32();

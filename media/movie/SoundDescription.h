@@ -62,6 +62,28 @@ struct SoundDescription {
 // version's fields, of an unknown version, without channels or rate, with
 // more channels or a higher rate than any recording, with a PCM sample size
 // the format cannot have, or with a configuration box that does not read.
-Result ReadSoundDescription(std::span<const std::uint8_t> stored, SoundDescription& out);
+//
+// `mediaTimeScale` is the time scale of the media the description belongs
+// to, 0 when not known. Versions 0 and 1 keep the rate in a 16.16 field,
+// which cannot say more than 65535 Hz; writers that put a higher rate there
+// keep its low 16 bits (96000 Hz is stored as 30464), and their media count
+// time in the real rate. When the field holds exactly the low 16 bits of a
+// time scale above 65535, the time scale is the rate.
+Result ReadSoundDescription(std::span<const std::uint8_t> stored, SoundDescription& out,
+                            std::uint32_t mediaTimeScale = 0);
+
+// The rate a version 0 or 1 description's 16.16 field stands for in a media
+// of `mediaTimeScale` (0: not known): the time scale where the field is its
+// low 16 bits wrapped, otherwise the field itself.
+double SoundRateInMedia(std::uint32_t storedRate, std::uint32_t mediaTimeScale);
+
+// Compressed forms whose packets are a fixed number of sample frames in a
+// fixed number of bytes (all channels): IMA 4:1 (64 frames in 34 bytes a
+// channel, whatever the description's version says) and any form a version 1
+// or 2 description gives both counts for. False for everything else,
+// uncompressed sound included. Sample tables of such sound may count sample
+// frames rather than packets (version 0, and the toolbox's own version 1
+// files), each 'sample' one frame of a stored size that means nothing.
+bool FixedPacketsOf(const SoundDescription& sound, std::uint32_t& framesPerPacket, std::uint32_t& bytesPerPacket);
 
 }  // namespace media

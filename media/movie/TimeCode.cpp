@@ -35,7 +35,7 @@ Result FrameNumberToTimeCode(std::int64_t frameNumber, const TimeCodeDefinition&
   }
   std::int64_t hours = frame / (fps * 3600);
   if (definition.flags & kTimeCode24HourMax) hours %= 24;
-  out.hours = static_cast<std::uint8_t>(hours);
+  out.hours = static_cast<std::uint32_t>(hours);
   out.minutes = static_cast<std::uint8_t>(frame / (fps * 60) % 60);
   out.seconds = static_cast<std::uint8_t>(frame / fps % 60);
   out.frames = static_cast<std::uint8_t>(frame % fps);

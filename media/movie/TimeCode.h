@@ -10,9 +10,11 @@ namespace media {
 
 // Hours, minutes, seconds and frames of a timecode; `negative` for times
 // before zero (only where the definition allows them). For counter
-// timecodes `counter` holds the count instead.
+// timecodes `counter` holds the count instead. The hours are not cut to the
+// toolbox record's 8 bits here: a start of 1864 hours (what some recorders
+// write) is 1864 hours, not 72.
 struct TimeCodeTime {
-  std::uint8_t hours = 0;
+  std::uint32_t hours = 0;
   std::uint8_t minutes = 0;
   std::uint8_t seconds = 0;
   std::uint8_t frames = 0;

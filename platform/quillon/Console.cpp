@@ -1,11 +1,15 @@
 #include "platform/quillon/Console.h"
 
+#include "platform/process/ProcessShare.h"
+
 namespace quillon::console {
 
-CommandRegistry& CommandRegistry::Instance() {
+CommandRegistry& CommandRegistry::Own() {
   static CommandRegistry registry;
   return registry;
 }
+
+CommandRegistry& CommandRegistry::Instance() { return *reelwick::platform::Share().console; }
 
 bool CommandRegistry::RegisterCommand(const std::u16string& name, const std::u16string& help,
                                       Factory factory) {

@@ -31,7 +31,11 @@ class CommandRegistry {
  public:
   using Factory = Command* (*)(const std::u16string& name, const std::u16string& help);
 
+  // The process's table: the host's, which a plug-in's copy of this
+  // library finds (platform/process/ProcessShare.h).
   static CommandRegistry& Instance();
+  // This module's own table, what a host publishes.
+  static CommandRegistry& Own();
 
   // Makes the command with the factory and keeps it under name. False (and
   // nothing made) when the name is taken or the factory is null or fails.

@@ -61,7 +61,11 @@ void OutputStream::Flush() {
   if (sink_ == nullptr) return;
   // Flushed text belongs to the sink now; keeping it would grow a long
   // console session without bound.
-  *sink_ << utility::UTF16to8(text_);
+  // Unformatted: the sink may be another module's stream (a host's console
+  // written by a plug-in's copy of this library), and a plain write asks
+  // nothing of its locale.
+  const std::string bytes = utility::UTF16to8(text_);
+  sink_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   sink_->flush();
   text_.clear();
 }

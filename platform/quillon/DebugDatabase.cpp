@@ -2,12 +2,17 @@
 
 #include <fstream>
 
+#include "platform/process/ProcessShare.h"
+#include "platform/quillon/PathText.h"
+
 namespace quillon::debug {
 
-DebugDatabase& DebugDatabase::Instance() {
+DebugDatabase& DebugDatabase::Own() {
   static DebugDatabase database;
   return database;
 }
+
+DebugDatabase& DebugDatabase::Instance() { return *reelwick::platform::Share().debugDatabase; }
 
 std::string DebugDatabase::GetEntry(const std::string& key, const std::string& defaultValue) const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -31,7 +36,9 @@ void DebugDatabase::Clear() {
 }
 
 bool DebugDatabase::LoadFile(const std::string& path) {
-  std::ifstream in(path);
+  // The path is UTF-8; a plain std::string would be read in the ANSI code
+  // page on Windows.
+  std::ifstream in(quillon::utility::PathFromUtf8(path));
   if (!in) return false;
   std::string line;
   while (std::getline(in, line)) {

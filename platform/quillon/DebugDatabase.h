@@ -9,7 +9,11 @@ namespace quillon::debug {
 // fills it; components only ask.
 class DebugDatabase {
  public:
+  // The process's database: the host's, which a plug-in's copy of this
+  // library finds (platform/process/ProcessShare.h).
   static DebugDatabase& Instance();
+  // This module's own database, what a host publishes.
+  static DebugDatabase& Own();
 
   // The stored text for key, or defaultValue when the key is not stored.
   std::string GetEntry(const std::string& key, const std::string& defaultValue) const;

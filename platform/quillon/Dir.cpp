@@ -4,21 +4,28 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/process/OwnState.h"
+#include "platform/process/ProcessShare.h"
 #include "platform/quillon/Utf.h"
 #include "platform/quillon/PathText.h"
 
 namespace quillon::filesupport {
-namespace {
 
-std::mutex& SettingMutex() {
+std::mutex& OwnPrefDirMutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-std::filesystem::path& PrefDirSetting() {
+std::filesystem::path& OwnPrefDir() {
   static std::filesystem::path setting;
   return setting;
 }
+
+namespace {
+
+// The host's setting, wherever the host keeps it.
+std::mutex& SettingMutex() { return *reelwick::platform::Share().prefDirMutex; }
+std::filesystem::path& PrefDirSetting() { return *reelwick::platform::Share().prefDir; }
 
 std::filesystem::path MakeAbsolute(const std::filesystem::path& path) {
   std::error_code error;

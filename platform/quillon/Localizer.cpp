@@ -2,14 +2,17 @@
 
 #include <utility>
 
+#include "platform/process/ProcessShare.h"
 #include "platform/quillon/Utf.h"
 
 namespace quillon::config {
 
-Localizer& Localizer::Get() {
+Localizer& Localizer::Own() {
   static Localizer localizer;
   return localizer;
 }
+
+Localizer& Localizer::Get() { return *reelwick::platform::Share().localizer; }
 
 std::u16string Localizer::GetText(std::string_view key) const {
   const std::size_t equals = key.find('=');

@@ -16,6 +16,9 @@ namespace quillon::config {
 class Localizer {
  public:
   static Localizer& Get();
+  // This module's own localizer, what a host publishes; Get() is the
+  // process's (platform/process/ProcessShare.h).
+  static Localizer& Own();
 
   // The text for a key. A key without "=" has no default: a table entry
   // answers, otherwise the key itself does, so a missing text shows as what

@@ -4,17 +4,30 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/process/OwnState.h"
+#include "platform/process/ProcessShare.h"
+
 namespace Tessel {
-namespace {
-std::mutex& SinkMutex() {
+
+std::mutex& OwnAlertMutex() {
   static std::mutex m;
   return m;
 }
-AlertSink& Sink() {
+AlertSink& OwnAlertSink() {
   static AlertSink sink;
   return sink;
 }
-std::atomic<bool> gRethrow{false};
+std::atomic<bool>& OwnRethrowAfterAlert() {
+  static std::atomic<bool> rethrow{false};
+  return rethrow;
+}
+
+namespace {
+// The host's settings, wherever the host keeps them: an alert raised in a
+// plug-in goes where the host said.
+std::mutex& SinkMutex() { return *reelwick::platform::Share().alertMutex; }
+AlertSink& Sink() { return *reelwick::platform::Share().alertSink; }
+std::atomic<bool>& Rethrow() { return *reelwick::platform::Share().rethrowAfterAlert; }
 }  // namespace
 
 bool ThrowAfterUnhandledExceptionAlert(bool& alerted, const std::string& text) {
@@ -28,7 +41,7 @@ bool ThrowAfterUnhandledExceptionAlert(bool& alerted, const std::string& text) {
       std::fflush(stderr);
     }
   }
-  return gRethrow.load();
+  return Rethrow().load();
 }
 
 void SetAlertSink(AlertSink sink) {
@@ -36,6 +49,6 @@ void SetAlertSink(AlertSink sink) {
   Sink() = std::move(sink);
 }
 
-void SetRethrowAfterAlert(bool rethrow) { gRethrow.store(rethrow); }
+void SetRethrowAfterAlert(bool rethrow) { Rethrow().store(rethrow); }
 
 }  // namespace Tessel

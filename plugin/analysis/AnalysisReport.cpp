@@ -102,7 +102,7 @@ void AppendAudio(qt::Movie movie, host::HostHandle report, const host::MemorySer
                                         {ordinal, qt::GetMediaSampleDescriptionCount(media)}),
                     memory);
     AppendDescriptions(media, report, memory, [&](qt::Handle description, std::int32_t j) {
-      return DescribeAudioData(description, j, memory, rate);
+      return DescribeAudioData(media, description, j, memory, rate);
     });
   });
 }
@@ -128,8 +128,8 @@ void AppendTimecode(qt::Movie movie, host::HostHandle report, const host::Memory
     if (track == nullptr) break;
     TrackTimecode start;
     if (!ReadTrackTimecode(track, true, start) || start.definition.frameDuration == 0) continue;
-    char text[kTimecodeTextSize];
-    FormatTimecode(&start.value, text, sizeof text);
+    char text[32];
+    if (!FormatTrackStart(start, text, sizeof text)) continue;
     const std::string reel = ReportReelName(start.reelName);
     AppendTextBlock(report, FormatReportMessage(memory, report::kTimecodeHeader, rate, 0, {++described, 1}),
                     memory);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "plugin/analysis/FormatReportMessage.h"
 #include "plugin/analysis/NumberToText.h"
 #include "plugin/analysis/ReportMessages.h"
 #include "plugin/analysis/ReportText.h"
+#include "plugin/audio/SoundDescription.h"
 #include "plugin/quicktime/Components.h"
 #include "plugin/quicktime/Descriptions.h"
 #include "plugin/quicktime/Media.h"
@@ -79,8 +81,16 @@ host::HostHandle DescribeVideoTrack(qt::Media media, qt::Movie movie, std::int32
   if (length == 0) length = 1;
   const double frameRate = static_cast<double>(scale) * sampleCount / static_cast<double>(length) + 0.005;
   const std::string rateText = NumberToText(frameRate, 2);
+  // The time placeholder counts in the report rate's scale, and the media
+  // may count in another: a raw DV stream's frames last 1/25 in its media,
+  // while the movie (and so the rate) counts 800 a second. Shown as it is,
+  // 150 frames read as 150/32 of a frame; converted, they read 6 seconds.
+  qt::TimeRecord shown{length, static_cast<qt::TimeScale>(scale), nullptr};
+  if (rate.scale > 0 && rate.scale != scale) qt::ConvertTimeScale(&shown, rate.scale);
+  const auto shownLength = static_cast<std::int32_t>(
+      std::clamp<qt::TimeValue64>(shown.value, 0, std::numeric_limits<std::int32_t>::max()));
   return FormatReportMessage(memory, report::kVideoHeader, rate, flags,
-                             {ordinal, static_cast<TemplateArgument>(static_cast<std::int32_t>(length)),
+                             {ordinal, static_cast<TemplateArgument>(shownLength),
                               TemplateText(rateText.c_str()), descriptionCount});
 }
 
@@ -105,11 +115,12 @@ host::HostHandle DescribeVideoData(qt::Handle imageDescription, std::int32_t ind
   return block;
 }
 
-host::HostHandle DescribeAudioData(qt::Handle soundDescription, std::int32_t index,
+host::HostHandle DescribeAudioData(qt::Media media, qt::Handle soundDescription, std::int32_t index,
                                    const host::MemoryServices* memory, const RateRecord& rate) {
   const auto* sound = qt::DescriptionAs<qt::SoundDescription>(soundDescription);
   if (sound == nullptr) return nullptr;
-  const SoundFacts facts = FactsOf(soundDescription, *sound);
+  SoundFacts facts = FactsOf(soundDescription, *sound);
+  facts.rate = SoundRateOfMedia(media, soundDescription, facts.rate);
   const std::string rateText = NumberToText(facts.rate, 4);
   qt::Str255 compressor = {};
   std::string name;

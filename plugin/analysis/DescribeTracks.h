@@ -28,9 +28,11 @@ host::HostHandle DescribeVideoTrack(qt::Media media, qt::Movie movie, std::int32
 host::HostHandle DescribeVideoData(qt::Handle imageDescription, std::int32_t index,
                                    const host::MemoryServices* memory, const RateRecord& rate);
 
-// "Audio data block #j:" of a sound description: sample size, mono or
-// stereo, rate and the format's name.
-host::HostHandle DescribeAudioData(qt::Handle soundDescription, std::int32_t index,
+// "Audio data block #j:" of a sound description of `media`: sample size,
+// mono or stereo, rate (from the media's time scale where the description's
+// field cannot hold it, as the file information says it) and the format's
+// name.
+host::HostHandle DescribeAudioData(qt::Media media, qt::Handle soundDescription, std::int32_t index,
                                    const host::MemoryServices* memory, const RateRecord& rate);
 
 }  // namespace reelwick

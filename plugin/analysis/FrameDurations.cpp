@@ -47,11 +47,15 @@ struct DurationPieces {
 DurationPieces PiecesOf(std::int32_t duration, std::int32_t scale) {
   std::int32_t m = duration;
   std::int32_t f = scale;
-  if (f != 2997) {
-    if (m % 20 == 0) {
+  // Whole twentieths or twenty-fourths of the scale come out first; the
+  // scale is divided only when it divides too, so the fraction keeps its
+  // value (a 33 ms frame at scale 16000, 528 units, is 33/1000, where
+  // cutting 16000 to 666 would print 11/333).
+  if (f != 2997 && f != 0) {
+    if (m % 20 == 0 && f % 20 == 0) {
       m /= 20;
       f /= 20;
-    } else if (m % 24 == 0) {
+    } else if (m % 24 == 0 && f % 24 == 0) {
       m /= 24;
       f /= 24;
     }

@@ -45,8 +45,12 @@ std::int32_t ReportTextLength(host::HostHandle report, const host::MemoryService
 
 bool AppendTextLine(host::HostHandle report, const char* text, const host::MemoryServices* memory) {
   if (!report || !text || !CanResize(memory)) return false;
-  // The last character goes: the line feed the localized headings end in.
-  // A multi-byte character goes whole, so the report stays well formed.
+  // The text's last character goes: the line feed the localized headings
+  // end in. A multi-byte character goes whole, so the report stays well
+  // formed. The report keeps all of its own text: before a heading it ends
+  // in the CR LF of a blank line, and taking its last character would
+  // leave a CR alone there (and would eat text of a report not ending in
+  // a line break).
   std::size_t t = std::strlen(text);
   while (t > 0 && (static_cast<unsigned char>(text[t - 1]) & 0xC0) == 0x80) --t;
   if (t > 0) --t;

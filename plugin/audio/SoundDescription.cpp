@@ -25,6 +25,18 @@ bool Is51Layout(const void* layout, std::uint32_t size) {
 
 }  // namespace
 
+double SoundRateOfMedia(qt::Media media, qt::Handle description, double stated) {
+  const auto* sound = qt::DescriptionAs<qt::SoundDescription>(description);
+  // Only a rate read from the field itself; a codec configuration's is the
+  // configuration's.
+  if (media == nullptr || sound == nullptr || sound->version > 1 || stated != (sound->sampleRate >> 16)) return stated;
+  const auto scale = static_cast<std::uint32_t>(qt::GetMediaTimeScale(media));
+  if (scale > 0xFFFF && (sound->sampleRate & 0xFFFF) == 0 && (sound->sampleRate >> 16) == (scale & 0xFFFF)) {
+    return scale;
+  }
+  return stated;
+}
+
 qt::OSErr DescribeAudio(Reelwick& object, std::int32_t trackIndex, AudioTrackDescription& out) {
   out = AudioTrackDescription{};
   qt::Track track = qt::GetMovieIndTrack(object.movie, trackIndex);
@@ -46,6 +58,7 @@ qt::OSErr DescribeAudio(Reelwick& object, std::int32_t trackIndex, AudioTrackDes
                                                 qt::kQTSoundDescriptionPropertyID_AudioStreamBasicDescription,
                                                 sizeof out.format, &out.format, nullptr);
     }
+    if (error == qt::noErr) out.format.mSampleRate = SoundRateOfMedia(media, description.handle, out.format.mSampleRate);
   }
   if (error == qt::noErr && out.format.mChannelsPerFrame > 2) {
     qt::ByteCount size = 0;

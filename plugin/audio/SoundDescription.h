@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "plugin/quicktime/Handles.h"
 #include "plugin/quicktime/Types.h"
 
 namespace reelwick {
@@ -19,6 +20,15 @@ struct AudioTrackDescription {
   bool is51 = false;
   bool compressed = false;
 };
+
+// The sample rate of a sound media whose description states `stated` Hz.
+// Version 0 and 1 descriptions keep the rate in a 16.16 field that cannot
+// say more than 65535 Hz; writers that put 96000 there keep its low 16 bits
+// (30464) while the media's time scale counts the real rate. Where the field
+// is exactly the time scale's low 16 bits and the time scale is above 65535,
+// the time scale is the rate; everywhere else (a rate from a codec
+// configuration among them) `stated` is.
+double SoundRateOfMedia(qt::Media media, qt::Handle description, double stated);
 
 // Describes the sound of the movie's track `trackIndex`. Answers 0, -1 for
 // a track of no duration, or the toolbox's error; a track of more than two

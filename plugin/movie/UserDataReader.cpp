@@ -49,7 +49,13 @@ std::int32_t SelGetUserData(Reelwick* object, void* /*param1*/, void* param2) {
   HandleHolder item;
   item.handle = qt::NewHandle(0);
   if (item.handle == nullptr) return rc::userdata::kNoMemory;
-  if (qt::GetUserData(userData, item.handle, record->itemType, 1) != qt::noErr) return rc::userdata::kNoItem;
+  // An item of the user-data list comes first; the movie's keyed metadata
+  // answers the types the list does not hold (a key's number, or the
+  // classic type of a well-known key: qt::GetMovieMetaDataItem).
+  if (qt::GetUserData(userData, item.handle, record->itemType, 1) != qt::noErr &&
+      qt::GetMovieMetaDataItem(object->movie, item.handle, record->itemType) != qt::noErr) {
+    return rc::userdata::kNoItem;
+  }
 
   const std::int32_t size = qt::GetHandleSize(item.handle);
   if (record->itemBuffer != nullptr && record->itemSize != 0) {

@@ -30,7 +30,9 @@ void ToRecord(const media::TimeCodeTime& time, const media::TimeCodeDefinition& 
     record.c = time.counter;
     return;
   }
-  record.t.hours = time.hours;
+  // The toolbox's record has 8 bits for the hours; callers that need more
+  // take them from the frame number.
+  record.t.hours = static_cast<std::uint8_t>(time.hours);
   record.t.minutes = static_cast<std::uint8_t>(time.minutes | (time.negative ? tctNegFlag : 0));
   record.t.seconds = time.seconds;
   record.t.frames = time.frames;

@@ -100,6 +100,23 @@ OSErr GetUserDataText(UserData userData, Handle data, OSType type, std::int32_t 
   return Answer(noErr);
 }
 
+OSErr GetMovieMetaDataItem(Movie movie, Handle data, OSType type) {
+  if (!movie) return Answer(invalidMovie);
+  const media::MetadataItem* item = movie->metadata.FindKeyed(type);
+  if (!item) return Answer(userDataItemNotFound);
+  // The kinds of a 'data' value that are UTF-8 text.
+  constexpr std::uint32_t kUtf8 = 1, kUtf8Sort = 4;
+  if ((item->kind == kUtf8 || item->kind == kUtf8Sort) && item->value.size() <= 0xFFFF) {
+    media::UserData entry;
+    if (entry.AddText(type, 1, 0, item->value) != noErr) return Answer(paramErr);
+    const auto& bytes = entry.Items().front().data;
+    if (data && !SetHandleBytes(data, bytes.data(), bytes.size())) return Answer(memFullErr);
+    return Answer(noErr);
+  }
+  if (data && !SetHandleBytes(data, item->value.data(), item->value.size())) return Answer(memFullErr);
+  return Answer(noErr);
+}
+
 OSErr AddUserData(UserData userData, Handle data, OSType type) {
   if (!userData || !data) return Answer(paramErr);
   std::vector<std::uint8_t> bytes(*data, *data + GetHandleSize(data));

@@ -31,6 +31,21 @@ OSErr GetUserDataItem(UserData userData, void* data, std::int32_t size, OSType t
 // without a terminating zero.
 OSErr GetUserDataText(UserData userData, Handle data, OSType type, std::int32_t index, std::int16_t itlRegionTag);
 
+// The keyed metadata of a movie's 'meta' box (a 'keys' list beside 'ilst',
+// what phones and cameras write) is not in its user-data list: QuickTime
+// keeps it apart, and so a save of the user data leaves it as it was. This
+// reads one of its items under a user-data type into `data` (resized), so
+// that a reader of user data reaches it without a second interface:
+//  - a type whose top byte is zero names a key by its number (the type the
+//    file stores the item under: 1 for the first key of 'keys');
+//  - a classic user-data type names the well-known key of the same meaning
+//    ('©mak' com.apple.quicktime.make, '©mod' model, '©swr' software, '©day'
+//    creationdate, '©xyz' location.ISO6709, '©nam' title, ...).
+// A text value comes as one text entry in region 0 (English or
+// unspecified), as the text of an 'ilst' does in the user data; any other
+// value as its bytes. userDataItemNotFound when no keyed item answers.
+OSErr GetMovieMetaDataItem(Movie movie, Handle data, OSType type);
+
 OSErr AddUserData(UserData userData, Handle data, OSType type);
 OSErr AddUserDataText(UserData userData, Handle data, OSType type, std::int32_t index, std::int16_t itlRegionTag);
 OSErr RemoveUserData(UserData userData, OSType type, std::int32_t index);

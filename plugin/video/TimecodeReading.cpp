@@ -1,6 +1,9 @@
 #include "plugin/hostsdk/ReturnCodes.h"
 #include "plugin/video/TimecodeReading.h"
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string_view>
@@ -57,7 +60,52 @@ bool ReadText(qt::UserData list, qt::OSType type, qt::Handle scratch, std::strin
   return true;
 }
 
+// The hours of a timecode record whose 8-bit hours field may have lost the
+// hundreds: a start of 1864 hours arrives as 72. The frame number says how
+// many whole 256-hour turns were lost; rounding to the nearest turn keeps the
+// field's own count (drop-frame labels) where nothing was lost. Hours that
+// wrap at 24 lose nothing.
+std::int64_t RecordHours(std::uint8_t field, std::int64_t frameNumber, const qt::TimeCodeDef& definition) {
+  if ((definition.flags & qt::tc24HourMax) != 0) return field;
+  const std::int64_t approximate = frameNumber / (std::int64_t{definition.numFrames} * 3600);
+  const std::int64_t turns = (approximate - field + 128) / 256;
+  return field + 256 * std::max<std::int64_t>(0, turns);
+}
+
 }  // namespace
+
+bool FormatTrackStart(const TrackTimecode& start, char* text, std::size_t capacity) {
+  const std::int64_t fps = start.definition.numFrames;
+  if (text == nullptr || capacity == 0 || fps == 0) return false;
+  std::int64_t count = start.value.frameCount;
+  const bool negative = count < 0;
+  if (negative) count = -count;
+  // Drop-frame numbering exists for multiples of 30 frames per second only
+  // (29.97, 59.94): two labels a minute per 30 frames, but not in each tenth
+  // minute.
+  const bool drop = (start.definition.flags & qt::tcDropFrame) != 0 && fps % 30 == 0;
+  if (drop) {
+    const std::int64_t dropped = fps / 30 * 2;
+    const std::int64_t perMinute = fps * 60 - dropped;
+    const std::int64_t perTenMinutes = fps * 600 - dropped * 9;
+    const std::int64_t rest = count % perTenMinutes;
+    count += dropped * 9 * (count / perTenMinutes);
+    if (rest >= dropped) count += dropped * ((rest - dropped) / perMinute);
+  }
+  std::int64_t hours = count / (fps * 3600);
+  if ((start.definition.flags & qt::tc24HourMax) != 0) hours %= 24;
+  const char separator = drop ? ';' : ':';
+  // The frames take as many digits as the largest label needs.
+  const int frameDigits = fps > 100 ? 3 : 2;
+  char formatted[32];
+  std::snprintf(formatted, sizeof formatted, "%s%02" PRId64 "%c%02" PRId64 "%c%02" PRId64 "%c%0*" PRId64,
+                negative ? "-" : "", hours, separator, count / (fps * 60) % 60, separator, count / fps % 60, separator,
+                frameDigits, count % fps);
+  const std::size_t length = std::strlen(formatted);
+  if (length >= capacity) return false;
+  std::memcpy(text, formatted, length + 1);
+  return true;
+}
 
 void RateOfDefinition(const qt::TimeCodeDef& definition, TimecodeValue& value) {
   const std::int64_t duration = definition.frameDuration;
@@ -92,7 +140,8 @@ bool ReadTrackTimecode(qt::Track track, bool withReelName, TrackTimecode& out) {
   // not count whole seconds). A counter timecode has no clock fields, and a
   // negative time carries its sign in the minutes, so both keep the number.
   if (fps <= 25 && (out.definition.flags & qt::tcCounter) == 0 && (time.t.minutes & qt::tctNegFlag) == 0) {
-    count = ((std::int64_t{time.t.hours} * 60 + time.t.minutes) * 60 + time.t.seconds) * fps + time.t.frames;
+    count = ((RecordHours(time.t.hours, frameNumber, out.definition) * 60 + time.t.minutes) * 60 + time.t.seconds) * fps +
+            time.t.frames;
   }
   out.value.frameCount = static_cast<std::int32_t>(count);
   if (out.definition.frameDuration != 0) RateOfDefinition(out.definition, out.value);
@@ -125,9 +174,8 @@ std::int32_t SelGetTimecode(Reelwick* object, void* /*param1*/, void* param2) {
     TrackTimecode start;
     if (ReadTrackTimecode(track, true, start)) {
       if (start.definition.frameDuration == 0 || start.value.frameCount < 0) return rc::timecode::kNoTimecode;
-      char text[kTimecodeTextSize];
-      FormatTimecode(&start.value, text, sizeof text);
-      PutField(record->trackStartText, text);
+      char text[sizeof record->trackStartText];
+      if (FormatTrackStart(start, text, sizeof text)) PutField(record->trackStartText, text);
       record->trackTimeScale = start.definition.fTimeScale;
       record->trackFrameDuration = start.definition.frameDuration;
       if (!start.reelName.empty()) PutField(record->trackReelName, start.reelName);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,8 @@ class Reelwick;
 struct TrackTimecode {
   // frameCount, and the rate code and drop-frame flag of the definition's
   // rate. The count comes from the hours, minutes, seconds and frames at up
-  // to 25 frames per second, from the toolbox's frame number above.
+  // to 25 frames per second (the hours beyond the record's 8 bits from the
+  // frame number), from the toolbox's frame number above.
   TimecodeValue value;
   qt::TimeCodeDef definition{};
   // The 'name' text of the track's source reference (the reel), empty when
@@ -29,6 +31,16 @@ struct TrackTimecode {
 // caller decides what a definition with a zero frame duration or a negative
 // count means. The reel name is read only when asked for.
 bool ReadTrackTimecode(qt::Track track, bool withReelName, TrackTimecode& out);
+
+// The start of a timecode track as the host is told it: HH:MM:SS:FF
+// counted at the track's own frames per second (50 and 60 as well as 24, 25
+// and 30), drop-frame labels (';' for every separator) where the definition
+// asks for them at a multiple of 30, the hours wrapped into a day only when
+// the definition has the 24-hour flag (otherwise 1864 hours read as 1864, as
+// ffprobe reads them), and a '-' before a start that the definition allows
+// to be negative. False without frames per second or when the text does not
+// fit `capacity` with its NUL.
+bool FormatTrackStart(const TrackTimecode& start, char* text, std::size_t capacity);
 
 // The rate code and drop-frame flag of a timecode definition: the nearest
 // whole rate of time scale over frame duration, 25 and 24 as themselves and

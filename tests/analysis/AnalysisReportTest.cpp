@@ -349,3 +349,88 @@ TEST(AnalysisReport, MissingPiecesAnswerZero) {
 
 }  // namespace
 }  // namespace reelwick::analysistest
+
+namespace reelwick::analysistest {
+namespace {
+
+// A video track's length is shown in the report rate's scale, whatever
+// scale its media counts in: a raw DV stream's media counts 25 a second
+// while its movie, and so the rate, counts 800.
+TEST(AnalysisReport, TrackLengthCountsInTheRatesScale) {
+  struct Case {
+    const char* what;
+    std::int32_t mediaScale;
+    std::uint32_t frames, frameUnits;
+    std::int32_t movieScale, rateScale, frameDuration;
+    std::uint32_t flags;
+    const char* length;
+    const char* rate;
+  };
+  const Case cases[] = {
+      {"raw PAL DV, clock", 25, 150, 1, 800, 800, 32, TimeFormatClock | 25, "0:00:06:00", "25"},
+      {"raw PAL DV, frames", 25, 150, 1, 800, 800, 32, TimeFormatFrames | 25, "150", "25"},
+      {"raw PAL DV of 13 frames", 25, 13, 1, 800, 800, 32, TimeFormatFrames | 25, "13", "25"},
+      {"media finer than the rate", 30000, 5, 1001, 600, 600, 20, TimeFormatFrames | 30, "5", "29.97"},
+      {"one scale throughout", 12800, 13, 512, 12800, 12800, 512, TimeFormatFrames | 25, "13", "25"},
+      {"NTSC in 2997", 2997, 15, 100, 2997, 2997, 100, TimeFormatClock | 30, "0:00:00:15", "29.97"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMemoryServices memory;
+    Importer importer(BuildSyntheticMovie(ScratchPath("length.bin"), c.movieScale,
+                                          {VideoTrack(c.mediaScale, std::vector<std::uint32_t>(c.frames, c.frameUnits))}),
+                      c.rateScale, c.frameDuration);
+    const std::string report = Analyse(importer, c.flags, memory);
+    // The rate is the media's own frames over its own length, unchanged by
+    // the conversion.
+    EXPECT_NE(report.find("\nDuration is " + std::string(c.length) + "\nAverage frame rate is " + c.rate + " fps\n"),
+              std::string::npos)
+        << report;
+  }
+}
+
+// A section heading starts a line of its own after the blank line before
+// it: the report's last line break stays whole (CR LF), and no CR ever
+// stands alone, whichever sections the movie has.
+TEST(AnalysisReport, HeadingsFollowAWholeBlankLine) {
+  struct Case {
+    const char* what;
+    std::vector<TrackPlan> tracks;
+    std::vector<const char*> headings;
+  };
+  const Case cases[] = {
+      {"video", {VideoTrack(600, std::vector<std::uint32_t>(3, 20))}, {"Video:"}},
+      {"video and sound",
+       {VideoTrack(600, std::vector<std::uint32_t>(3, 20)), SoundTrack(FourCC("twos"), 2, 16, 48000)},
+       {"Video:", "Audio:"}},
+      {"sound and timecode",
+       {SoundTrack(FourCC("twos"), 2, 16, 48000), TimecodeTrack(0, 25, 1, 25, 0, "R", 25)},
+       {"Audio:", "Timecode:"}},
+      {"video and timecode",
+       {VideoTrack(600, std::vector<std::uint32_t>(3, 20)), TimecodeTrack(0, 25, 1, 25, 0, "R", 25)},
+       {"Video:", "Timecode:"}},
+      {"all three",
+       {VideoTrack(600, std::vector<std::uint32_t>(3, 20)), SoundTrack(FourCC("twos"), 2, 16, 48000),
+        TimecodeTrack(0, 25, 1, 25, 0, "R", 25)},
+       {"Video:", "Audio:", "Timecode:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMemoryServices memory;
+    Importer importer(BuildSyntheticMovie(ScratchPath("headings.bin"), 600, c.tracks), 600, 20);
+    const std::string report = Analyse(importer, kClockAt30, memory);
+    for (std::size_t at = report.find('\r'); at != std::string::npos; at = report.find('\r', at + 1)) {
+      ASSERT_LT(at + 1, report.size()) << report;
+      EXPECT_EQ(report[at + 1], '\n') << "a CR alone at " << at << " of " << report;
+    }
+    for (const char* heading : c.headings) {
+      const std::size_t at = report.find(std::string("\r\n") + heading + "\r\n");
+      ASSERT_NE(at, std::string::npos) << heading << " in " << report;
+      ASSERT_GE(at, 2u);
+      EXPECT_EQ(report.substr(at - 2, 2), "\r\n") << heading << " follows a whole line break in " << report;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace reelwick::analysistest

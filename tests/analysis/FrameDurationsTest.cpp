@@ -96,6 +96,15 @@ TEST(FrameDurations, WorkedExamples) {
        11},
       {"a dropped count of 0 says nothing", 1000, {{5, 40}}, "0",
        "There are 5 frames with a duration of 1/25th.", 5},
+      // Fractions reduced without losing their value, where the duration
+      // divides by 24 or 20 and the scale does not.
+      {"33 ms in 16000", 16000, {{30, 528}}, nullptr, "There are 30 frames with a duration of 33/1000ths.", 30},
+      {"30 ms in 16000", 16000, {{8, 480}}, nullptr, "There are 8 frames with a duration of 3/100ths.", 8},
+      {"40 ms in 16000 (both divide by 20)", 16000, {{4, 640}}, nullptr,
+       "There are 4 frames with a duration of 1/25th.", 4},
+      {"1/25 in 90000 (both divide by 24)", 90000, {{3, 3600}}, nullptr,
+       "There are 3 frames with a duration of 1/25th.", 3},
+      {"20 units of 30001", 30001, {{2, 20}}, nullptr, "There are 2 frames with a duration of 20/30001ths.", 2},
       {"durations sorted, first met order aside", 1000, {{1, 120}, {5, 40}, {1, 200}}, nullptr,
        "This movie appears to have DROPPED FRAMES.\r\n"
        "There are 5 frames with a duration of 1/25th.\r\n"

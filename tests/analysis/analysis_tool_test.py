@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The analysis, sample table and timecode a host gets, against ffprobe.
 
-For every fixture (the ffmpeg-made ones, the GStreamer ones and the timecode
-fixtures), through the reelwick tool:
+For every fixture (the ffmpeg-made ones, those of the other writers —
+GStreamer, libquicktime, and the files exiftool and AtomicParsley tagged —
+and the timecode fixtures), through the reelwick tool:
 
 - analysis: the track counts equal ffprobe's stream counts by type (video,
   audio, 'tmcd' data); each video track's average frame rate equals ffprobe's
@@ -11,12 +12,22 @@ fixtures), through the reelwick tool:
   the report's two merges, printed as the report prints fractions; each
   description's frame size, and each sound description's sample size (for
   PCM), channels and rate, equal ffprobe's;
+- analysis, again: where every frame of the first video stream lasts as
+  long, its track's length in frames is ffprobe's packet count (a raw PAL DV
+  stream counts its frames in 1/25 s while its movie counts 800 a second);
+  besides the fixtures, files made here with ffmpeg: a 150-frame raw PAL DV
+  stream, and frames of 33 ms at a time scale of 16000 (33/1000ths);
 - sampletable: one entry per packet of the first video stream, with its size
   and key flag, and the duration in frames the description's frame rate
   gives;
 - timecode: the start and reel name of the timecode track equal ffprobe's
-  timecode and reel_name tags; files without one answer 12;
+  timecode and reel_name tags and MediaInfo's first-frame timecode and
+  title, and the reel name exiftool's (exiftool 12.57 reads no start);
+  files without one answer 12;
 - settimecode, then timecode: what was written reads back.
+
+Comparisons that fail through a fault being mended elsewhere are listed in
+tests/support/known-faults.txt.
 """
 import glob
 import json
@@ -27,13 +38,16 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import known_faults  # noqa: E402  (found through the path above)
+
 TOOL = os.environ["REELWICK_TOOL"]
 FIXTURES = os.environ["REELWICK_FIXTURES"]
 TIMECODE_FIXTURES = os.environ["REELWICK_TIMECODE_FIXTURES"]
 WORK = tempfile.TemporaryDirectory(prefix="analysis-tool-")
 ENV = dict(os.environ, REELWICK_PREF_DIR=os.path.join(WORK.name, "prefs"))
 os.makedirs(ENV["REELWICK_PREF_DIR"])
-failures = []
+CHECKS = known_faults.Checks("analysis")
 skipped = []
 
 # The plug-in sets a movie's time scale to its finest video media scale,
@@ -42,9 +56,7 @@ MINIMUM_MOVIE_SCALE = 600
 
 
 def check(name, what, ok, detail=""):
-    if not ok:
-        failures.append(f"{name}: {what}: {detail}")
-    return ok
+    return CHECKS.check(name, what, ok, detail)
 
 
 def tool(*args, check_exit=True):
@@ -64,7 +76,8 @@ def fixture_files():
     found = []
     # The description's variable-rate movies show durations the merges act on.
     described = os.path.join(FIXTURES, "..", "describe", "fixtures")
-    for folder in (FIXTURES, os.path.join(FIXTURES, "gstreamer"), TIMECODE_FIXTURES, described):
+    writers = (os.path.join(FIXTURES, sub) for sub in ("gstreamer", "libquicktime", "tagged"))
+    for folder in (FIXTURES, *writers, TIMECODE_FIXTURES, described):
         for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv"):
             found += glob.glob(os.path.join(folder, pattern))
     return sorted(found)
@@ -81,11 +94,12 @@ def reduce_rate(m, f):
 
 
 def duration_text(m, f):
-    """A duration of m units at scale f as the report's four pieces read."""
+    """A duration of m units at scale f as the report's four pieces read: the
+    fraction m/f reduced, never cut (528/16000 reads 33/1000)."""
     if f != 2997:
-        if m % 20 == 0:
+        if m % 20 == 0 and f % 20 == 0:
             m, f = m // 20, f // 20
-        elif m % 24 == 0:
+        elif m % 24 == 0 and f % 24 == 0:
             m, f = m // 24, f // 24
     m, f = reduce_rate(m, f)
     plural = "s" if m >= 2 else ""
@@ -199,6 +213,14 @@ def check_analysis(name, path, info, streams, packets):
         lines = re.findall(r"There (?:are|is) \d+ frames? with a duration of \S+?\.(?=\r|\n|$)", report)
         check(name, "frame-duration lines", lines == expected, f"{lines} against {expected}")
 
+        # A track of frames that all last as long is as many frames long as
+        # it has packets (one frame alone states no rate to count in).
+        durations = {p.get("duration") for p in packets if p["stream_index"] == first["index"]}
+        count = sum(1 for p in packets if p["stream_index"] == first["index"])
+        lengths = re.findall(r"\nDuration is (\S+)\n", report)
+        if len(durations) == 1 and count > 1 and lengths:
+            check(name, "track length in frames", lengths[0] == str(count), f"{lengths[0]} against {count} packets")
+
     sizes = re.findall(r"Frame Size = (-?\d+) x (-?\d+)", report)
     check(name, "a frame size per video description", len(sizes) == len(video), sizes)
     for (w, h), stream in zip(sizes, video):
@@ -209,7 +231,9 @@ def check_analysis(name, path, info, streams, packets):
     check(name, "a block per sound description", len(blocks) == len(audio), blocks)
     for (bits, layout, rate, compressor), stream in zip(blocks, audio):
         check(name, "channels", (layout == "Mono") == (stream["channels"] == 1), f"{layout}, {stream['channels']}")
-        check(name, "sample rate", float(rate) == float(stream["sample_rate"]), f"{rate} against {stream['sample_rate']}")
+        want, why = known_faults.right_value(name, "sample rate", float(stream["sample_rate"]))
+        check(name, "sample rate", float(rate) == float(want),
+              f"{rate} against {want}" + (f" (ffprobe reads {stream['sample_rate']}: {why})" if why else ""))
         if stream["codec_name"].startswith("pcm_"):
             check(name, "sample size", int(bits) == stream["bits_per_sample"],
                   f"{bits} against {stream['bits_per_sample']}")
@@ -261,6 +285,36 @@ def check_timecode(name, path, streams):
     check(name, "start fields from the track", answer["startText"] == start and
           answer["startTimeScale"] == answer["trackTimeScale"] and answer["reelName"] == answer["trackReelName"],
           answer)
+    # MediaInfo's reading of the same track, and exiftool's reel name.
+    other = mediainfo_timecode(path)
+    if check(name, "MediaInfo finds the timecode", other is not None, "no timecode in MediaInfo's tracks"):
+        first, title = other
+        want, why = known_faults.right_value(name, "MediaInfo start timecode", first)
+        check(name, "start timecode as MediaInfo", colons(start) == colons(want),
+              f"{start} against {want}" + (f" (MediaInfo reads {first}: {why})" if why else ""))
+        # MediaInfo gives the track's name, or the reel's when it has one.
+        if tags.get("reel_name"):
+            check(name, "reel name as MediaInfo", answer["trackReelName"] == title, f"{answer} against {title!r}")
+    reel = exiftool_reel(path)
+    check(name, "reel name as exiftool", answer["trackReelName"] == (reel or ""), f"{answer} against {reel!r}")
+
+
+def mediainfo_timecode(path):
+    """MediaInfo's first timecode track: (first frame's timecode, title)."""
+    run = subprocess.run(["mediainfo", "--Output=JSON", path], capture_output=True, text=True, check=True)
+    for track in json.loads(run.stdout)["media"]["track"]:
+        if track.get("@type") == "Other" and "TimeCode_FirstFrame" in track:
+            return track["TimeCode_FirstFrame"], track.get("Title", "")
+    return None
+
+
+def exiftool_reel(path):
+    """The reel name exiftool reads from the timecode description ('name'
+    user data, which it calls OtherName); None when there is none."""
+    run = subprocess.run(["exiftool", "-j", "-G1", "-a", "-OtherName", path], capture_output=True, text=True,
+                         check=True)
+    found = [v for k, v in json.loads(run.stdout)[0].items() if k.endswith(":OtherName")]
+    return str(found[0]) if found else None
 
 
 def check_written_timecode():
@@ -296,14 +350,41 @@ def check_command_lines():
         check(" ".join(args), "message", run.stderr.startswith(f"reelwick {args[0]}: "), run.stderr)
 
 
+def made_files():
+    """Files made here, where no fixture shows the case: ffmpeg's raw PAL DV
+    stream of 6 seconds (150 frames), and frames of 33 ms in a media of
+    scale 16000 (the movie takes the media's scale)."""
+    dv = os.path.join(WORK.name, "pal_150_frames.dv")
+    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                    "testsrc=size=720x576:rate=25", "-frames:v", "150", "-c:v", "dvvideo", "-pix_fmt", "yuv420p",
+                    "-f", "dv", dv], check=True)
+    fine = os.path.join(WORK.name, "scale_16000_33ms.mov")
+    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=1000/33",
+                    "-frames:v", "30", "-c:v", "mpeg4", "-video_track_timescale", "16000", fine], check=True)
+    return [dv, fine]
+
+
+def check_made_files(dv, fine):
+    """What the made files show, spelled out beside the general checks."""
+    report = tool("analysis", dv, "--time-format", "clock@25")
+    check("raw PAL DV", "150 frames of 1/25", "There are 150 frames with a duration of 1/25th." in report, report)
+    check("raw PAL DV", "6 seconds long", "\nDuration is 0:00:06:00\n" in report, report)
+    report = tool("analysis", fine, "--time-format", "frames")
+    check("scale 16000", "33/1000ths", "There are 30 frames with a duration of 33/1000ths." in report, report)
+    check("scale 16000", "30 frames long", "\nDuration is 30\n" in report, report)
+
+
 def main():
-    files = fixture_files()
+    made = made_files()
+    files = fixture_files() + made
     for path in files:
-        name = os.path.relpath(path, os.path.dirname(FIXTURES))
+        name = os.path.basename(path) if path in made else os.path.relpath(path, FIXTURES)
         try:
             # A file the plug-in will not offer (sound too slow to play) is
             # closed again by its description: a host asks nothing more of it.
             info = json.loads(tool("info", path, "--json", check_exit=False))
+            # (No decoder for the picture is a fault, not a refusal.)
+            check(name, "a decoder for the picture", info["result"] != 9, info)
             if info["result"] not in (0, 18, 19):
                 skipped.append(name)
                 continue
@@ -312,9 +393,11 @@ def main():
             check_sample_table(name, path, info, peer["streams"], peer.get("packets", []))
             check_timecode(name, path, peer["streams"])
         except Exception as error:  # a tool that fails is a failure of this file, not of the run
-            failures.append(f"{name}: {error}")
+            check(name, "the tool and the peers run", False, error)
+    check_made_files(*made)
     check_written_timecode()
     check_command_lines()
+    failures = CHECKS.finish()
     for failure in failures:
         print(failure)
     print(f"{len(files)} files ({len(skipped)} not offered by the plug-in: {', '.join(skipped)}), "

@@ -17,6 +17,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from framemd5 import peer_packet_hashes  # noqa: E402  (found through the path above)
+import known_faults  # noqa: E402
 
 TOOL = os.environ["REELWICK_TOOL"]
 FIXTURES = os.environ["REELWICK_FIXTURES"]
@@ -28,17 +29,19 @@ os.makedirs(ENV["REELWICK_PREF_DIR"])
 # for each of the many runs below would buy nothing.
 ENV["TSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("TSAN_OPTIONS"), "atexit_sleep_ms=0"]))
 EXTENSIONS = (".mov", ".mp4", ".m4v", ".m4a", ".3gp", ".3g2", ".qt", ".dv")
-# What must be among the files played: both writers' DV, '2vuy' and 'v210'.
+# What must be among the files played: every writer's DV, '2vuy' and 'v210'.
 EXPECTED = {"dv_ntsc.mov", "dv_pal.mov", "dv_ntsc.dv", "dv_pal.dv", "dv50_ntsc.mov", "dvcprohd_1080i50.mov",
             "uncompressed_2vuy_sd.mov", "v210_sd.mov", "gstreamer/dv_qtmux.mov", "gstreamer/uyvy_qtmux.mov",
-            "gstreamer/v210_qtmux.mov"}
-failures = []
+            "gstreamer/v210_qtmux.mov", "libquicktime/dv_ntsc_lqt.mov", "libquicktime/dv_pal_lqt.mov",
+            "libquicktime/2vuy_lqt.mov", "libquicktime/v210_lqt.mov", "libquicktime/tc_2997_df_lqt.mov"}
+# The fixture folders: the ffmpeg command's files, then those of the other
+# writers.
+FOLDERS = ("", "gstreamer", "libquicktime", "tagged")
+CHECKS = known_faults.Checks("asyncframes")
 
 
 def check(name, what, ok, detail=""):
-    if not ok:
-        failures.append(f"{name}: {what}: {detail}")
-    return ok
+    return CHECKS.check(name, what, ok, detail)
 
 
 def tool(*args):
@@ -108,17 +111,18 @@ def check_commands():
 
 
 def main():
-    files = sorted(f for folder in ("", "gstreamer") for f in glob.glob(os.path.join(FIXTURES, folder, "*"))
+    files = sorted(f for folder in FOLDERS for f in glob.glob(os.path.join(FIXTURES, folder, "*"))
                    if f.endswith(EXTENSIONS))
     played = set()
     for path in files:
         try:
             check_file(path, played)
         except subprocess.CalledProcessError as error:
-            failures.append(f"{os.path.relpath(path, FIXTURES)}: {error}")
-    for name in sorted(EXPECTED - played):
-        failures.append(f"{name}: not played through the asynchronous importer")
+            check(os.path.relpath(path, FIXTURES), "the tool and ffmpeg run", False, error)
+    for name in sorted(EXPECTED):
+        check(name, "played through the asynchronous importer", name in played)
     check_commands()
+    failures = CHECKS.finish()
     for failure in failures:
         print("FAIL", failure)
     print(f"{len(played)} files played, {len(failures)} failures")

@@ -26,6 +26,7 @@
 #include "plugin/quicktime/Environment.h"
 #include "plugin/quicktime/Movies.h"
 #include "tests/audio/AudioPeer.h"
+#include "tests/support/KnownFaults.h"
 
 namespace reelwick::audiotest {
 namespace {
@@ -158,6 +159,9 @@ TEST(AudioImport, ReadsInPiecesEqualFfmpeg) {
     // frames at 48 kHz, rounded up to 24025, one past the 24024 there are.
     // (With a stated length: the frames it runs past the track's edit.)
     std::int64_t rounding = 0;
+    // Six channels the file gives no layout for: offered in their stored
+    // order, not as 5.1.
+    bool unlabelled = false;
   };
   // GStreamer's 5.1 AAC has no 'chan' box: its 'esds' configuration says
   // 5.1, so the track is offered with six channels in the host's order. Its
@@ -166,11 +170,21 @@ TEST(AudioImport, ReadsInPiecesEqualFfmpeg) {
   for (const Case& c : {Case{"pcm_5_1.mov", 0, -1}, Case{"aac_stereo.m4a", 1e-6, 44100}, Case{"dv_pal.dv", 0, -1},
                         Case{"dv_ntsc.dv", 0, -1, 1}, Case{"mobile.3gp", 1e-6, 16000},
                         Case{"gstreamer/aac_5_1_mp4mux.m4a", 1e-6, 25014, 1},
-                        Case{"gstreamer/pcm_s24le_qtmux.mov", 0, 4987}}) {
+                        Case{"gstreamer/pcm_s24le_qtmux.mov", 0, 4987},
+                        // libquicktime: one table sample a frame; six
+                        // channels without a layout (the stored order);
+                        // version 1 floats; 96 kHz in a version 0
+                        // description; IMA ADPCM; sound beside a picture
+                        // and a timecode track. Lengths are ffmpeg's.
+                        Case{"libquicktime/twos_mono_44k_lqt.mov", 0, -1}, Case{"libquicktime/sowt_6ch_lqt.mov", 0, -1, 0, true},
+                        Case{"libquicktime/fl64_lqt.mov", 0, -1}, Case{"libquicktime/sowt_96k_lqt.mov", 0, -1},
+                        Case{"libquicktime/ima4_lqt.mov", 1e-6, -1}, Case{"libquicktime/udta_lqt.mov", 0, -1},
+                        Case{"tagged/ap_ilst.m4a", 1e-6, 22050}}) {
+    reelwick::testfiles::CompareAllowingKnownFault(c.file, "audio import: reads in pieces as ffmpeg's decode", [&] {
     SCOPED_TRACE(c.file);
     Importer importer(Fixture(c.file));
     const std::uint32_t channels = importer.object.audioFormat.mChannelsPerFrame;
-    EXPECT_EQ(importer.object.audioIs51, channels == 6);
+    EXPECT_EQ(importer.object.audioIs51, channels == 6 && !c.unlabelled);
     const auto peer = FfmpegDecode(Fixture(c.file), 0, static_cast<int>(channels));
     ASSERT_FALSE(peer.empty());
     const std::int64_t total = importer.object.audioSampleCount;
@@ -213,6 +227,7 @@ TEST(AudioImport, ReadsInPiecesEqualFfmpeg) {
       // Past the sound's end, silence.
       EXPECT_TRUE(AllEqual(ours[ch], static_cast<std::size_t>(frames), ours[ch].size(), 0.0f)) << c.file;
     }
+    });
   }
 }
 

@@ -13,6 +13,7 @@
 #include "media/movie/Movie.h"
 #include "media/movie/MovieSource.h"
 #include "tests/audio/AudioPeer.h"
+#include "tests/support/KnownFaults.h"
 
 namespace reelwick::audiotest {
 namespace {
@@ -111,6 +112,10 @@ struct PeerCase {
   // same place. libavcodec decodes into its own order (L R C LFE, then the
   // surrounds); the extraction delivers the order the file's layout states.
   std::vector<int> peerChannels = {};
+  // Why ffmpeg delivers fewer frames than the track holds, when it does:
+  // then `frames` is the track's count, the frames ffmpeg gives are
+  // compared, and those after them are not (they are sound, not silence).
+  const char* peerShort = nullptr;
 };
 
 // The six-channel source of the multichannel files: L R C LFE Ls Rs at 200,
@@ -195,6 +200,7 @@ std::string PathOf(const std::string& file) {
 
 TEST_P(ExtractionPeer, EqualsFfmpegDecodeOfTheStream) {
   const PeerCase& c = GetParam();
+  reelwick::testfiles::CompareAllowingKnownFault(c.file, "extraction: equals ffmpeg's decode", [&] {
   const std::string path = PathOf(c.file);
   const Channels peer = FfmpegDecode(path, c.stream, c.channels);
   ASSERT_FALSE(peer.empty() || peer[0].empty()) << "ffmpeg could not decode " << path;
@@ -209,8 +215,13 @@ TEST_P(ExtractionPeer, EqualsFfmpegDecodeOfTheStream) {
   } else {
     EXPECT_EQ(static_cast<std::int64_t>(ourFrames), c.frames) << path;
     // An edit may also run past the media's last sample: silence there.
-    for (std::size_t k = 0; k < ours.size(); ++k)
-      for (std::size_t i = peer[0].size(); i < ourFrames; ++i) EXPECT_EQ(ours[k][i], 0.0f) << path << " frame " << i;
+    if (c.peerShort == nullptr) {
+      for (std::size_t k = 0; k < ours.size(); ++k)
+        for (std::size_t i = peer[0].size(); i < ourFrames; ++i)
+          EXPECT_EQ(ours[k][i], 0.0f) << path << " frame " << i;
+    } else {
+      EXPECT_LT(peer[0].size(), ourFrames) << path << ": " << c.peerShort;
+    }
   }
   const std::size_t frames = std::min(ourFrames, peer[0].size());
   for (int k = 0; k < c.channels; ++k) {
@@ -218,6 +229,7 @@ TEST_P(ExtractionPeer, EqualsFfmpegDecodeOfTheStream) {
     ExpectClose(ours[c.firstChannel + static_cast<std::size_t>(k)], peer[static_cast<std::size_t>(from)], frames,
                 c.tolerance, path + " channel " + std::to_string(k));
   }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,7 +272,46 @@ INSTANTIATE_TEST_SUITE_P(
         // Six channels laid out by the codec's configuration, and by 'chan'.
         PeerCase{"eac3_5_1.mp4", 0, 0, 6, 1e-6, 24288, 4.5e-5, kFromAc3Order},
         PeerCase{"alac_5_1.m4a", 0, 0, 6, 0, -1, 0, kFromAacOrder}, PeerCase{"alac_5_1.mov", 0, 0, 6, 0, -1},
-        PeerCase{"opus_5_1.mp4", 0, 0, 6, 1e-6, 24000, 1e-5, kFromAc3Order}),
+        PeerCase{"opus_5_1.mp4", 0, 0, 6, 1e-6, 24000, 1e-5, kFromAc3Order},
+        // libquicktime: every PCM form in version 0 and 1 descriptions
+        // (each table sample one frame, 'stsz' 1), 8 to 64 bits, both byte
+        // orders, 1, 2 and 6 channels (no 'chan' box: stored order), 44.1,
+        // 48 and 96 kHz; u-law, A-law and IMA ADPCM through libavcodec.
+        PeerCase{"libquicktime/twos_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/twos_mono_44k_lqt.mov", 0, 0, 1, 0, -1},
+        PeerCase{"libquicktime/twos_8bit_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/sowt_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/sowt_24bit_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/sowt_6ch_lqt.mov", 0, 0, 6, 0, -1},
+        PeerCase{"libquicktime/sowt_96k_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/raw8_mono_lqt.mov", 0, 0, 1, 0, -1},
+        PeerCase{"libquicktime/in24_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/in24_le_6ch_lqt.mov", 0, 0, 6, 0, -1},
+        PeerCase{"libquicktime/in32_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/in32_le_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/fl32_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/fl32_le_96k_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/fl64_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/ulaw_mono_lqt.mov", 0, 0, 1, 0, -1},
+        PeerCase{"libquicktime/alaw_mono_lqt.mov", 0, 0, 1, 0, -1},
+        PeerCase{"libquicktime/lpcm_s16_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/lpcm_s24_6ch_lqt.mov", 0, 0, 6, 0, -1},
+        PeerCase{"libquicktime/lpcm_s32_le_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/lpcm_f32_96k_lqt.mov", 0, 0, 2, 0, -1},
+        PeerCase{"libquicktime/lpcm_f64_lqt.mov", 0, 0, 1, 0, -1},
+        PeerCase{"libquicktime/ima4_lqt.mov", 0, 0, 2, 1e-6, -1},
+        // The track's last chunk holds 58 frames in one whole 64-frame
+        // block; ffmpeg sizes the chunk as 58 / 64 blocks, rounded down to
+        // none, and gives only the 4352 frames before it.
+        PeerCase{"libquicktime/ima4_mono_44k_lqt.mov", 0, 0, 1, 1e-6, 4410, 0, {},
+                 "ffmpeg drops the last chunk's 58 frames (it rounds 58 / 64 blocks down to none)"},
+        PeerCase{"libquicktime/udta_lqt.mov", 0, 0, 2, 0, -1},
+        // The files exiftool and AtomicParsley tagged: the same sound after
+        // the boxes they wrote moved the media data (mono AAC at 64 kb/s,
+        // whose reads after a jump differ by less than 2.5e-4).
+        PeerCase{"tagged/ap_ilst.m4a", 0, 0, 1, 1e-6, 22050, 2.5e-4}, PeerCase{"tagged/ap_ilst.mp4", 0, 0, 1, 1e-6, 19200, 2.5e-4},
+        PeerCase{"tagged/exif_ilst.mp4", 0, 0, 1, 1e-6, 19200, 2.5e-4}, PeerCase{"tagged/exif_udta.mov", 0, 0, 1, 0, -1},
+        PeerCase{"tagged/exif_keys.mov", 0, 0, 1, 0, -1}),
     [](const ::testing::TestParamInfo<PeerCase>& param) {
       std::string name = param.param.file + "_" + std::to_string(param.param.stream);
       for (char& ch : name)
@@ -272,6 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
 // start gives, for codecs with and without decoder state.
 TEST_P(ExtractionPeer, ArbitraryPositionsMatchTheSequentialRead) {
   const PeerCase& c = GetParam();
+  reelwick::testfiles::CompareAllowingKnownFault(c.file, "extraction: reads after a jump", [&] {
   const std::string path = PathOf(c.file);
   Opened whole = Open(path);
   ASSERT_TRUE(whole.extraction);
@@ -295,6 +347,7 @@ TEST_P(ExtractionPeer, ArbitraryPositionsMatchTheSequentialRead) {
                   path + " at " + std::to_string(at) + " channel " + std::to_string(ch));
     }
   }
+  });
 }
 
 // A pass from the start decodes every packet once and never seeks.

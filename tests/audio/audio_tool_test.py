@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """reelwick audio as users run it: the WAV it writes, read back by ffmpeg,
 against ffmpeg's own decode of the file."""
+import glob
+import json
 import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import known_faults  # noqa: E402  (found through the path above)
 
 TOOL = os.environ["REELWICK_TOOL"]
 FIXTURES = os.environ["REELWICK_FIXTURES"]
@@ -89,6 +95,55 @@ class AudioCommand(unittest.TestCase):
         self.assertEqual(wav_format(out)["mask"], 0x3F)
         self.assertEqual(ffmpeg_f32(out), ffmpeg_f32(path))
 
+    def test_six_channels_that_are_no_5_1_mix_stay_in_stored_order(self):
+        # Six channels the plug-in does not take for 5.1 reach the host in
+        # stored order: the WAV file keeps that order and names no speakers
+        # (mask 0), so each channel is the file's own, as ffmpeg decodes it.
+        tones = "|".join("0.%d*sin(2*PI*%d*t)" % (c + 1, 220 + 110 * c) for c in range(6))
+        six_0 = os.path.join(WORK, "six_6_0.mov")
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                        "aevalsrc=%s:s=48000:d=0.5:c=6.0" % tones, "-c:a", "pcm_s16le", six_0], check=True)
+        # The same sound with no layout at all: its 'chan' box made 'free'.
+        unnamed = os.path.join(WORK, "six_no_layout.mov")
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                        "aevalsrc=%s:s=48000:d=0.5" % tones, "-c:a", "pcm_s16le", unnamed], check=True)
+        with open(unnamed, "rb") as f:
+            data = f.read()
+        self.assertEqual(data.count(b"chan"), 1)
+        with open(unnamed, "wb") as f:
+            f.write(data.replace(b"chan", b"free"))
+        # Six mono tracks, all enabled: the plug-in hands them over as one
+        # sound of six channels, track by track.
+        mono = os.path.join(WORK, "six_mono_tracks.mov")
+        inputs, maps = [], []
+        for c in range(6):
+            inputs += ["-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=48000:duration=0.5" % (220 + 110 * c)]
+            maps += ["-map", "%d:a" % c, "-disposition:a:%d" % c, "default"]
+        subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", *inputs, *maps, "-c:a", "pcm_s16le", mono],
+                       check=True)
+        cases = [(six_0, [ffmpeg_f32(six_0)] * 6), (unnamed, [ffmpeg_f32(unnamed)] * 6),
+                 (mono, [ffmpeg_f32(mono, "-map", "0:a:%d" % c) for c in range(6)])]
+        for path, peers in cases:
+            name = os.path.basename(path)
+            out, result = self.extract(path)
+            fmt = wav_format(out)
+            self.assertEqual((fmt["channels"], fmt["mask"]), (6, 0), name)
+            self.assertIn("24000 frames, 6 channels", result.stdout, name)
+            ours = floats(ffmpeg_f32(out))
+            for c, peer in enumerate(peers):
+                theirs = floats(peer)
+                if len(theirs) != 24000:  # one track of six channels
+                    theirs = theirs[c::6]
+                self.assertEqual(ours[c::6], theirs, "%s channel %d" % (name, c))
+
+    def test_five_one_while_offering_sequences(self):
+        # A host that takes several sequences gets a 5.1 mix as one: six
+        # channels, back in WAV's order.
+        path = os.path.join(FIXTURES, "pcm_5_1.mov")
+        out, _ = self.extract(path, "--multiple-sequences", "on")
+        self.assertEqual((wav_format(out)["channels"], wav_format(out)["mask"]), (6, 0x3F))
+        self.assertEqual(ffmpeg_f32(out), ffmpeg_f32(path))
+
     def test_files_of_a_second_writer(self):
         # GStreamer's files: PCM in 'sowt'/'twos' at every sample size, and
         # 5.1 AAC and AC-3 with no 'chan' box, whose six channels reach the
@@ -111,6 +166,45 @@ class AudioCommand(unittest.TestCase):
             worst = max(abs(a - b) for a, b in zip(ours[:n], peer[:n]))
             self.assertLessEqual(worst, tolerance, name)
             self.assertEqual(set(ours[n:]) - {0.0}, set(), name)
+
+    def test_files_of_a_third_writer_and_the_tagged_files(self):
+        # libquicktime's sound: every PCM form (one table sample a frame),
+        # u-law, A-law and IMA ADPCM, 1, 2 and 6 channels (six with no
+        # layout, so in stored order and no 5.1 mask), 44.1 to 96 kHz; and
+        # the AAC and PCM of the files exiftool and AtomicParsley tagged.
+        # The WAV file read back by ffmpeg, channel by channel, against
+        # ffmpeg's decode: bit-exact for PCM, 1e-6 for the lossy forms.
+        checks = known_faults.Checks("audio tool")
+        names = sorted(os.path.relpath(p, FIXTURES) for folder in ("libquicktime", "tagged")
+                       for p in glob.glob(os.path.join(FIXTURES, folder, "*.m*")) if not p.endswith(".json"))
+        compared = 0
+        for name in names:
+            path = os.path.join(FIXTURES, name)
+            with open(path + ".ffprobe.json") as f:
+                streams = [s for s in json.load(f)["streams"] if s["codec_type"] == "audio"]
+            if not streams:
+                continue
+            out = os.path.join(WORK, "third.wav")
+            result = run("audio", path, "-o", out)
+            if not checks.check(name, "writes the sound", result.returncode == 0, result.stderr.strip()):
+                continue
+            channels = streams[0]["channels"]
+            lossy = not streams[0]["codec_name"].startswith("pcm_")
+            fmt = wav_format(out)
+            checks.check(name, "channels", fmt["channels"] == channels, f"{fmt['channels']} against {channels}")
+            checks.check(name, "no 5.1 mask without a layout",
+                         channels != 6 or fmt["mask"] != 0x3F or streams[0].get("channel_layout"),
+                         f"mask {fmt['mask']:#x} on channels in stored order")
+            ours, peer = floats(ffmpeg_f32(out)), floats(ffmpeg_f32(path, "-map", "0:a:0"))
+            n = min(len(ours), len(peer)) // channels * channels
+            for ch in range(channels):
+                worst = max((abs(a - b) for a, b in zip(ours[ch:n:channels], peer[ch:n:channels])), default=1)
+                checks.check(name, "each channel as ffmpeg's", worst <= (1e-6 if lossy else 0),
+                             f"channel {ch}: worst difference {worst}")
+            compared += 1
+        failures = checks.finish()
+        self.assertGreater(compared, 20)
+        self.assertEqual(failures, [], "\n".join(failures))
 
     def test_a_long_file_is_whole_while_flushed_behind(self):
         # About 28 MB of WAV: several stretches go to disk while the sound

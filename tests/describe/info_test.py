@@ -2,11 +2,15 @@
 """reelwick info against ffprobe on every shared fixture.
 
 For each movie, MPEG-4 file and DV stream in the fixtures folder and its
-gstreamer subfolder (files of a second writer), the tool
-describes the file as a host would (--json) and the answers are compared
-with the ffprobe view stored beside the file: picture size, frame rate,
-duration, codec four-character code, channel count, sample rate and the
-sound's length in sample frames.
+subfolders of other writers (GStreamer, libquicktime, and the files exiftool
+and AtomicParsley tagged), the tool describes the file as a host would
+(--json) and the answers are compared with the ffprobe view stored beside
+the file: picture size, frame rate, duration, codec four-character code,
+channel count, sample rate and the sound's length in sample frames; and
+with MediaInfo's: picture size and frame rate.
+
+Comparisons that fail through a fault being mended elsewhere are listed in
+tests/support/known-faults.txt.
 """
 import glob
 import json
@@ -16,29 +20,42 @@ import sys
 import tempfile
 from fractions import Fraction
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import known_faults  # noqa: E402  (found through the path above)
+
 TOOL = os.environ["REELWICK_TOOL"]
 # The plug-in writes its rule files under the preference folder: keep them
 # out of the user's.
 PREFS = tempfile.TemporaryDirectory(prefix="describe-info-")
 FIXTURES = os.environ["REELWICK_FIXTURES"]
-failures = []
-known = []
+CHECKS = known_faults.Checks("info")
+check = CHECKS.check
+# The fixture folders: the ffmpeg command's files, then those of the other
+# writers.
+FOLDERS = ("", "gstreamer", "libquicktime", "tagged")
 
-# Disagreements that come from elsewhere and are reported, not hidden, as
-# (file, what) pairs. None at present.
-KNOWN = set()
-
-
-def check(name, what, ok, detail):
-    if not ok:
-        (known if (name, what) in KNOWN else failures).append(f"{name}: {what}: {detail}")
+def mediainfo_video(path):
+    """MediaInfo's first video track: width, height and frame rate (a
+    fraction, None when it gives none)."""
+    run = subprocess.run(["mediainfo", "--Output=JSON", path], capture_output=True, text=True, check=True)
+    for track in json.loads(run.stdout)["media"]["track"]:
+        if track.get("@type") == "Video":
+            rate = None
+            if track.get("FrameRate_Num") and track.get("FrameRate_Den"):
+                rate = Fraction(int(track["FrameRate_Num"]), int(track["FrameRate_Den"]))
+            elif track.get("FrameRate"):
+                rate = Fraction(track["FrameRate"])
+            return int(track.get("Width", 0)), int(track.get("Height", 0)), rate
+    return None
 
 
 def describe(path, *extra):
     env = dict(os.environ)
     env["REELWICK_PREF_DIR"] = PREFS.name
     run = subprocess.run([TOOL, "info", path, "--json", *extra], capture_output=True, text=True, env=env)
-    if run.returncode != 0:
+    # A file the plug-in cannot describe still gets its line (its result
+    # code, which the comparisons check).
+    if run.returncode != 0 and not run.stdout.startswith("{"):
         raise RuntimeError(f"{path}: exit {run.returncode}: {run.stderr.strip()}")
     return json.loads(run.stdout)
 
@@ -130,6 +147,8 @@ def check_many(files, single):
     does not open gets its line and a failing exit, and those after it are
     still described."""
     env = dict(os.environ, REELWICK_PREF_DIR=PREFS.name)
+    # (Files the plug-in cannot describe end the run with their own code.)
+    files = [f for f in files if single[f].get("result") == 0]
     missing = os.path.join(FIXTURES, "no such file.mov")
     names = files[:len(files) // 2] + [missing] + files[len(files) // 2:]
     run = subprocess.run([TOOL, "info", "--json", *names], capture_output=True, text=True, env=env)
@@ -160,7 +179,7 @@ def check_many(files, single):
 def main():
     # The ffmpeg command's files, then those of the second writer.
     files = sorted(
-        f for folder in ("", "gstreamer") for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv")
+        f for folder in FOLDERS for pattern in ("*.mov", "*.mp4", "*.m4a", "*.3gp", "*.dv")
         for f in glob.glob(os.path.join(FIXTURES, folder, pattern)))
     if not files:
         print("no fixtures found", file=sys.stderr)
@@ -174,7 +193,8 @@ def main():
         single[path] = info
         video = first(probe["streams"], "video")
         audio = first(probe["streams"], "audio")
-        check(name, "result", info["result"] == 0, info)
+        if not check(name, "result", info["result"] == 0, info):
+            continue
         check(name, "hasPicture", info["hasPicture"] == (video is not None), info)
         if video is not None:
             check(name, "size", (info.get("width"), info.get("height")) == (video["width"], video["height"]),
@@ -199,14 +219,26 @@ def main():
             tag = video.get("codec_tag_string", "")
             if not tag.startswith("["):  # raw streams carry no tag
                 check(name, "codec", info.get("codec") == tag, f'{info.get("codec")!r} vs {tag!r}')
+            # MediaInfo, a second reader: the same size and rate.
+            other = mediainfo_video(path)
+            check(name, "MediaInfo finds the picture", other is not None, "no video track")
+            if other is not None:
+                width, height, other_rate = other
+                check(name, "size as MediaInfo", (info.get("width"), info.get("height")) == (width, height),
+                      f'{info.get("width")}x{info.get("height")} vs {width}x{height}')
+                if info.get("frameRateKnown") and other_rate:
+                    ours = Fraction(info["rateScale"], info["frameDuration"])
+                    check(name, "frame rate as MediaInfo", abs(ours - other_rate) / other_rate < Fraction(1, 1000),
+                          f"{ours} vs {other_rate}")
         if audio is not None and int(audio["sample_rate"]) >= 1000:
             check(name, "hasSound", info["hasSound"], info)
             check(name, "channels", info.get("channels") == audio["channels"], f'{info.get("channels")} vs {audio["channels"]}')
-            check(name, "sample rate", info.get("sampleRate") == float(audio["sample_rate"]),
-                  f'{info.get("sampleRate")} vs {audio["sample_rate"]}')
+            rate_hz, why = known_faults.right_value(name, "sample rate", int(audio["sample_rate"]))
+            check(name, "sample rate", info.get("sampleRate") == float(rate_hz),
+                  f'{info.get("sampleRate")} vs {rate_hz}' + (f" (ffprobe reads {audio['sample_rate']}: {why})"
+                                                              if why else ""))
             # The sound's length counts whole frames of the picture, so it
             # may run up to one frame past the stream's own.
-            rate_hz = int(audio["sample_rate"])
             probed = round(float(audio["duration"]) * rate_hz)
             slack = 1
             if info.get("frameRateKnown"):
@@ -231,11 +263,10 @@ def main():
     check_file_manager()
     check_dvinfo()
 
+    failures = CHECKS.finish()
     for failure in failures:
         print(failure, file=sys.stderr)
-    for issue in known:
-        print("known: " + issue, file=sys.stderr)
-    print(f"{len(files)} files, {len(failures)} disagreements, {len(known)} known")
+    print(f"{len(files)} files, {len(failures)} disagreements, {len(CHECKS.known)} known")
     return 1 if failures else 0
 
 

@@ -8,7 +8,10 @@
 
 #include "host/HostSession.h"
 #include "media/engine/Engine.h"
+#include "platform/quillon/Console.h"
+#include "platform/quillon/ConsoleOutput.h"
 #include "platform/quillon/Dir.h"
+#include "platform/quillon/Localizer.h"
 #include "plugin/hostsdk/FormatRecord.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
@@ -43,6 +46,28 @@ TEST_F(Module, AnswersThroughItsEntryPoint) {
   EXPECT_EQ(record.pixelFormat, 77u);
 }
 
+#if REELWICK_MODULE_OWN_ENGINE
+// The Windows module is one file with the engine linked in, so a setting
+// of this program's engine does not reach it: it starts on its own, and
+// this program's engine is never entered. The preference folder this
+// program set is still the module's: the host's libraries' state is shared.
+TEST_F(Module, StartsOnItsOwnEngineInTheHostsPreferenceFolder) {
+  // A folder of this test's own (the others run beside it), emptied so
+  // rule files of an earlier run cannot stand in for this one's.
+  const std::string root = ::testing::TempDir() + "reelwick-module-own-engine/";
+  std::filesystem::remove_all(root);
+  const std::string prefs = root + "prefs/host/app";
+  quillon::filesupport::Dir::SetPrefDir(std::u16string(prefs.begin(), prefs.end()));
+  const std::string common = root + "prefs/Common/";
+  media::testing::SetReportedVersion(0x0600);
+  EXPECT_EQ(session.Startup(), 0);
+  EXPECT_FALSE(media::Engine::MoviesEntered());
+  for (const char* name : {"StratavueQTDepthRulesMk4.xml", "StratavueQTGammaRulesMk4.xml"}) {
+    EXPECT_TRUE(std::filesystem::exists(common + name)) << common + name;
+  }
+  EXPECT_EQ(session.Shutdown(), 0);
+}
+#else
 TEST_F(Module, StartupAgainstAnOldEngineFailsButFillsTheRecord) {
   // The module and this test share one engine library, so the version seam
   // reaches the module's start-up.
@@ -67,6 +92,33 @@ TEST_F(Module, StartupAgainstAnOldEngineFailsButFillsTheRecord) {
   }
   EXPECT_EQ(session.Shutdown(), 0);
   EXPECT_FALSE(media::Engine::MoviesEntered());
+}
+#endif
+
+// The host's libraries are one per process: the console commands the
+// module registers are in this program's table while it runs, and the
+// texts this program's localizer holds are the ones the module shows.
+// Both hold whether the module imports the host's platform library (Linux)
+// or carries a copy that finds the host's state (Windows).
+TEST_F(Module, WorksOnTheHostLibrariesState) {
+  auto& console = quillon::console::CommandRegistry::Instance();
+  auto& localizer = quillon::config::Localizer::Get();
+  EXPECT_FALSE(console.IsRegistered(u"qt.listdeep"));
+  localizer.SetEntry("$$$/Stratavue/Importers/Reelwick/Name1", u"Film QuickTime");
+  ASSERT_EQ(session.Startup(), 0);
+  for (const char16_t* name : {u"qt.listdeep", u"qt.listgamma"}) {
+    EXPECT_TRUE(console.IsRegistered(name));
+    quillon::console::OutputStream output;
+    EXPECT_TRUE(console.Run(name, {}, output));
+    // Each lists the rules the module built from its own codec list.
+    EXPECT_NE(output.Text().find(u"apch"), std::u16string::npos) << std::string(output.Text().begin(), output.Text().end());
+  }
+  reelwick::host::FormatRecord record{};
+  ASSERT_EQ(session.Call(reelwick::sel::SelGetIndFormat, nullptr, &record), 0);
+  EXPECT_STREQ(record.name, "Film QuickTime");
+  localizer.ClearTable();
+  EXPECT_EQ(session.Shutdown(), 0);
+  EXPECT_FALSE(console.IsRegistered(u"qt.listdeep"));
 }
 
 // The format list reaches the module's own resources through its module

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The frames a host receives, against the ffmpeg command on the same files.
 
-For every fixture with a picture (the ffmpeg-made ones and the GStreamer
-ones):
+For every fixture with a picture (the ffmpeg-made ones and those of the
+other writers: GStreamer, libquicktime, and the files exiftool and
+AtomicParsley tagged):
 
 - stored frames: a file whose codec the host takes as stored (DV, '2vuy',
   'v210') offers its own format first, and every frame the tool gets in it
@@ -14,7 +15,9 @@ ones):
   path; alpha survives where the codec carries it;
 - random and reverse order give the same hashes as sequential order.
 
-Also the tool's pixelformats, codecs and frame commands.
+Also the tool's pixelformats, codecs and frame commands. Comparisons that
+fail through a fault being mended elsewhere are listed in
+tests/support/known-faults.txt.
 """
 import glob
 import json
@@ -26,6 +29,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from framemd5 import peer_packet_hashes  # noqa: E402  (found through the path above)
+import known_faults  # noqa: E402
 
 TOOL = os.environ["REELWICK_TOOL"]
 PSNR = os.environ["REELWICK_FRAME_PSNR"]
@@ -33,7 +37,8 @@ FIXTURES = os.environ["REELWICK_FIXTURES"]
 WORK = tempfile.TemporaryDirectory(prefix="frames-tool-")
 ENV = dict(os.environ, REELWICK_PREF_DIR=os.path.join(WORK.name, "prefs"))
 os.makedirs(ENV["REELWICK_PREF_DIR"])
-failures = []
+CHECKS = known_faults.Checks("frames")
+failures = CHECKS.failures
 
 NATIVE = {"dvc ", "dvcp", "dvpp", "dv5n", "dv5p", "dvh5", "dvh6", "dvhp", "dvhq", "2vuy", "v210"}
 # The codecs whose gamma the default rules manage on this platform.
@@ -44,9 +49,7 @@ DEEP_SOURCES = {"v210", "apch", "apcn", "apcs", "apco", "ap4h", "ap4x"}
 
 
 def check(name, what, ok, detail=""):
-    if not ok:
-        failures.append(f"{name}: {what}: {detail}")
-    return ok
+    return CHECKS.check(name, what, ok, detail)
 
 
 def tool(*args, check_exit=True):
@@ -109,7 +112,7 @@ def video_extensions(path):
 
 def fixture_files():
     found = []
-    for folder in (FIXTURES, os.path.join(FIXTURES, "gstreamer")):
+    for folder in (FIXTURES, *(os.path.join(FIXTURES, sub) for sub in ("gstreamer", "libquicktime", "tagged"))):
         for pattern in ("*.mov", "*.mp4", "*.m4v", "*.3gp", "*.dv"):
             found += glob.glob(os.path.join(folder, pattern))
     return sorted(found)
@@ -122,7 +125,10 @@ def probe(path):
 
 
 def info(path):
-    run = tool("info", path, "--json")
+    # A file the plug-in cannot describe still gets its line and result.
+    run = tool("info", path, "--json", check_exit=False)
+    if not run.stdout.startswith("{"):
+        raise RuntimeError(f"reelwick info {path}: exit {run.returncode}: {run.stderr.strip()}")
     return json.loads(run.stdout)
 
 
@@ -212,6 +218,8 @@ def check_file(path):
     if stream is None:
         return
     described = info(path)
+    if not check(name, "described", described.get("result") == 0, described):
+        return
     if not described.get("hasPicture"):
         return
     codec = described["codec"]
@@ -341,9 +349,10 @@ def main():
         try:
             check_file(path)
         except (RuntimeError, subprocess.CalledProcessError) as error:
-            failures.append(f"{os.path.relpath(path, FIXTURES)}: {error}")
+            check(os.path.relpath(path, FIXTURES), "the tool and ffmpeg run", False, error)
     check_orders()
     check_commands()
+    failures = CHECKS.finish()
     for failure in failures:
         print("FAIL", failure)
     print(f"{len(files)} files, {len(failures)} failures")

@@ -48,6 +48,8 @@ TEST(BoxCatalog, AnswersForTheTypesTheEngineDecidesOn) {
       {Type("edts"), BoxLayout::kContainer, kNoRole},
       {Type("tref"), BoxLayout::kContainer, kNoRole},
       {Type("ilst"), BoxLayout::kContainer, kNoRole},
+      // Read with its 'meta', as fields: its keys are no boxes.
+      {Type("keys"), BoxLayout::kData, kNoRole},
       {Type("moof"), BoxLayout::kContainer, kNoRole},
       {Type("traf"), BoxLayout::kContainer, kNoRole},
       {Type("clip"), BoxLayout::kContainer, kNoRole},

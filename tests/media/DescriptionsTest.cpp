@@ -61,6 +61,28 @@ TEST(Descriptions, StreamDescriptionsOfTheSoundFixtures) {
       {"gstreamer/aac_5_1_mp4mux.m4a", 48000, "aac ", 2, 6, 0, 0, 1024},
       {"gstreamer/ac3_5_1_mp4mux.mp4", 48000, "ac-3", 0, 6, 0, 0, 0},
       {"gstreamer/aac_3gppmux.3gp", 16000, "aac ", 2, 1, 0, 0, 1024},
+      // libquicktime: version 0 descriptions whose sample size says how
+      // wide 'twos', 'sowt' and 'raw ' samples are ('raw ' unsigned);
+      // version 1 ones for 'in24', 'in32', 'fl32' and 'fl64', little-endian
+      // by an 'enda' box; version 2 for 'lpcm'; u-law and IMA ADPCM. The
+      // byte orders and sizes are ffprobe's (pcm_s24le for the 'enda' file,
+      // pcm_f64be for 'fl64', pcm_u8 for 'raw ').
+      {"libquicktime/twos_8bit_lqt.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 2, 8, 2, 1},
+      {"libquicktime/sowt_24bit_lqt.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 2, 24, 6, 1},
+      {"libquicktime/raw8_mono_lqt.mov", 44100, "lpcm", kAudioFormatFlagIsPacked, 1, 8, 1, 1},
+      {"libquicktime/in24_lqt.mov", 48000, "lpcm",
+       kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsBigEndian | kAudioFormatFlagIsPacked, 2, 24, 6, 1},
+      {"libquicktime/in24_le_6ch_lqt.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 6, 24, 18, 1},
+      {"libquicktime/in32_le_lqt.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 2, 32, 8, 1},
+      {"libquicktime/fl32_lqt.mov", 48000, "lpcm",
+       kAudioFormatFlagIsFloat | kAudioFormatFlagIsBigEndian | kAudioFormatFlagIsPacked, 2, 32, 8, 1},
+      {"libquicktime/fl64_lqt.mov", 48000, "lpcm",
+       kAudioFormatFlagIsFloat | kAudioFormatFlagIsBigEndian | kAudioFormatFlagIsPacked, 2, 64, 16, 1},
+      {"libquicktime/lpcm_f32_96k_lqt.mov", 96000, "lpcm",
+       kAudioFormatFlagIsFloat | kAudioFormatFlagIsBigEndian | kAudioFormatFlagIsPacked, 2, 32, 8, 1},
+      {"libquicktime/lpcm_s32_le_lqt.mov", 48000, "lpcm", kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 2, 32, 8, 1},
+      {"libquicktime/ulaw_mono_lqt.mov", 44100, "ulaw", 0, 1, 8, 1, 1},
+      {"libquicktime/ima4_lqt.mov", 48000, "ima4", 0, 2, 0, 0, 64},
   };
   for (const auto& c : cases) {
     auto movie = OpenFixture(c.file);

@@ -14,10 +14,12 @@ extern "C" {
 #include <libavutil/md5.h>
 }
 
+#include "media/movie/Descriptions.h"
 #include "media/movie/MovieSource.h"
 #include "tests/media/JsonValue.h"
 #include "tests/media/TestFiles.h"
 #include "tests/support/FixtureFiles.h"
+#include "tests/support/KnownFaults.h"
 
 namespace media::test {
 namespace {
@@ -37,11 +39,59 @@ std::string FourCCText(std::uint32_t code) {
   return out;
 }
 
+// Sound whose table samples are single frames: PCM, u-law and A-law, and
+// IMA ADPCM (whose frames come in blocks of 64).
 bool IsUncompressedSound(const Media& media) {
-  static const char* kFormats[] = {"twos", "sowt", "raw ", "in24", "in32", "fl32", "fl64", "lpcm"};
+  static const char* kFormats[] = {"twos", "sowt", "raw ", "in24", "in32", "fl32", "fl64", "lpcm", "ulaw", "alaw",
+                                   "ima4"};
   std::string format = FourCCText(media.DescriptionFormat(1));
   return media.handlerType == FourCC("soun") &&
          std::any_of(std::begin(kFormats), std::end(kFormats), [&](const char* f) { return format == f; });
+}
+
+// How such sound is stored: blocks of `frames` frames of `bytes` bytes (a
+// block is one frame for PCM). The table's sample size gives a PCM frame's
+// bytes, except where the file keeps the old rule for sound (as
+// libquicktime does): every table sample of size 1, the bytes in the
+// description. `tableSized` when the table's sizes are the frames' own.
+struct SoundBlocks {
+  std::uint64_t frames = 0;
+  std::uint64_t bytes = 0;
+  bool tableSized = false;
+};
+
+SoundBlocks SoundBlocksOf(const Media& media) {
+  SampleEntry first;
+  if (!media.samples.SampleAt(1, first)) return {};
+  StreamDescription sound{};
+  if (ReadStreamDescription(media.descriptions[0], sound) != err::kNone) return {};
+  if (sound.formatId == FourCC("ima4")) return {sound.framesPerPacket, sound.bytesPerPacket, false};
+  if (first.size != 1) return {1, first.size, true};
+  return {1, sound.bytesPerFrame, sound.bytesPerFrame == 1};
+}
+
+// Where table sample `n` of such sound lies in the file. Under the old rule
+// the table places only the first sample of each chunk; the blocks of a
+// chunk follow each other from there.
+std::uint64_t SoundSampleOffset(const Media& media, std::uint32_t n, const SoundBlocks& blocks) {
+  SampleEntry sample;
+  if (!media.samples.SampleAt(n, sample)) return 0;
+  if (blocks.tableSized) return sample.offset;
+  std::uint32_t first = n;
+  SampleEntry before;
+  while (first > 1 && media.samples.SampleAt(first - 1, before) && before.chunk == sample.chunk) --first;
+  SampleEntry head;
+  media.samples.SampleAt(first, head);
+  return head.offset + (n - first) / blocks.frames * blocks.bytes;
+}
+
+// The frames a packet of such sound covers: what its size holds. ffmpeg
+// gives a chunk shorter than one block as an empty packet; its duration
+// (the media's time scale is the sample rate) counts its frames.
+std::uint64_t PacketFrames(const JsonValue& packet, const SoundBlocks& blocks) {
+  const auto size = static_cast<std::uint64_t>(packet["size"].Int());
+  if (size == 0 && packet.Has("duration")) return static_cast<std::uint64_t>(packet["duration"].Int());
+  return size / blocks.bytes * blocks.frames;
 }
 
 // Where the first edit that plays media starts in it.
@@ -108,15 +158,20 @@ void ExpectAgreement(const std::string& path, const JsonValue& probe, bool compa
       // ffmpeg hands uncompressed sound over in runs of samples: each
       // packet must start where the engine puts the sample that begins it,
       // and together they cover every sample.
-      SampleEntry first;
-      ASSERT_TRUE(media.samples.SampleAt(1, first));
+      const SoundBlocks blocks = SoundBlocksOf(media);
+      ASSERT_GT(blocks.bytes, 0u);
       std::uint64_t sampleNumber = 1;
       for (std::size_t i = 0; i < list.size(); ++i) {
         SampleEntry sample;
         ASSERT_TRUE(media.samples.SampleAt(static_cast<std::uint32_t>(sampleNumber), sample)) << "packet " << i;
-        EXPECT_EQ((*list[i])["pos"].Int(), static_cast<long long>(sample.offset)) << "packet " << i;
-        ASSERT_EQ((*list[i])["size"].Int() % first.size, 0) << "packet " << i;
-        sampleNumber += static_cast<std::uint64_t>((*list[i])["size"].Int()) / first.size;
+        EXPECT_EQ((*list[i])["pos"].Int(), static_cast<long long>(SoundSampleOffset(media, sample.number, blocks)))
+            << "packet " << i;
+        // ffmpeg sizes a packet as its whole blocks (a chunk's last
+        // partial block it leaves out).
+        const std::uint64_t frames = PacketFrames(*list[i], blocks);
+        EXPECT_EQ(static_cast<std::uint64_t>((*list[i])["size"].Int()), frames / blocks.frames * blocks.bytes)
+            << "packet " << i;
+        sampleNumber += frames;
       }
       EXPECT_EQ(sampleNumber - 1, media.SampleCount());
       continue;
@@ -158,9 +213,11 @@ void ExpectAgreement(const std::string& path, const JsonValue& probe, bool compa
 }
 
 TEST_P(FixtureAgreement, TracksAndPacketsMatchFfprobe) {
-  JsonValue probe;
-  ASSERT_TRUE(ReadJsonFile(FixturePath(GetParam() + ".ffprobe.json"), probe)) << GetParam();
-  ExpectAgreement(FixturePath(GetParam()), probe, true);
+  reelwick::testfiles::CompareAllowingKnownFault(GetParam(), "agreement: tracks and packets as ffprobe", [&] {
+    JsonValue probe;
+    ASSERT_TRUE(ReadJsonFile(FixturePath(GetParam() + ".ffprobe.json"), probe)) << GetParam();
+    ExpectAgreement(FixturePath(GetParam()), probe, true);
+  });
 }
 
 // Fragmented files made here by the ffmpeg command from a fixture, read
@@ -215,6 +272,7 @@ TEST_P(FixtureAgreement, SampleBytesAreTheFileBytesAtTheSampleOffsets) {
 // it reads from the same file.
 TEST_P(FixtureAgreement, SampleBytesHashAsFfprobeHashesThePackets) {
   const std::string name = GetParam();
+  reelwick::testfiles::CompareAllowingKnownFault(name, "agreement: sample bytes as ffprobe's packets", [&] {
   // A raw DV stream's sound lives inside the frames: only its pictures are
   // packets of their own.
   const bool rawDV = name.size() > 3 && name.compare(name.size() - 3, 3, ".dv") == 0;
@@ -244,8 +302,11 @@ TEST_P(FixtureAgreement, SampleBytesHashAsFfprobeHashesThePackets) {
     if (IsUncompressedSound(track->media)) {
       // ffmpeg hands a run of these samples over as one packet: read the
       // run from where its first sample lies.
-      std::uint32_t run = static_cast<std::uint32_t>(packet["size"].Int()) / sample.size;
-      sample.size *= run;
+      const SoundBlocks blocks = SoundBlocksOf(track->media);
+      ASSERT_GT(blocks.bytes, 0u) << name;
+      const auto run = static_cast<std::uint32_t>(PacketFrames(packet, blocks));
+      sample.offset = SoundSampleOffset(track->media, number, blocks);
+      sample.size = static_cast<std::uint32_t>(packet["size"].Int());
       number += run - 1;
     }
     std::vector<std::uint8_t> bytes;
@@ -258,6 +319,7 @@ TEST_P(FixtureAgreement, SampleBytesHashAsFfprobeHashesThePackets) {
     ++compared;
   }
   EXPECT_GT(compared, 0) << name;
+  });
 }
 
 // The list walks the ffmpeg command's files and the second writer's alike:

@@ -5,14 +5,15 @@
 #include <vector>
 
 // The shared fixtures a test walks: the files the ffmpeg command made in the
-// fixtures folder, and those of the second writer (GStreamer) in its
-// subfolder. Names are relative to the fixtures folder ("dv_pal.mov",
+// fixtures folder, and those of the other writers in their subfolders
+// (GStreamer; libquicktime; exiftool and AtomicParsley's tagged files).
+// Names are relative to the fixtures folder ("dv_pal.mov",
 // "gstreamer/h264_qtmux.mov"), sorted, so that a failing case names its file.
 namespace reelwick::testfiles {
 
 // The subfolders of the fixtures folder that hold files of other writers.
 inline const std::vector<std::string>& FixtureWriterFolders() {
-  static const std::vector<std::string> folders = {"", "gstreamer/"};
+  static const std::vector<std::string> folders = {"", "gstreamer/", "libquicktime/", "tagged/"};
   return folders;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,9 +13,16 @@
 #include "plugin/movie/SetTimecode.h"
 #include "plugin/movie/UserDataWriter.h"
 #include "plugin/quicktime/Movies.h"
+#include "plugin/quicktime/TimeCode.h"
 #include "plugin/video/TimecodeReading.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/KnownFaults.h"
 #include "tests/write/WriteSupport.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+#include <libavutil/timecode.h>
+}
 
 namespace reelwick::timecodetest {
 namespace {
@@ -121,14 +129,32 @@ const FixtureCase kFixtures[] = {
     {"../timecode/fixtures/gst_tc_25.mov", "01:00:00:00", 90000, kTimecodeRate25, false},
     {"../timecode/fixtures/gst_tc_2997_df.mov", "01;00;00;00", 107892, kTimecodeRate30, true},
     {"../timecode/fixtures/gst_tc_24.mov", "00:00:51:10", 1234, kTimecodeRate24, false},
+    // libquicktime: one timecode sample a frame, tapes named in the
+    // description's 'name' user data.
+    {"libquicktime/tc_25_lqt.mov", "10:00:00:00", 900000, kTimecodeRate25, false},
+    {"libquicktime/tc_2997_df_lqt.mov", "01;00;00;00", 107892, kTimecodeRate30, true},
+    {"libquicktime/udta_lqt.mov", "01:02:03:04", 93079, kTimecodeRate25, false},
 };
 
-// Every fixture with a timecode track, from both writers, at 23.976, 24,
-// 25, 29.97 (both numberings) and 30: the start and reel ffprobe reads, the
-// definition the file states, in the track fields and (with no text items
-// to win) in the start fields too.
+// Starts whose rate code the host's record has none of yet (50 and 60 fps)
+// or past 255 hours, from libquicktime: compared with ffprobe's reading.
+const FixtureCase kOtherStarts[] = {
+    {"libquicktime/tc_50_lqt.mov", "01:00:00:00", 180000, 0, false},
+    {"libquicktime/tc_60_lqt.mov", "01:00:00:00", 216000, 0, false},
+    {"libquicktime/tc_300h_lqt.mov", "300:00:00:00", 27000000, kTimecodeRate25, false},
+};
+
+// Every fixture with a timecode track, from three writers, at 23.976, 24,
+// 25, 29.97 (both numberings), 30, 50 and 60, and past 255 hours: the start
+// and reel ffprobe reads, the definition the file states, in the track
+// fields and (with no text items to win) in the start fields too.
 TEST(TimecodeReading, EveryTimecodeTrackAgreesWithFfprobe) {
-  for (const FixtureCase& c : kFixtures) {
+  std::vector<FixtureCase> cases(std::begin(kFixtures), std::end(kFixtures));
+  cases.insert(cases.end(), std::begin(kOtherStarts), std::end(kOtherStarts));
+  for (const FixtureCase& c : cases) {
+    // (The table names files from the shared fixtures folder.)
+    const std::string listed = std::string(c.name).rfind("../", 0) == 0 ? "" : c.name;
+    testfiles::CompareAllowingKnownFault(listed, "timecode: the track's start as ffprobe's", [&] {
     SCOPED_TRACE(c.name);
     const std::string path = writetest::Fixture(c.name);
     Importer importer(path);
@@ -148,6 +174,7 @@ TEST(TimecodeReading, EveryTimecodeTrackAgreesWithFfprobe) {
     EXPECT_EQ(Int(r.startFrameDuration), Int(r.trackFrameDuration));
     EXPECT_EQ(Text(r.reelName), Text(r.trackReelName));
     EXPECT_EQ(Text(r.comment), "");
+    });
   }
 }
 
@@ -373,6 +400,159 @@ TEST(TimecodeReading, WrittenTimecodeReadsBack) {
     EXPECT_EQ(Text(r.comment), "take two");
     EXPECT_EQ(Colons(Probe(path, "stream_tags=timecode", "v:0")), Colons(c.readStart));
   }
+}
+
+
+// Starts that cameras and other writers put in timecode tracks, made at test
+// time by libquicktime (any frame number and flags) and by the ffmpeg
+// command (-timecode): past 255 hours, at 50 and 60 frames per second, the
+// last drop-frame label of a day, and the day wrap the 24-hour flag asks
+// for. Each is read as ffprobe reads it, and the frame count behind it is
+// the frame number the track stores (at up to 25 frames per second counted
+// from the clock fields, whose hours the toolbox's record keeps in 8 bits).
+struct StartCase {
+  const char* what;
+  const char* writer;  // "lqt" or "ffmpeg"
+  // lqt: time scale, frame duration, frames per second, flags, start frame.
+  // ffmpeg: the rate and the -timecode text.
+  std::int32_t scale, duration, fps, flags;
+  std::int64_t startFrame;
+  const char* rate;
+  const char* ffmpegStart;
+  const char* start;  // as the host receives it
+  std::int32_t frames;  // the count behind it
+};
+
+constexpr std::int64_t Hours25(std::int64_t h) { return h * 3600 * 25; }
+
+const StartCase kStarts[] = {
+    {"zero at 25", "lqt", 25, 1, 25, 0, 0, "", "", "00:00:00:00", 0},
+    {"ten hours at 25", "lqt", 25, 1, 25, 0, Hours25(10), "", "", "10:00:00:00", 900000},
+    {"255 hours at 25", "lqt", 25, 1, 25, 0, Hours25(255), "", "", "255:00:00:00", 22950000},
+    {"256 hours at 25", "lqt", 25, 1, 25, 0, Hours25(256), "", "", "256:00:00:00", 23040000},
+    {"1864 hours at 25", "lqt", 25, 1, 25, 0, ((1864 * 60 + 8) * 60 + 6) * 25 + 10, "", "", "1864:08:06:10",
+     167772160},
+    {"1864 hours at 25 wrapping at 24", "lqt", 25, 1, 25, 0x2, ((1864 * 60 + 8) * 60 + 6) * 25 + 10, "", "",
+     "16:08:06:10", ((16 * 60 + 8) * 60 + 6) * 25 + 10},
+    {"last label of a day, 29.97 drop-frame", "lqt", 30000, 1001, 30, 0x1, 2589407, "", "", "23;59;59;29", 2589407},
+    {"one hour at 50", "lqt", 50, 1, 50, 0, 180000, "", "", "01:00:00:00", 180000},
+    {"one hour at 60", "lqt", 60, 1, 60, 0, 216000, "", "", "01:00:00:00", 216000},
+    {"one hour at 59.94 drop-frame", "lqt", 60000, 1001, 60, 0x1, 215784, "", "", "01;00;00;00", 215784},
+    {"300 hours at 50", "lqt", 50, 1, 50, 0, 300LL * 3600 * 50 + 49, "", "", "300:00:00:49", 54000049},
+    {"49 hours at 50 wrapping at 24", "lqt", 50, 1, 50, 0x2, 49LL * 3600 * 50, "", "", "01:00:00:00", 8820000},
+    {"ffmpeg at 50", "ffmpeg", 0, 0, 0, 0, 0, "50", "01:00:00:00", "01:00:00:00", 180000},
+    {"ffmpeg at 59.94 drop-frame", "ffmpeg", 0, 0, 0, 0, 0, "60000/1001", "01:00:00;00", "01;00;00;00", 215784},
+    {"ffmpeg at 25 past 255 hours", "ffmpeg", 0, 0, 0, 0, 0, "25", "1864:08:06:10", "1864:08:06:10", 167772160},
+    {"ffmpeg at 29.97 drop-frame", "ffmpeg", 0, 0, 0, 0, 0, "30000/1001", "23:59:59;29", "23;59;59;29", 2589407},
+    {"ffmpeg at 24", "ffmpeg", 0, 0, 0, 0, 0, "24", "256:00:00:00", "256:00:00:00", 22118400},
+};
+
+std::string MakeStartFile(const TempDir& dir, const StartCase& c) {
+  const std::string path = dir.Path("start.mov");
+  std::string command;
+  if (std::string(c.writer) == "lqt") {
+    command = std::string(REELWICK_LQT_WRITE) + " timecode '" + path + "' " + std::to_string(c.scale) + " " +
+              std::to_string(c.duration) + " " + std::to_string(c.fps) + " " + std::to_string(c.flags) + " " +
+              std::to_string(c.startFrame) + " TAPE01 >/dev/null 2>&1 && echo made";
+  } else {
+    command = std::string("ffmpeg -v error -nostdin -y -f lavfi -i color=c=gray:s=32x32:r=") + c.rate +
+              ":d=0.1 -c:v mpeg4 -timecode '" + c.ffmpegStart + "' '" + path + "' && echo made";
+  }
+  EXPECT_EQ(writetest::Run(command), "made\n") << command;
+  return path;
+}
+
+TEST(TimecodeReading, StartsOfCamerasAndOtherWritersReadAsFfprobeReadsThem) {
+  for (const StartCase& c : kStarts) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = MakeStartFile(dir, c);
+    const std::string probed = Probe(path, "stream_tags=timecode", "d:0");
+    ASSERT_FALSE(probed.empty()) << "ffprobe finds no timecode";
+    Importer importer(path);
+    const Answer answer = GetTimecode(importer);
+    ASSERT_EQ(answer.result, 0);
+    const host::TimecodeRecord& r = answer.record;
+    EXPECT_EQ(Text(r.trackStartText), c.start);
+    EXPECT_EQ(Colons(Text(r.trackStartText)), Colons(probed));
+    EXPECT_EQ(Text(r.trackStartText).find(';') != std::string::npos, probed.find(';') != std::string::npos);
+    EXPECT_EQ(Text(r.startText), c.start);
+    const StoredDefinition stored = ReadDefinition(path);
+    EXPECT_EQ(Int(r.trackTimeScale), static_cast<std::int32_t>(stored.scale));
+    EXPECT_EQ(Int(r.trackFrameDuration), static_cast<std::int32_t>(stored.duration));
+
+    qt::Track track = qt::GetMovieIndTrackType(importer->movie, 1, qt::TimeCodeMediaType, qt::movieTrackMediaType);
+    TrackTimecode start;
+    ASSERT_TRUE(ReadTrackTimecode(track, false, start));
+    EXPECT_EQ(start.value.frameCount, c.frames);
+  }
+}
+
+// The text of a track's start against libavutil's timecode labels over
+// every rate a timecode definition can name that ffmpeg also counts, with
+// and without the 24-hour flag and drop-frame numbering, at frames either
+// side of each minute, ten minutes, hour, day and 256 hours. (Below 11
+// frames per second libavutil writes the frames with one digit; the host's
+// text keeps two.)
+TEST(TimecodeReading, StartTextsMatchLibavutilAtEveryRate) {
+  struct Rate {
+    std::int32_t fps;
+    AVRational rate;
+    bool drop;
+  };
+  const Rate rates[] = {{24, {24, 1}, false},           {25, {25, 1}, false},           {30, {30, 1}, false},
+                        {30, {30000, 1001}, true},      {48, {48, 1}, false},           {50, {50, 1}, false},
+                        {60, {60, 1}, false},           {60, {60000, 1001}, true},      {100, {100, 1}, false},
+                        {120, {120000, 1001}, true},    {12, {12, 1}, false}};
+  for (const Rate& rate : rates) {
+    for (const bool wrap : {false, true}) {
+      AVTimecode tc{};
+      const int flags = (rate.drop ? AV_TIMECODE_FLAG_DROPFRAME : 0) | (wrap ? AV_TIMECODE_FLAG_24HOURSMAX : 0);
+      ASSERT_EQ(av_timecode_init(&tc, rate.rate, flags, 0, nullptr), 0) << rate.fps;
+      TrackTimecode start;
+      start.definition.numFrames = static_cast<std::uint8_t>(rate.fps);
+      start.definition.flags = (rate.drop ? qt::tcDropFrame : 0) | (wrap ? qt::tc24HourMax : 0);
+      const std::int64_t perMinute = rate.fps * 60 - (rate.drop ? rate.fps / 30 * 2 : 0);
+      std::vector<std::int64_t> frames;
+      for (std::int64_t unit : {perMinute, perMinute * 10, perMinute * 60, perMinute * 60 * 24,
+                                perMinute * 60 * 256}) {
+        for (std::int64_t k : {1, 2, 3, 7}) {
+          for (std::int64_t d = -3; d <= 3; ++d) frames.push_back(unit * k + d);
+        }
+      }
+      for (std::int64_t n = 0; n < 3 * perMinute; n += 7) frames.push_back(n);
+      for (const std::int64_t n : frames) {
+        if (n < 0 || n > 0x7FFFFFFF) continue;
+        start.value.frameCount = static_cast<std::int32_t>(n);
+        char peer[AV_TIMECODE_STR_SIZE];
+        av_timecode_make_string(&tc, peer, static_cast<int>(n));
+        std::string expected = peer;
+        if (rate.drop) std::replace(expected.begin(), expected.end(), ':', ';');
+        char ours[32];
+        ASSERT_TRUE(FormatTrackStart(start, ours, sizeof ours));
+        ASSERT_EQ(std::string(ours), expected) << rate.fps << (rate.drop ? " drop-frame" : "")
+                                               << (wrap ? " wrapping" : "") << " frame " << n;
+      }
+    }
+  }
+}
+
+// What libavutil does not count: no frames per second, a text that does not
+// fit, and a negative start, which only a definition that allows negative
+// times gives.
+TEST(TimecodeReading, StartTextsThatCannotBeMade) {
+  TrackTimecode start;
+  char text[32];
+  start.value.frameCount = 25;
+  EXPECT_FALSE(FormatTrackStart(start, text, sizeof text)) << "no frames per second";
+  start.definition.numFrames = 25;
+  EXPECT_FALSE(FormatTrackStart(start, text, 11)) << "00:00:01:00 needs 12 bytes";
+  ASSERT_TRUE(FormatTrackStart(start, text, 12));
+  EXPECT_STREQ(text, "00:00:01:00");
+  start.value.frameCount = -26;
+  start.definition.flags = qt::tcNegTimesOK;
+  ASSERT_TRUE(FormatTrackStart(start, text, sizeof text));
+  EXPECT_STREQ(text, "-00:00:01:01");
 }
 
 }  // namespace

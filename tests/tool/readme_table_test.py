@@ -109,6 +109,25 @@ def user_data_copies():
     return copies
 
 
+def keyed_copies():
+    """A movie whose make is in keyed metadata (as ffmpeg writes it with
+    use_metadata_tags), and a copy whose 'keys' box counts more keys than
+    it holds, for the listing form of userdata."""
+    path = os.path.join(WORK, "keyed.mov")
+    made = subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25:duration=0.12",
+                           "-c:v", "mpeg4", "-movflags", "use_metadata_tags", "-metadata",
+                           "com.apple.quicktime.make=Maker", path], capture_output=True, text=True)
+    assert made.returncode == 0, made.stderr
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    at = data.index(b"keys")
+    data[at + 8:at + 12] = (0xFFFFFF).to_bytes(4, "big")
+    damaged = os.path.join(WORK, "keyed-damaged.mov")
+    with open(damaged, "wb") as f:
+        f.write(data)
+    return [path, damaged]
+
+
 def line(command, path):
     out = os.path.join(WORK, "out")
     return [a.replace("FILE", path).replace("OUT", out) if a.startswith(("FILE", "OUT")) else a
@@ -140,6 +159,10 @@ class Table(unittest.TestCase):
                 # item and one that is not text.
                 files += user_data_copies()
             runs = [[]] if name not in FILE_COMMANDS else [line(name, f) for f in files]
+            if name == "userdata":
+                # Without a type every item is listed, keyed metadata and
+                # what was refused in it too.
+                runs += [[f] for f in files + keyed_copies()]
             for args in runs:
                 result = run(name, *args, "--json")
                 self.assertIn(result.returncode, row["codes"], result.stderr)
