@@ -1,6 +1,8 @@
-// Opens arbitrary bytes as a movie and decodes pictures of each video track
-// through its track pictures: the first few in display order (a walk, so
-// the worker decodes ahead), then a jump back and one to the middle. Then
+// Opens arbitrary bytes as a movie, reads the depth of each description's
+// pictures (configuration boxes, the first sample's header), and decodes
+// pictures of each video track through its track pictures: the first few
+// in display order (a walk, so the worker decodes ahead), then a jump back
+// and one to the middle. Then
 // the movie is drawn at a few times into 32-bit and 64-bit worlds, as the
 // frame path draws it.
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "media/movie/MovieSource.h"
 #include "media/graphics/GWorld.h"
 #include "media/video/MoviePlayback.h"
+#include "media/video/PictureDepth.h"
 #include "media/video/TrackPictures.h"
 
 
@@ -23,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   media::video::PictureOptions options;
   options.codecThreads = 1;
   for (const auto& track : movie->tracks) {
+    for (std::uint32_t index = 1; index <= track->media.descriptions.size(); ++index) {
+      int bits = 0;
+      if (media::video::MediaComponentBits(track->media, index, bits) == media::err::kNone &&
+          (bits < 8 || bits > 16))
+        __builtin_trap();
+    }
     std::unique_ptr<media::video::TrackPictures> pictures;
     if (media::video::TrackPictures::Open(*track, options, pictures) != media::err::kNone) continue;
     const media::SampleTable& table = track->media.samples;

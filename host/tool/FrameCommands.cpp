@@ -372,13 +372,20 @@ int Frames(const Arguments& args) {
   if (!raw.empty()) {
     rawFile.fd = open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (rawFile.fd < 0) return Fail(kCommand, "cannot write " + raw + ": " + std::strerror(errno), kExitFile);
-  } else {
-    // The header of ffmpeg's framemd5, with the host's clock as time base.
+  }
+  // The header of ffmpeg's framemd5, with the host's clock as time base. It
+  // names the format the frames came in, which is not always the one asked
+  // for: a plug-in answers a request for 16-bit BGRA with 8-bit frames
+  // when the picture has no more than 8 bits.
+  bool headerDone = !raw.empty();
+  const auto header = [&](std::uint32_t format) {
+    if (headerDone) return;
+    headerDone = true;
     std::cout << "#format: frame checksums\n#version: 2\n#hash: MD5\n#tb 0: 1/" << refhost::kTicksPerSecond
               << "\n#media_type 0: video\n#dimensions 0: " << source.described->Info().width << "x"
-              << source.described->Info().height << "\n#pixel_format 0: " << FormatName(source.format)
+              << source.described->Info().height << "\n#pixel_format 0: " << FormatName(format)
               << "\n#stream#, frame, ticks, duration, size, hash\n";
-  }
+  };
   const bool progress = isatty(STDERR_FILENO) != 0;
   KeepFrameMemory();
   PictureRows rows;
@@ -392,6 +399,7 @@ int Frames(const Arguments& args) {
       return Fail(kCommand, "frame " + std::to_string(index) + " " + FrameFailure(result));
     }
     if (!picture) return Fail(kCommand, "the plug-in stored no frame for frame " + std::to_string(index));
+    header(picture->PixelFormat());
     RowsOf(*picture, rows);
     if (!raw.empty()) {
       if (!WriteRows(rawFile.fd, rows)) return Fail(kCommand, "writing " + raw + " failed", kExitFile);
@@ -405,6 +413,7 @@ int Frames(const Arguments& args) {
     if (progress) Progress(done, static_cast<std::int64_t>(indices.size()));
   }
   if (progress) std::fputc('\n', stderr);
+  header(source.format);  // a file without frames
   if (!raw.empty()) {
     const int fd = std::exchange(rawFile.fd, -1);
     if (close(fd) != 0) return Fail(kCommand, "writing " + raw + " failed", kExitFile);

@@ -79,7 +79,30 @@ void Append(std::vector<std::uint8_t>& out, T value) {
 }  // namespace
 
 std::size_t StandardDescriptionSize(std::uint32_t mediaType, std::span<const std::uint8_t> stored) {
-  return std::min(stored.size(), SumOf(FieldsFor(mediaType, StoredSoundVersion(stored))));
+  const std::size_t fixed = std::min(stored.size(), SumOf(FieldsFor(mediaType, StoredSoundVersion(stored))));
+  return mediaType == FourCC("vide") ? fixed + ImageColorTable(stored).size() : fixed;
+}
+
+std::span<const std::uint8_t> ImageColorTable(std::span<const std::uint8_t> stored) {
+  constexpr std::size_t kDepthOffset = 82;
+  constexpr std::size_t kTableIdOffset = 84;
+  constexpr std::size_t kTableHeaderSize = 8;  // seed, flags, last index
+  constexpr std::size_t kEntrySize = 8;
+  constexpr std::uint16_t kGrey = 0x20;
+  if (stored.size() < kImageDescriptionSize) return {};
+  const std::uint16_t depth = GetU16(stored.data() + kDepthOffset);
+  const std::uint16_t bits = depth & 0x1F;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return {};
+  if (GetU16(stored.data() + kTableIdOffset) != 0) return {};
+  if ((depth & kGrey) != 0 && GetU32(stored.data() + 4) == FourCC("cvid")) return {};
+  const auto rest = stored.subspan(kImageDescriptionSize);
+  if (rest.size() < kTableHeaderSize) return rest;
+  // The seed is read as the first index, as the ffmpeg command reads it.
+  const std::uint32_t first = GetU32(rest.data());
+  const std::uint16_t last = GetU16(rest.data() + 6);
+  std::size_t size = kTableHeaderSize;
+  if (first <= 255 && last <= 255 && last >= first) size += (last - first + 1) * kEntrySize;
+  return rest.first(std::min(size, rest.size()));
 }
 
 std::vector<std::uint8_t> ToNativeDescription(std::uint32_t mediaType, std::span<const std::uint8_t> stored) {

@@ -20,8 +20,17 @@ constexpr std::size_t kSoundDescriptionV2Size = 72;
 constexpr std::size_t kTimeCodeDescriptionSize = 34;
 
 // How many leading bytes of a stored description of `mediaType` are
-// standard fields (the rest is extensions).
+// standard fields (the rest is extensions). For a palettized picture the
+// colour table that follows the image description's fields counts too.
 std::size_t StandardDescriptionSize(std::uint32_t mediaType, std::span<const std::uint8_t> stored);
+// The colour table a stored image description carries right after its
+// fixed fields, as stored (seed, flags, last index, then four 16-bit words
+// an entry: value, red, green, blue); empty when it carries none. Only a
+// picture of 1, 2, 4 or 8 bits (the depth's low five bits) whose colour
+// table id is 0 has one, as the mov readers of QuickTime and the ffmpeg
+// command take it; a grey Cinepak picture never has one. The table ends
+// where the description does when it says more entries than fit.
+std::span<const std::uint8_t> ImageColorTable(std::span<const std::uint8_t> stored);
 // Stored (big-endian) to in-memory form and back. Both keep the length.
 std::vector<std::uint8_t> ToNativeDescription(std::uint32_t mediaType, std::span<const std::uint8_t> stored);
 std::vector<std::uint8_t> ToStoredDescription(std::uint32_t mediaType, std::span<const std::uint8_t> native);

@@ -1,11 +1,14 @@
 #include "media/video/PictureColor.h"
 
+#include "media/components/CodecCatalog.h"
 #include "media/engine/Result.h"
+#include "media/movie/ByteReader.h"
 #include "media/movie/DescriptionExtensions.h"
 #include "media/movie/Descriptions.h"
 #include "media/movie/MovieErrors.h"
 
 extern "C" {
+#include <libavcodec/codec_id.h>
 #include <libavutil/frame.h>
 }
 
@@ -58,6 +61,18 @@ DescribedColor ReadDescribedColor(std::span<const std::uint8_t> storedDescriptio
       out.matrix = color.matrix;
       out.statesRange = color.StatesRange();
       out.fullRange = color.fullRange;
+    }
+  }
+  // Avid's 'ACLR' box: "ACLR", "0001", then 1 for video range or 2 for
+  // full range in its last byte. ffmpeg's mov reader takes it for every
+  // codec but H.264, whose stream says its range itself.
+  if (!out.statesRange && storedDescription.size() >= 8 &&
+      FindDescriptionExtension(video, storedDescription, FourCC("ACLR"), 1, payload) && payload.size() == 16) {
+    const CodecCatalogEntry* codec = FindCatalogEntry(GetU32(storedDescription.data() + 4));
+    const std::uint8_t range = payload[11];
+    if ((codec == nullptr || codec->avCodecId != AV_CODEC_ID_H264) && (range == 1 || range == 2)) {
+      out.statesRange = true;
+      out.fullRange = range == 2;
     }
   }
   std::int32_t gamma = 0;

@@ -22,7 +22,7 @@ struct DescribedColor {
   std::uint16_t primaries = 2;
   std::uint16_t transfer = 2;
   std::uint16_t matrix = 2;
-  bool statesRange = false;  // 'nclx' carries a full-range bit, 'nclc' does not
+  bool statesRange = false;  // 'nclx' carries a full-range bit, 'nclc' does not; Avid's 'ACLR' says it too
   bool fullRange = false;
   std::int32_t gamma = 0;  // 16.16; 0 without a (usable) 'gama'
 };

@@ -1,6 +1,7 @@
 #include "media/video/VideoCodecSetup.h"
 
 #include "media/components/CodecCatalog.h"
+#include "media/video/ColorTable.h"
 #include "media/movie/ByteReader.h"
 #include "media/movie/DecoderConfig.h"
 #include "media/movie/DescriptionExtensions.h"
@@ -29,7 +30,7 @@ std::uint32_t AvTag(std::uint32_t fourCC) {
   return ((fourCC >> 24) & 0xFF) | ((fourCC >> 8) & 0xFF00) | ((fourCC << 8) & 0xFF0000) | (fourCC << 24);
 }
 
-// A whole box as libavcodec's SVQ3 and R10k decoders look for it: a fresh
+// A whole box as libavcodec's SVQ3, R10k and AVUI decoders look for it: a fresh
 // size and type header before the payload.
 void AppendBox(std::uint32_t type, std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& out) {
   const auto size = static_cast<std::uint32_t>(payload.size() + 8);
@@ -73,6 +74,10 @@ Result ReadVideoCodecSetup(std::span<const std::uint8_t> stored, VideoCodecSetup
   out.height = size.S16();
   if (out.width <= 0 || out.height <= 0 || av_image_check_size(static_cast<unsigned>(out.width), static_cast<unsigned>(out.height), 0, nullptr) < 0) return err::kCodecBadData;
   out.depth = ByteReader(stored.subspan(kDepthOffset, 2)).S16();
+  out.palette = ReadPalette(stored, out.codecId);
+  // With a palette the depth's grey flag has done its work; the decoders
+  // read the bits a pixel.
+  if (!out.palette.empty()) out.depth &= 0x1F;
 
   // The first configuration box that applies to the codec, as the demuxer
   // takes only the first of each.
@@ -100,6 +105,27 @@ Result ReadVideoCodecSetup(std::span<const std::uint8_t> stored, VideoCodecSetup
           out.extradata.assign(es.specificInfo.begin(), es.specificInfo.end());
           haveConfig = true;
         }
+        break;
+      case FourCC("av1C"):
+        if (out.codecId == AV_CODEC_ID_AV1 && !haveConfig) {
+          out.extradata.assign(ext.payload.begin(), ext.payload.end());
+          haveConfig = true;
+        }
+        break;
+      case FourCC("ACLR"):
+      case FourCC("APRG"):
+      case FourCC("AALP"):
+      case FourCC("ARES"):
+        // Avid's boxes, kept whole as the mov demuxer keeps them: the
+        // Meridien decoder finds in 'APRG' whether the fields are stored one
+        // after the other. The demuxer reads a DNxHD 'ARES' for the display
+        // aspect instead, and an 'ACLR' only of its usual size.
+        if (out.codecId != AV_CODEC_ID_AVUI && out.codecId != AV_CODEC_ID_DNXHD) break;
+        if (ext.type == FourCC("ACLR") && ext.payload.size() != 16) break;
+        if (ext.type == FourCC("ARES") && ext.payload.size() >= 24 &&
+            (out.codecType == FourCC("AVdn") || out.codecType == FourCC("AVd1") || out.codecType == FourCC("AVj2")))
+          break;
+        AppendBox(ext.type, ext.payload, out.extradata);
         break;
       case FourCC("glbl"):
         if (!haveConfig) {

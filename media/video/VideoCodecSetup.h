@@ -19,6 +19,9 @@ struct VideoCodecSetup {
   int depth = 0;                // bits_per_coded_sample
   int fieldOrder = 0;           // AVFieldOrder from 'fiel'; 0 when unknown
   std::vector<std::uint8_t> extradata;
+  // 256 words of 0xAARRGGBB for palettized pictures, handed to the decoder
+  // with its first packet; empty otherwise.
+  std::vector<std::uint32_t> palette;
 };
 
 // media::err::kNoCodec for a data format the catalog does not know;

@@ -1,6 +1,7 @@
 #include "media/video/VideoDecoder.h"
 
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,6 +21,11 @@ struct VideoDecoder::Codec {
   // A packet libavcodec could not take yet (it had output waiting).
   bool packetPending = false;
   bool endPending = false;
+  // The description's palette, sent with the first packet after opening
+  // and after each flush, as a demuxer sends it with the first packet it
+  // reads.
+  std::vector<std::uint32_t> palette;
+  bool paletteDue = false;
 };
 
 namespace {
@@ -70,6 +76,8 @@ Result VideoDecoder::Open(const VideoCodecSetup& setup, int threads, std::unique
     std::memcpy(context->extradata, setup.extradata.data(), setup.extradata.size());
     context->extradata_size = static_cast<int>(setup.extradata.size());
   }
+  state->palette = setup.palette;
+  state->paletteDue = !state->palette.empty();
   const int opened = avcodec_open2(context, codec, nullptr);
   if (opened == AVERROR(ENOMEM)) return media::err::kMemFull;
   if (opened < 0) return opened == AVERROR(EINVAL) ? err::kCodecBadData : media::err::kNoCodec;
@@ -125,6 +133,15 @@ void VideoDecoder::SendPacket(std::int64_t pts, std::int64_t dts, bool sync) {
   packet->pts = pts;
   packet->dts = dts;
   if (sync) packet->flags |= AV_PKT_FLAG_KEY;
+  if (codec_->paletteDue) {
+    // A packet that cannot carry it (no memory) leaves it due for the next.
+    if (std::uint8_t* side = av_packet_new_side_data(packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE)) {
+      for (std::size_t i = 0; i < codec_->palette.size() && i < AVPALETTE_COUNT; ++i) {
+        std::memcpy(side + 4 * i, &codec_->palette[i], 4);  // native-endian words, as libavcodec keeps them
+      }
+      codec_->paletteDue = false;
+    }
+  }
   const int r = avcodec_send_packet(codec_->context.get(), packet);
   if (r == AVERROR(EAGAIN)) {
     codec_->packetPending = true;
@@ -145,6 +162,7 @@ void VideoDecoder::Flush() {
   av_packet_unref(codec_->packet.get());
   codec_->packetPending = false;
   codec_->endPending = false;
+  codec_->paletteDue = !codec_->palette.empty();
   avcodec_flush_buffers(codec_->context.get());
 }
 

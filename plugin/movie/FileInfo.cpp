@@ -30,6 +30,7 @@
 #include "plugin/rules/QTDepthRules.h"
 #include "plugin/video/CheckDecoder.h"
 #include "plugin/video/CodecSets.h"
+#include "plugin/video/DeepPictures.h"
 #include "plugin/video/CodedSize.h"
 #include "plugin/video/DVPulldown.h"
 #include "plugin/video/FrameRateFromMovie.h"
@@ -123,6 +124,7 @@ std::int32_t DescribePicture(Reelwick& object, host::FileInfoRecord& info, Descr
       qt::CloseComponent(decoder);
     }
     object.depthKey.status = depthRules ? depthRules->Evaluate(object.depthKey) : 0;
+    if (object.depthKey.status != 0 && media && !DecompressorDeliversDeepPictures(media)) object.depthKey.status = 0;
 
     if (!CheckDecoder(object, codec)) return rc::kNoDecompressor;
 

@@ -4,11 +4,23 @@
 #include <cstring>
 
 #include "media/components/CompressionName.h"
+#include "media/movie/Media.h"
+#include "media/movie/MovieErrors.h"
+#include "media/video/PictureDepth.h"
 
 namespace reelwick::qt {
 namespace {
 
 media::ComponentRegistry& Registry() { return media::ComponentRegistry::Instance(); }
+
+std::vector<OSType> BigEndianWords(const std::vector<std::uint8_t>& bytes) {
+  std::vector<OSType> words;
+  for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    words.push_back((OSType{bytes[at]} << 24) | (OSType{bytes[at + 1]} << 16) | (OSType{bytes[at + 2]} << 8) |
+                    OSType{bytes[at + 3]});
+  }
+  return words;
+}
 
 void ToPascal(const std::string& text, unsigned char (&out)[32]) {
   const std::size_t length = std::min<std::size_t>(text.size(), 31);
@@ -111,6 +123,33 @@ OSErr GetCompressionName(CodecType compressorType, Str255 compressorName) {
   const std::size_t length = std::min<std::size_t>(std::strlen(name), 255);
   compressorName[0] = static_cast<unsigned char>(length);
   std::memcpy(compressorName + 1, name, length);
+  return noErr;
+}
+
+}  // namespace reelwick::qt
+
+namespace reelwick::qt {
+
+OSErr GetMediaDecompressorPixelFormats(Media media, std::int32_t index, std::vector<OSType>* formats) {
+  if (formats == nullptr || media == nullptr) return paramErr;
+  formats->clear();
+  if (index < 1 || index > media->DescriptionCount()) return invalidSampleDescIndex;
+  const OSType codec = media->DescriptionFormat(index);
+  const ComponentInstance decoder = Registry().OpenDefault(decompressorComponentType, codec);
+  if (decoder == 0) return noCodecErr;
+  media::ComponentEntry entry;
+  std::vector<std::uint8_t> cpix;
+  const bool known = Registry().Get(decoder, entry);
+  if (known) Registry().GetPublicResource(decoder, codecPixelFormatsResourceType, 1, cpix);
+  Registry().Close(decoder);
+  if (!known) return noCodecErr;
+  *formats = BigEndianWords(cpix);
+  // Another maker's decompressor answers for itself through its list.
+  if (entry.avCodecId == 0) return noErr;
+  int bits = 8;
+  const OSErr read = media::video::MediaComponentBits(*media, static_cast<std::uint32_t>(index), bits);
+  if (read != noErr) return read;
+  if (bits <= 8) std::erase(*formats, k64ARGBPixelFormat);
   return noErr;
 }
 

@@ -86,6 +86,17 @@ struct CodecInfo {
 // one of the type. noCodecErr when there is none.
 OSErr GetCodecInfo(CodecInfo* info, CodecType cType, CodecComponent codec);
 
+// The pixel formats the default decompressor of a media's description
+// `index` (1-based) delivers those pictures in, best first: its 'cpix' list
+// as the codec publishes it, narrowed for the engine's own decompressors,
+// which know the pictures: 64-bit ARGB only where they carry more than 8
+// bits a component (as the description says, or the start of its first
+// sample where the codec keeps its depth there). noCodecErr when no
+// decompressor of the description's type is installed;
+// invalidSampleDescIndex for an index without a description; paramErr
+// without a list.
+OSErr GetMediaDecompressorPixelFormats(Media media, std::int32_t index, std::vector<OSType>* formats);
+
 // The name of a compression type as a length-prefixed string (at most 255
 // characters): the image codecs and the sound formats the engine knows.
 // noCodecErr, with an empty name, for any other type; paramErr without a

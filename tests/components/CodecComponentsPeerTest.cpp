@@ -1,6 +1,7 @@
 // The engine's decompressors checked against ffprobe on the fixtures: every
-// fixture's video codec type has a decompressor, and its 'cpix' lists 'b64a'
-// exactly when ffprobe reports a picture of more than 8 bits per component.
+// fixture's video codec type has a decompressor, and the pixel formats it
+// delivers that file's pictures in include 'b64a' exactly when ffprobe
+// reports a picture of more than 8 bits per component.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -16,6 +17,9 @@ extern "C" {
 #include <vector>
 
 #include "media/components/ComponentRegistry.h"
+#include "media/movie/Movie.h"
+#include "media/movie/MovieSource.h"
+#include "media/movie/Track.h"
 #include "plugin/quicktime/Components.h"
 #include "tests/support/FixtureFiles.h"
 #include "tests/support/KnownFaults.h"
@@ -55,9 +59,10 @@ TEST(CodecComponentsPeerTest, FixtureCodecsHaveDecompressorsWithTheRightDepth) {
   int deep = 0;
   for (const std::string& name :
        reelwick::testfiles::FixtureNames(REELWICK_FIXTURES, {".mov", ".mp4", ".3gp"})) {
+    const std::string path = std::string(REELWICK_FIXTURES) + "/" + name;
     const std::string answer =
         Shell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string,pix_fmt "
-            "-of csv=p=0 '" + std::string(REELWICK_FIXTURES) + "/" + name + "'");
+            "-of csv=p=0 '" + path + "'");
     const auto comma = answer.find(',');
     if (comma == std::string::npos) continue;  // no video track
     SCOPED_TRACE(name + ": " + answer);
@@ -68,13 +73,14 @@ TEST(CodecComponentsPeerTest, FixtureCodecsHaveDecompressorsWithTheRightDepth) {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(av_get_pix_fmt(pixelFormat.c_str()));
     ASSERT_NE(descriptor, nullptr);
     const bool moreThan8Bits = descriptor->comp[0].depth > 8;
-
-    qt::ComponentDescription looking;
-    looking.componentType = qt::decompressorComponentType;
-    looking.componentSubType = (std::uint32_t{static_cast<unsigned char>(tag[0])} << 24) |
+    const std::uint32_t type = (std::uint32_t{static_cast<unsigned char>(tag[0])} << 24) |
                                (std::uint32_t{static_cast<unsigned char>(tag[1])} << 16) |
                                (std::uint32_t{static_cast<unsigned char>(tag[2])} << 8) |
                                std::uint32_t{static_cast<unsigned char>(tag[3])};
+
+    qt::ComponentDescription looking;
+    looking.componentType = qt::decompressorComponentType;
+    looking.componentSubType = type;
     looking.componentFlagsMask = qt::cmpIsMissing;
     const qt::Component component = qt::FindNextComponent(0, &looking);
     bool found = false;
@@ -83,17 +89,34 @@ TEST(CodecComponentsPeerTest, FixtureCodecsHaveDecompressorsWithTheRightDepth) {
       found = true;
     });
     if (!found) continue;
-    // One decompressor serves the 8-bit and 10-bit streams of these codec
-    // types alike, so its depth is the codec type's, not the file's: 8-bit
-    // for 'avc1' (High 10 is rare outside tests), deep for HEVC (Main 10 is
-    // what phones and cameras record, and the deep colour rules decide).
+    // A codec type whose streams come in 8 and 10 bits alike ('avc1',
+    // HEVC, AV1) has a decompressor that can deliver 64-bit ARGB, so a
+    // 10-bit file of it is never kept from it; which pictures it delivers
+    // that way is the file's own answer below.
     const auto formats = Cpix(component);
-    const bool offersDeep = std::count(formats.begin(), formats.end(), media::FourCC("b64a")) == 1;
-    if (tag == "avc1" || tag == "hvc1" || tag == "hev1") {
-      EXPECT_EQ(offersDeep, tag != "avc1");
-      continue;
+    const bool codecOffersDeep = std::count(formats.begin(), formats.end(), media::FourCC("b64a")) == 1;
+    if (moreThan8Bits) {
+      EXPECT_TRUE(codecOffersDeep);
     }
-    EXPECT_EQ(offersDeep, moreThan8Bits);
+
+    // The file's pictures: 64-bit ARGB exactly when ffprobe reports more
+    // than 8 bits a component.
+    std::unique_ptr<media::Movie> movie;
+    ASSERT_EQ(media::OpenMovie(path, 0, movie), media::err::kNone);
+    media::Media* video = nullptr;
+    for (const auto& track : movie->tracks) {
+      if (track->media.handlerType == media::FourCC("vide") && video == nullptr) video = &track->media;
+    }
+    ASSERT_NE(video, nullptr);
+    std::vector<qt::OSType> delivered;
+    ASSERT_EQ(qt::GetMediaDecompressorPixelFormats(video, 1, &delivered), qt::noErr);
+    const bool deliversDeep = std::count(delivered.begin(), delivered.end(), media::FourCC("b64a")) == 1;
+    EXPECT_EQ(deliversDeep, moreThan8Bits);
+    // Everything else the codec lists stays, in its order.
+    std::vector<qt::OSType> rest = formats;
+    std::erase(rest, media::FourCC("b64a"));
+    std::erase(delivered, media::FourCC("b64a"));
+    EXPECT_EQ(delivered, rest);
     ++checked;
     deep += moreThan8Bits ? 1 : 0;
   }

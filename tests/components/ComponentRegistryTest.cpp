@@ -67,11 +67,12 @@ TEST_F(ComponentRegistryTest, EngineCodecsCarryDescriptionVersionNameAndPixelFor
     bool deep;
   };
   // The codecs every install of the engine has: libavcodec decodes all of
-  // them. Deep ones produce more than 8 bits per component.
+  // them. Deep ones can produce more than 8 bits per component ('avc1'
+  // holds High 10 and the 4:2:2 profiles as well as 8-bit streams).
   const Case cases[] = {{"dvc ", false}, {"dvcp", false}, {"dvpp", false}, {"dv5n", false},
                         {"dvh5", false}, {"dvh6", false}, {"2vuy", false}, {"v210", true},
                         {"raw ", false}, {"apch", true},  {"apcn", true},  {"apcs", true},
-                        {"apco", true},  {"ap4h", true},  {"avc1", false}, {"mp4v", false},
+                        {"apco", true},  {"ap4h", true},  {"avc1", true},  {"mp4v", false},
                         {"jpeg", false}, {"mjpa", false}, {"mjpb", false}, {"png ", false},
                         {"r210", true},  {"R10k", true}};
   for (const auto& c : cases) {

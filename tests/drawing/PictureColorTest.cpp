@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "media/video/PictureColor.h"
@@ -20,10 +21,12 @@ std::vector<std::uint8_t> Box(const char* type, std::vector<std::uint8_t> payloa
   return out;
 }
 
-// A stored image description ('avc1', 86 standard bytes) with extensions.
-std::vector<std::uint8_t> Description(const std::vector<std::vector<std::uint8_t>>& extensions) {
+// A stored image description ('avc1' unless said, 86 standard bytes) with
+// extensions.
+std::vector<std::uint8_t> Description(const std::vector<std::vector<std::uint8_t>>& extensions,
+                                      const char* codec = "avc1") {
   std::vector<std::uint8_t> out(86, 0);
-  out[4] = 'a', out[5] = 'v', out[6] = 'c', out[7] = '1';
+  std::copy(codec, codec + 4, out.begin() + 4);
   for (const auto& extension : extensions) out.insert(out.end(), extension.begin(), extension.end());
   const auto size = static_cast<std::uint32_t>(out.size());
   out[0] = static_cast<std::uint8_t>(size >> 24), out[1] = static_cast<std::uint8_t>(size >> 16);
@@ -43,6 +46,36 @@ std::vector<std::uint8_t> Nclx(std::uint16_t primaries, std::uint16_t transfer, 
 std::vector<std::uint8_t> Gama(std::uint32_t value) {
   return Box("gama", {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
                       static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+}
+
+// Avid's range box: "ACLR" "0001", the range code, 4 bytes nobody reads.
+std::vector<std::uint8_t> Aclr(std::uint8_t range) {
+  return Box("ACLR", {'A', 'C', 'L', 'R', '0', '0', '0', '1', 0, 0, 0, range, 0, 0, 0, 0});
+}
+
+TEST(PictureColor, AvidRangeBoxForEveryCodecButH264) {
+  struct Case {
+    const char* name;
+    const char* codec;
+    std::vector<std::vector<std::uint8_t>> extensions;
+    bool statesRange, fullRange;
+  };
+  const Case cases[] = {
+      {"full", "AVdh", {Aclr(2)}, true, true},
+      {"video range", "AVdn", {Aclr(1)}, true, false},
+      {"another code says nothing", "AVdn", {Aclr(3)}, false, false},
+      {"H.264 keeps its stream's word", "avc1", {Aclr(2)}, false, false},
+      {"an AVC-Intra code is H.264 too", "ai12", {Aclr(2)}, false, false},
+      {"nclx first", "AVdh", {Nclx(1, 1, 1, false), Aclr(2)}, true, false},
+      {"a box of another size", "AVdh", {Box("ACLR", {'A', 'C', 'L', 'R', '0', '0', '0', '1', 0, 0, 0, 2})}, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DescribedColor described = ReadDescribedColor(Description(c.extensions, c.codec));
+    EXPECT_EQ(described.statesRange, c.statesRange);
+    EXPECT_EQ(described.fullRange, c.fullRange);
+  }
 }
 
 TEST(PictureColor, DescriptionExtensionsAndTheSourceGammaTheyGive) {

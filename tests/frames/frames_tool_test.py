@@ -203,6 +203,15 @@ def peer_decode(path, out, width, height, matrix, rng, pix_fmt):
     ffmpeg("-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-vf", chain, "-f", "rawvideo", out)
 
 
+def component_bits(pix_fmt):
+    """The most bits a component of an ffmpeg pixel format carries."""
+    match = re.search(r"(?:p|le|be|a)(9|10|12|14|16)(?:le|be)?$", pix_fmt) or re.search(r"(48|64)(?:le|be)$", pix_fmt)
+    if not match:
+        return 8
+    bits = int(match.group(1))
+    return 16 if bits in (48, 64) else bits
+
+
 def check_file(path):
     name = os.path.relpath(path, FIXTURES)
     stream = probe(path)
@@ -256,7 +265,12 @@ def check_file(path):
 
     # 16 bits of a deep source: closer to ffmpeg's 16-bit decode.
     # (asked for even where the stored format is offered first, as 'v210')
-    if codec in DEEP_SOURCES:
+    # A stream ffmpeg decodes to more than 8 bits is deep whatever its
+    # codec ('avc1' High 10); one of 8 bits is never offered as 16-bit.
+    deep_source = codec in DEEP_SOURCES or component_bits(pix_fmt) > 8
+    if not deep_source:
+        check(name, "no Bgra for an 8-bit picture", "Bgra" not in formats, formats)
+    if deep_source:
         check(name, "deep-capable", "Bgra" in formats or codec in NATIVE, formats)
         ours16 = os.path.join(WORK.name, "ours16.raw")
         peer16 = os.path.join(WORK.name, "peer16.raw")
@@ -286,7 +300,8 @@ def check_orders():
 
 def check_commands():
     cases = {"v210_sd.mov": ["v210"], "dv_ntsc.mov": ["dvn2"], "dv_pal.mov": ["dvp2"], "prores_hq.mov": ["Bgra", "bgra"],
-             "h264_bframes.mp4": ["bgra"], "uncompressed_2vuy_hd.mov": ["uyv7"], "dvcprohd_720p60.mov": ["dvn7"]}
+             "h264_bframes.mp4": ["bgra"], "uncompressed_2vuy_hd.mov": ["uyv7"], "dvcprohd_720p60.mov": ["dvn7"],
+             "h264_10bit.mov": ["Bgra", "bgra"]}
     for name, want in cases.items():
         got = offered(os.path.join(FIXTURES, name))
         check(name, "pixelformats", got == want, got)

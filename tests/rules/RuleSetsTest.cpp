@@ -401,9 +401,13 @@ TEST_F(DepthRulesTest, EngineCodecsWithTheDefaultFile) {
     std::int32_t expected;
   };
   // The engine's codecs are the maker 'appl', which no default row names:
-  // the deep ones stay big endian.
+  // the deep ones stay big endian. The codec types whose streams can carry
+  // more than 8 bits are deep-capable whatever one file holds (a describe
+  // narrows that to the file's pictures); 'raw ' never is.
   for (const Case c : {Case{"v210", 1}, Case{"apch", 1}, Case{"r210", 1}, Case{"R10k", 1},
-                       Case{"dvc ", 0}, Case{"2vuy", 0}, Case{"avc1", 0}, Case{"raw ", 0}}) {
+                       Case{"avc1", 1}, Case{"ai12", 1}, Case{"AVdh", 1}, Case{"v410", 1},
+                       Case{"hvc1", 1}, Case{"b64a", 1}, Case{"dvc ", 0}, Case{"2vuy", 0},
+                       Case{"xd5c", 0}, Case{"yuv2", 0}, Case{"mjp2", 0}, Case{"raw ", 0}}) {
     SCOPED_TRACE(c.codec);
     EXPECT_EQ(rules.Evaluate(Key(c.codec, "appl")), c.expected);
     EXPECT_EQ(rules.Evaluate(Key(c.codec)), c.expected);

@@ -50,6 +50,29 @@ std::string Prores() { return audiotest::Fixture("prores_hq.mov"); }
 std::string Raw() {
   return MadeWithFfmpeg("setup_raw.mov", "-f lavfi -i testsrc2=size=64x48:rate=5 -frames:v 1 -c:v rawvideo -pix_fmt rgb24");
 }
+std::string Palettized() {
+  return MadeWithFfmpeg("setup_pal8.mov", "-f lavfi -i testsrc2=size=64x48:rate=5 -frames:v 1 -c:v rawvideo -pix_fmt pal8");
+}
+std::string Graphics() {
+  return MadeWithFfmpeg("setup_smc.mov", "-f lavfi -i testsrc2=size=64x48:rate=5 -frames:v 1 -c:v smc -pix_fmt pal8");
+}
+std::string Meridien() {
+  return MadeWithFfmpeg("setup_avui.mov",
+                        "-f lavfi -i testsrc2=size=720x486:rate=5 -frames:v 1 -c:v avui -strict -2 -pix_fmt uyvy422");
+}
+std::string Dnxhd() {
+  return MadeWithFfmpeg("setup_dnxhd.mov",
+                        "-f lavfi -i testsrc2=size=1280x720:rate=50 -frames:v 1 -c:v dnxhd -b:v 90M -pix_fmt yuv422p");
+}
+std::string Dnxhr() {
+  return MadeWithFfmpeg("setup_dnxhr.mov",
+                        "-f lavfi -i testsrc2=size=256x120:rate=5 -frames:v 1 -c:v dnxhd -profile:v dnxhr_lb "
+                        "-pix_fmt yuv422p");
+}
+std::string Av1() {
+  return MadeWithFfmpeg("setup_av1.mp4",
+                        "-f lavfi -i testsrc2=size=64x64:rate=5 -frames:v 1 -c:v libaom-av1 -cpu-used 8 -usage realtime");
+}
 
 struct Case {
   const char* name;
@@ -62,6 +85,12 @@ const Case kCases[] = {
     {"h264", H264, AV_CODEC_ID_H264, 24},  {"mpeg4", Mpeg4, AV_CODEC_ID_MPEG4, 24},
     {"hevc", Hevc, AV_CODEC_ID_HEVC, 24},  {"dv", Dv, AV_CODEC_ID_DVVIDEO, 24},
     {"prores", Prores, AV_CODEC_ID_PRORES, 24}, {"raw", Raw, AV_CODEC_ID_RAWVIDEO, 24},
+    // Palettized: the depth is the bits a pixel.
+    {"raw_pal8", Palettized, AV_CODEC_ID_RAWVIDEO, 8}, {"smc", Graphics, AV_CODEC_ID_SMC, 8},
+    // Avid's boxes: the Meridien decoder's fields, DNxHD's range and
+    // program boxes, DNxHR's range box.
+    {"avui", Meridien, AV_CODEC_ID_AVUI, 24}, {"dnxhd", Dnxhd, AV_CODEC_ID_DNXHD, 24},
+    {"dnxhr", Dnxhr, AV_CODEC_ID_DNXHD, 24}, {"av1", Av1, AV_CODEC_ID_AV1, 24},
 };
 
 class CodecSetupTest : public ::testing::TestWithParam<Case> {};
