@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "tests/support/FixtureFiles.h"
@@ -72,7 +73,8 @@ TEST(KnownFaults, OtherComparisonsFailAsEver) {
 
 // Every line of the shared table parses and names a fixture that exists.
 TEST(KnownFaults, TheSharedTableNamesFixtures) {
-  ASSERT_FALSE(KnownFaults().empty());
+  // The table may be empty (nothing known to be wrong), but it is there.
+  ASSERT_TRUE(std::ifstream(std::string(REELWICK_FIXTURES) + "/../support/known-faults.txt").good());
   for (const KnownFault& fault : KnownFaults()) {
     EXPECT_FALSE(fault.check.empty()) << fault.file;
     EXPECT_NE(fault.check.find(": "), std::string::npos) << "a check is named 'TEST: what': " << fault.check;

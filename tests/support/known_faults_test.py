@@ -68,8 +68,9 @@ class KnownFaults(unittest.TestCase):
         self.assertEqual(len(other.finish()), 1)
 
     def test_the_shared_table_names_fixtures(self):
+        # The table may be empty (nothing known to be wrong), but it is there.
+        self.assertTrue(os.path.isfile(known_faults.TABLE), known_faults.TABLE)
         faults = known_faults.load()
-        self.assertTrue(faults)
         names = [os.path.relpath(p, FIXTURES) for p in glob.glob(os.path.join(FIXTURES, "**", "*.*"), recursive=True)]
         for pattern, check, words in faults:
             self.assertIn(": ", check, check)
