@@ -18,6 +18,7 @@
 #include "media/movie/SampleTableBoxes.h"
 #include "media/movie/SoundDescription.h"
 #include "media/movie/UserDataBoxes.h"
+#include "media/movie/WideInt.h"
 
 namespace media {
 
@@ -215,6 +216,33 @@ void AppendFragments(const std::vector<FragmentRun>& runs, SampleTable::Tables& 
   }
 }
 
+// Edits of a track whose media was cut short (the file ends inside its
+// samples) end where the media now ends: the track plays what the file
+// holds, rather than its last picture or silence for the time that was
+// lost. Edits that start past the end go; empty edits before it stay.
+void EndEditsAtMediaEnd(std::vector<Edit>& edits, std::int64_t mediaEnd, std::int32_t mediaScale,
+                        std::int32_t movieScale) {
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    Edit& edit = edits[i];
+    if (edit.mediaTime < 0) continue;
+    if (edit.mediaTime >= mediaEnd) {
+      edits.resize(i);
+      return;
+    }
+    if (edit.rate == 0) continue;  // holds one picture, which is there
+    // The media this edit plays, at its rate.
+    const std::int64_t played = static_cast<std::int64_t>(
+        static_cast<Wide>(Movie::ConvertTime(edit.trackDuration, movieScale, mediaScale)) * edit.rate / 0x10000);
+    if (edit.rate < 0 || played <= mediaEnd - edit.mediaTime) continue;
+    const Wide left = static_cast<Wide>(mediaEnd - edit.mediaTime) * 0x10000 / edit.rate;
+    // Down to a whole unit: the edit must not reach past the last sample.
+    const Wide length = left * movieScale / mediaScale;
+    edit.trackDuration = std::max<std::int64_t>(static_cast<std::int64_t>(length), 1);
+    edits.resize(i + 1);
+    return;
+  }
+}
+
 // A parse of one track; any failure leaves the track out.
 class TrackReader {
  public:
@@ -256,6 +284,11 @@ class TrackReader {
     }
     if (children.Error() != err::kNone) return children.Error();
     if (!haveHeader || !haveMedia) return err::kInvalidTrack;
+    if (track->hasEditList && track->media.samples.DataCut()) {
+      EndEditsAtMediaEnd(track->storedEdits, track->media.Duration(), track->media.timeScale,
+                         movie_.fileTimeScale);
+      track->edits = track->storedEdits;
+    }
     out = std::move(track);
     return err::kNone;
   }

@@ -75,41 +75,49 @@ Result SampleTable::Build(Tables tables, std::uint32_t descriptionCount, std::ui
   out.chunkOffsets_ = std::move(tables.chunkOffsets);
   out.sampleCount_ = static_cast<std::uint32_t>(count);
 
-  // A cut file: keep the samples whose bytes are all there.
+  // A cut file: the table ends at the last sample whose bytes all lie in
+  // the file, as a partly copied file plays what it has. A sample before it
+  // whose bytes are not there (a size no file can hold, a chunk offset past
+  // the end) stays in the table, so that asking for it fails instead of
+  // every later sample being lost with it.
   if (dataLimit != 0) {
-    std::uint64_t keep = out.sampleCount_;
+    const std::uint64_t declared = out.sampleCount_;
+    std::uint64_t keep = 0;
+    auto whole = [&](std::uint64_t offset, std::uint64_t bytes) {
+      return offset <= dataLimit && bytes <= dataLimit - offset;
+    };
     for (const auto& run : out.chunkIndex_) {
-      if (run.firstSample >= keep) break;
+      if (run.firstSample >= declared) break;
       const ChunkIndex* nextRun = &run + 1;
       bool last = nextRun == out.chunkIndex_.data() + out.chunkIndex_.size();
-      std::uint64_t runEnd = last ? keep : std::min(keep, nextRun->firstSample);
-      bool cut = false;
-      for (std::uint64_t first = run.firstSample, chunk = run.firstChunk; first < runEnd && !cut;
+      std::uint64_t runEnd = last ? declared : std::min(declared, nextRun->firstSample);
+      for (std::uint64_t first = run.firstSample, chunk = run.firstChunk; first < runEnd;
            first += run.samplesPerChunk, ++chunk) {
-        if (chunk > chunkCount) {
-          keep = first;
-          break;
-        }
-        std::uint64_t inChunk = std::min<std::uint64_t>(run.samplesPerChunk, keep - first);
+        if (chunk > chunkCount) break;
+        std::uint64_t inChunk = std::min<std::uint64_t>(run.samplesPerChunk, runEnd - first);
         std::uint64_t offset = out.chunkOffsets_[chunk - 1];
-        std::uint64_t bytes = out.constantSize_ != 0 ? inChunk * out.constantSize_
-                                                     : out.sizeTotals_[first + inChunk] - out.sizeTotals_[first];
-        if (offset <= dataLimit && bytes <= dataLimit - offset) continue;
-        // Keep the samples of this chunk that fit.
-        std::uint64_t fit = 0;
-        while (fit < inChunk) {
-          std::uint64_t end = out.constantSize_ != 0 ? (fit + 1) * out.constantSize_
-                                                     : out.sizeTotals_[first + fit + 1] - out.sizeTotals_[first];
-          if (offset > dataLimit || end > dataLimit - offset) break;
-          ++fit;
+        auto bytesThrough = [&](std::uint64_t n) {  // bytes of the chunk's first n samples
+          return out.constantSize_ != 0 ? n * out.constantSize_ : out.sizeTotals_[first + n] - out.sizeTotals_[first];
+        };
+        if (whole(offset, bytesThrough(inChunk))) {
+          keep = first + inChunk;
+          continue;
         }
-        keep = first + fit;
-        cut = true;
+        // Samples of a chunk lie one after another: those that end inside
+        // the file are whole, even past one that does not (whose size runs
+        // past the end while the next starts inside).
+        for (std::uint64_t i = 0; i < inChunk; ++i) {
+          const std::uint64_t at = offset + bytesThrough(i);
+          const std::uint64_t size = bytesThrough(i + 1) - bytesThrough(i);
+          if (bytesThrough(i) <= std::numeric_limits<std::uint64_t>::max() - offset && whole(at, size)) {
+            keep = first + i + 1;
+          }
+        }
       }
-      if (cut) break;
     }
     if (keep < out.sampleCount_) {
       out.sampleCount_ = static_cast<std::uint32_t>(keep);
+      out.dataCut_ = true;
       if (out.constantSize_ == 0) out.sizeTotals_.resize(keep + 1);
     }
   }

@@ -59,12 +59,16 @@ class SampleTable {
   // cannot describe sampleCount samples (time runs or chunks that run out,
   // chunk runs out of order, description indices outside 1...descriptionCount)
   // give err::kInvalidMedia. When dataLimit is non-zero (the media lies in a
-  // file of that size) the table ends at the first sample whose bytes do not
-  // lie wholly inside it, as a cut file's would.
+  // file of that size) the table ends at the last sample whose bytes lie
+  // wholly inside it, as a cut file's would; samples before it whose bytes
+  // are not all there stay, and reading them fails.
   static Result Build(Tables tables, std::uint32_t descriptionCount, std::uint64_t dataLimit,
                       SampleTable& out);
 
   std::uint32_t SampleCount() const { return sampleCount_; }
+  // Whether samples the tables list were left out because their bytes lie
+  // past the end of the data: the file was cut short.
+  bool DataCut() const { return dataCut_; }
   // Sum of all sample durations.
   std::int64_t TotalDuration() const { return totalDuration_; }
   std::uint32_t ChunkCount() const { return static_cast<std::uint32_t>(chunkOffsets_.size()); }
@@ -143,6 +147,7 @@ class SampleTable {
   };
 
   std::uint32_t sampleCount_ = 0;
+  bool dataCut_ = false;
   std::int64_t totalDuration_ = 0;
   std::uint32_t constantSize_ = 0;
   std::vector<std::uint64_t> sizeTotals_;  // sizeTotals_[i] = bytes of samples 0..i-1

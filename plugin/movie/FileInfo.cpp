@@ -1,5 +1,6 @@
 #include "plugin/movie/FileInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -186,16 +187,23 @@ std::int32_t DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
     object.audioIs51 = sound.is51;
     object.audioIsCompressed = sound.compressed;
 
+    qt::Track track = qt::GetMovieIndTrack(object.movie, object.audioTrackIndex);
+    qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
     std::int64_t duration = sound.duration;
-    if (object.frameDuration > 1) {
+    // Whole frames of sound, except for a file cut short: its sound ends
+    // with the last sample it holds, and rounding up would hand the host
+    // silence that was never recorded as if it were the file's.
+    const bool endsShort = media != nullptr && qt::MediaDataEndsShort(media);
+    if (object.frameDuration > 1 && !endsShort) {
       const std::int64_t step = object.frameDuration;
       duration = (duration + step - 1) / step * step;
     }
-    qt::Track track = qt::GetMovieIndTrack(object.movie, object.audioTrackIndex);
-    qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
     const std::int64_t mediaScale = media ? qt::GetMediaTimeScale(media) : 0;
     const std::int64_t movieScale = qt::GetMovieTimeScale(object.movie);
-    const std::int64_t frames = movieScale > 0 ? (duration * mediaScale + movieScale - 1) / movieScale : 0;
+    std::int64_t frames = movieScale > 0 ? (duration * mediaScale + movieScale - 1) / movieScale : 0;
+    // Rounding through the movie's scale must not reach past the last
+    // sample either.
+    if (endsShort) frames = std::min<std::int64_t>(frames, qt::GetMediaDuration(media));
     object.audioSampleCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frames));
     if (!object.hasVideo) object.duration = qt::GetMovieDuration(object.movie);
     if (object.audioIs51) BuildChannelMap(object);

@@ -114,6 +114,8 @@ std::int32_t GetMediaSampleCount(Media media) {
   return Check(media) ? static_cast<std::int32_t>(std::min<std::uint32_t>(media->SampleCount(), 0x7FFFFFFF)) : 0;
 }
 
+bool MediaDataEndsShort(Media media) { return Check(media) && media->samples.DataCut(); }
+
 std::int32_t GetMediaSyncSampleCount(Media media) {
   return Check(media) ? static_cast<std::int32_t>(std::min<std::uint32_t>(media->samples.SyncSampleCount(), 0x7FFFFFFF))
                       : 0;

@@ -32,6 +32,9 @@ std::int32_t GetMediaSampleDescriptionCount(Media media);
 // in native byte order, extensions as stored.
 void GetMediaSampleDescription(Media media, std::int32_t index, SampleDescriptionHandle description);
 std::int32_t GetMediaSampleCount(Media media);
+// Whether the media's file ends before the samples its table lists: the
+// media then ends with the last sample whose bytes the file holds.
+bool MediaDataEndsShort(Media media);
 std::int32_t GetMediaSyncSampleCount(Media media);
 
 // The sample that holds media time `time`: its bytes into dataOut (grown to
