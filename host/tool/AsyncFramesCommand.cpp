@@ -89,6 +89,13 @@ int Parse(const Arguments& args, Options& options) {
   return 0;
 }
 
+// Why the importer refused a frame, in the words of its codes.
+std::string ReadFailure(std::int32_t code) {
+  if (code == 3) return "(code 3: its stored bytes are not a whole frame of the file, or not in the file)";
+  if (code == 4) return "(code 4: no frame buffer could be had)";
+  return DescribeCode(code);
+}
+
 // The frames as the playback engine shows them, shared by its threads.
 struct Playback {
   const refhost::AsyncImporterHandle& importer;
@@ -115,7 +122,7 @@ struct Playback {
     const std::int64_t frame = order[position];
     const std::int32_t code = importer.Queue(frame * ticksPerFrame);
     if (code == 0) return true;
-    Fail("frame " + std::to_string(frame) + " cannot be read " + DescribeCode(code));
+    Fail("frame " + std::to_string(frame) + " cannot be read " + ReadFailure(code));
     return false;
   }
 
@@ -137,7 +144,7 @@ struct Playback {
         return;
       }
       if (code != 0) {
-        Fail("frame " + std::to_string(frame) + " cannot be read " + DescribeCode(code));
+        Fail("frame " + std::to_string(frame) + " cannot be read " + ReadFailure(code));
         return;
       }
       refhost::FrameBuffers& buffers = refhost::FrameBuffers::Instance();

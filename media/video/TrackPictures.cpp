@@ -9,6 +9,7 @@
 #include "media/movie/MovieErrors.h"
 #include "media/movie/Track.h"
 #include "media/video/DecodeAhead.h"
+#include "media/video/StoredSamples.h"
 #include "media/video/VideoCodecSetup.h"
 #include "media/video/VideoDecoder.h"
 
@@ -45,6 +46,7 @@ struct DescriptionDecoder {
   DescriptionDecoder() = default;
   bool tried = false;
   Result openResult = media::err::kNone;
+  VideoCodecSetup setup;
   std::unique_ptr<VideoDecoder> decoder;
   bool used = false;  // has been fed since it was opened or flushed
 };
@@ -116,9 +118,8 @@ Result TrackPictures::State::Decoder(std::uint32_t description, VideoDecoder*& o
   DescriptionDecoder& slot = decoders[description - 1];
   if (!slot.tried) {
     slot.tried = true;
-    VideoCodecSetup setup;
-    slot.openResult = ReadVideoCodecSetup(media.descriptions[description - 1], setup);
-    if (slot.openResult == media::err::kNone) slot.openResult = VideoDecoder::Open(setup, threads, slot.decoder);
+    slot.openResult = ReadVideoCodecSetup(media.descriptions[description - 1], slot.setup);
+    if (slot.openResult == media::err::kNone) slot.openResult = VideoDecoder::Open(slot.setup, threads, slot.decoder);
     if (slot.openResult == media::err::kNone) ++decodersOpened;
   }
   if (slot.openResult != media::err::kNone) return slot.openResult;
@@ -138,7 +139,10 @@ Result TrackPictures::State::ReadInto(const SampleEntry& entry, VideoDecoder& de
   const std::uint64_t before = readAhead.FileReads();
   const Result read = media.ReadSample(entry, std::span<std::uint8_t>(buffer, entry.size), &readAhead);
   fileReads.fetch_add(readAhead.FileReads() - before, std::memory_order_relaxed);
-  return read;
+  if (read != media::err::kNone) return read;
+  // A stored picture of the wrong size is not decoded into one.
+  return CheckStoredSample(decoders[entry.descriptionIndex - 1].setup,
+                           std::span<const std::uint8_t>(buffer, entry.size));
 }
 
 void TrackPictures::State::Step(DecodeStep& step) {

@@ -10,6 +10,7 @@
 #include "platform/tessel/PathUtils.h"
 #include "plugin/hostsdk/FourCC.h"
 #include "plugin/video/PixelFormats.h"
+#include "plugin/video/StoredRows.h"
 
 namespace reelwick {
 
@@ -137,6 +138,7 @@ std::int32_t AsyncReelwick::Initialize(const AsyncConstruction& c) {
     frameTable.clear();
     result = kInitializeFailed;
   }
+  failedFrames.assign(frameTable.size(), 0);
   return result;
 }
 
@@ -179,6 +181,9 @@ std::int32_t AsyncReelwick::QueueFrameRead(const host::AsyncReadRecord* request)
   if (inCache()) return 0;
 
   Tessel::CriticalSectionLock lock(AsyncReadLock());
+  // A frame whose read failed is not asked for again and again: the host
+  // learns here that it will not arrive.
+  if (failedFrames[static_cast<std::size_t>(f)] != 0) return kNoFrame;
   for (const SharedReadRecord& pending : pendingReads) {
     if (pending->frameIndex == f) return 0;
   }
@@ -204,7 +209,7 @@ std::int32_t AsyncReelwick::QueueFrameRead(const host::AsyncReadRecord* request)
   const FrameTableEntry entry = frameTable[static_cast<std::size_t>(f)];
   const std::int64_t o = entry.offset;
   const std::uint32_t s = entry.size;
-  if (s == 0 || o < 0 || o > std::numeric_limits<std::int64_t>::max() - s - diskBlockSize) return kNoFrame;
+  if (s == 0 || o < 0 || o > std::numeric_limits<std::int64_t>::max() - s - diskBlockSize) return Refuse(f);
 
   BufferHold frame(vpixSuite);
   const auto aspectNum = static_cast<std::uint32_t>(pixelAspectNum);
@@ -222,8 +227,13 @@ std::int32_t AsyncReelwick::QueueFrameRead(const host::AsyncReadRecord* request)
 
   const std::int32_t rowFormat = RowFormatOf(codecType, b, s);
   // A frame of one block (DV) larger than its buffer is not a frame of
-  // this format; reading it would overrun the buffer.
-  if (rowFormat == 0 && s > static_cast<std::uint32_t>(b)) return kNoFrame;
+  // this format; reading it would overrun the buffer. One of another size
+  // than its buffer is not a whole frame either, and rows that do not
+  // make this picture (a sample cut short, or of another picture size)
+  // would be drawn as stripes.
+  const bool rows = codecType == QTFourCC("2vuy") || codecType == QTFourCC("UYVY") || codecType == QTFourCC("v210");
+  if (!rows && s != static_cast<std::uint32_t>(b)) return Refuse(f);
+  if (rows && !StoredRowsFit(codecType, width, height, s)) return Refuse(f);
 
   const std::uint32_t k = diskBlockSize;
   record.frameIndex = f;
@@ -284,8 +294,14 @@ std::int32_t AsyncReelwick::QueueFrameRead(const host::AsyncReadRecord* request)
   return 0;
 }
 
+std::int32_t AsyncReelwick::Refuse(std::int32_t frameIndex) {
+  failedFrames[static_cast<std::size_t>(frameIndex)] = 1;
+  return kNoFrame;
+}
+
 void AsyncReelwick::FinishRecord(ReadRecord& record) {
   if (!record.failed) cacheSuite->addFrame(fileRef, streamIndex, record.frameBuffer, record.frameIndex);
+  if (record.failed) failedFrames[static_cast<std::size_t>(record.frameIndex)] = 1;
   vpixSuite->releaseFrame(record.frameBuffer);
   if (record.stageBuffer != nullptr) vpixSuite->releaseFrame(record.stageBuffer);
 }

@@ -6,6 +6,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/tessel/AsyncFileReader.h"
 #include "platform/tessel/CriticalSection.h"
@@ -127,6 +128,10 @@ class AsyncReelwick final : public Importer::AsyncImporter {
   std::uint32_t diskBlockSize = kDefaultDiskBlockSize;
   std::uint32_t codecType = 0;
   FrameTable frameTable;
+  // One byte a frame of the table, set when the frame cannot be read: its
+  // read failed or came back short, or its stored size is not a frame's.
+  // Guarded by AsyncReadLock().
+  std::vector<std::uint8_t> failedFrames;
   Tessel::AsyncFileReader reader;
 
  private:
@@ -134,6 +139,8 @@ class AsyncReelwick final : public Importer::AsyncImporter {
   // Queues one read of the record; a read the reader refuses completes at
   // once as failed, so the record still finishes.
   void Queue(std::int64_t offset, std::uint32_t count, void* destination, std::int32_t frameIndex);
+  // Marks the frame as one that cannot be read; answers kNoFrame.
+  std::int32_t Refuse(std::int32_t frameIndex);
   // Files a finished frame in the cache and releases the record's buffers.
   void FinishRecord(ReadRecord& record);
 

@@ -21,6 +21,7 @@
 #include "plugin/video/Gamma.h"
 #include "plugin/video/PixelFormats.h"
 #include "plugin/video/SharedPort.h"
+#include "plugin/video/StoredRows.h"
 
 namespace reelwick {
 
@@ -204,9 +205,15 @@ std::int32_t PassThroughFrame(Reelwick& object, const host::FrameRequestRecord& 
       if (size != frameBytes) return rc::frame::kPassThroughFailed;
       PX_CopyMemory(pixels, sample, static_cast<std::size_t>(size));
     } else {
-      // Rows of a 4:2:2 sample must hold a whole picture row each.
+      // Rows of a 4:2:2 sample must hold a whole picture row each, and the
+      // sample nothing but the picture's rows: one of another size (cut,
+      // or a picture of another size) is not handed over as this one.
       const std::int64_t needed = StoredRowBytes(code, object.width);
       if (needed > 0 && sourceRowBytes < needed) return rc::frame::kPassThroughFailed;
+      if (needed > 0 && !StoredRowsFit(static_cast<std::uint32_t>(object.depthKey.codec), object.width,
+                                       object.height, size)) {
+        return rc::frame::kPassThroughFailed;
+      }
       const std::int32_t stride = rowBytes != 0 ? rowBytes : frameBytes;
       PX_Convert(sample, sourceRowBytes, code, pixels, stride, code, object.width, object.height, kBestQuality);
     }

@@ -132,3 +132,26 @@ def whole_samples(data, trak, length):
         if at + size <= length:
             count = i + 1
     return count
+
+
+def with_chunk_offset(data, trak, index, offset):
+    """Chunk `index` (0-based) of a track stated to start at `offset`."""
+    out = bytearray(data)
+    stco = stbl_box(data, trak, b"stco")
+    if stco is None:
+        stco = stbl_box(data, trak, b"co64")
+        struct.pack_into(">Q", out, stco[0] + 16 + 8 * index, offset)
+    else:
+        struct.pack_into(">I", out, stco[0] + 16 + 4 * index, offset)
+    return bytes(out)
+
+
+def with_constant_sample_size(data, trak, size):
+    """Every sample of a track whose 'stsz' states one size for all stated
+    as `size` bytes."""
+    out = bytearray(data)
+    stsz = stbl_box(data, trak, b"stsz")
+    if struct.unpack(">I", data[stsz[0] + 12:stsz[0] + 16])[0] == 0:
+        raise ValueError("the sample sizes are listed one by one")
+    struct.pack_into(">I", out, stsz[0] + 12, size)
+    return bytes(out)
