@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 #include "media/movie/ExactRead.h"
 
@@ -31,19 +32,23 @@ Result DVStream::Open(const std::string& path, std::unique_ptr<DVStream>& out) {
   stream->fileSize_ = static_cast<std::uint64_t>(info.st_size);
 
   // Any file may be offered to us, so look at its first blocks before
-  // reading a whole frame of it.
-  std::vector<std::uint8_t> head(
-      static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, 8 * kDIFBlockSize)));
+  // reading a whole frame of it. A capture may begin with a damaged frame
+  // or a partial one: the stream starts at the first DV frame within the
+  // size of one frame, as a reader that resynchronises would find it.
+  const std::size_t searched = static_cast<std::size_t>(
+      std::min<std::uint64_t>(stream->fileSize_, std::uint64_t{kMaxFrameSize} + 8 * kDIFBlockSize));
+  std::vector<std::uint8_t> head(searched);
   if (stream->Read(0, head) != err::kNone) return err::kIO;
-  if (!StartsWithDVFrame(head)) return err::kNotAMovieFile;
+  const std::optional<std::size_t> start = FindDVFrameStart(head, kMaxFrameSize);
+  if (!start) return err::kNotAMovieFile;
+  stream->firstFrame_ = *start;
   // The first frame tells everything; no frame is larger than kMaxFrameSize.
-  const std::size_t known = head.size();
-  head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_, kProbeSize)));
-  if (stream->Read(known, std::span<std::uint8_t>(head).subspan(known)) != err::kNone) return err::kIO;
+  head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(stream->fileSize_ - *start, kProbeSize)));
+  if (stream->Read(*start, head) != err::kNone) return err::kIO;
   if (const Result result = ParseDVStreamFormat(head, stream->format_); result != err::kNone)
     return result;
 
-  const std::uint64_t frames = stream->fileSize_ / stream->format_.frameSize;
+  const std::uint64_t frames = (stream->fileSize_ - stream->firstFrame_) / stream->format_.frameSize;
   stream->frameCount_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(frames, std::numeric_limits<std::int32_t>::max()));
   out = std::move(stream);

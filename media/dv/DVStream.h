@@ -12,13 +12,16 @@
 namespace media::dv {
 
 // An open raw DV stream file: its format and its frames, which lie back to
-// back from the start of the file, all of one size. A partial frame at the
-// end (an interrupted capture) is not counted. Reads are positioned, so one
+// back from the first frame in the file (its start, unless the capture
+// began with bytes that are no DV frame), all of one size. A partial frame
+// at the end (an interrupted capture) is not counted; a damaged frame
+// between whole ones keeps its place, so the frames after it keep theirs. Reads are positioned, so one
 // stream may be read from several threads, and read as any byte source.
 class DVStream final : public ByteSource {
  public:
   // err::kFileNotFound or err::kIO when the file cannot be opened or read;
-  // err::kNotAMovieFile when it does not start with a DV frame;
+  // err::kNotAMovieFile when no DV frame starts within its first
+  // kMaxFrameSize bytes;
   // err::kInvalidMovie when it does but holds no whole frame of a kind we
   // know (see ParseDVStreamFormat).
   static Result Open(const std::string& path, std::unique_ptr<DVStream>& out);
@@ -35,7 +38,7 @@ class DVStream final : public ByteSource {
   std::uint32_t FrameCount() const { return frameCount_; }
   // Byte offset of frame `index` (0-based) in the file.
   std::uint64_t FrameOffset(std::uint32_t index) const {
-    return std::uint64_t{index} * format_.frameSize;
+    return firstFrame_ + std::uint64_t{index} * format_.frameSize;
   }
 
   // Copies frame `index` into `bytes` (resized to the frame size).
@@ -51,6 +54,7 @@ class DVStream final : public ByteSource {
   std::string path_;
   int descriptor_ = -1;
   std::uint64_t fileSize_ = 0;
+  std::uint64_t firstFrame_ = 0;  // offset of frame 0
   DVStreamFormat format_;
   std::uint32_t frameCount_ = 0;
 };

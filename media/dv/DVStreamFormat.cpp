@@ -1,5 +1,7 @@
 #include "media/dv/DVStreamFormat.h"
 
+#include <algorithm>
+
 namespace media::dv {
 namespace {
 
@@ -137,7 +139,23 @@ bool FrameHoldsTogether(std::span<const std::uint8_t> frame, const DVStreamForma
   return true;
 }
 
+// A header block of any sequence of any channel: section 0, block number
+// 0 and the fixed bits of its fourth byte.
+bool HeadsSomeSequence(const std::uint8_t* block) {
+  return SectionOf(block) == kSectionHeader && block[2] == 0 && (block[3] & 0x7F) == 0x3F;
+}
+
 }  // namespace
+
+std::optional<std::size_t> FindDVFrameStart(std::span<const std::uint8_t> bytes, std::size_t within) {
+  const std::size_t end = std::min(within, bytes.size());
+  for (std::size_t at = 0; at < end; ++at) {
+    // The first byte rules out nearly every place at once.
+    if ((bytes[at] & 0xF0) != 0x10) continue;
+    if (StartsWithDVFrame(bytes.subspan(at))) return at;
+  }
+  return std::nullopt;
+}
 
 bool StartsWithDVFrame(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 8 * kDIFBlockSize) return false;
@@ -179,10 +197,14 @@ Result ParseDVStreamFormat(std::span<const std::uint8_t> head, DVStreamFormat& o
   const std::span<const std::uint8_t> frame = head.first(format.frameSize);
   if (!FrameHoldsTogether(frame, format)) return err::kInvalidMovie;
   // A wrong frame size would cut every later frame in the wrong place; where
-  // the next frame has begun, it must begin right here.
-  if (head.size() >= std::size_t{format.frameSize} + 8 * kDIFBlockSize &&
-      !StartsWithDVFrame(head.subspan(format.frameSize)))
-    return err::kInvalidMovie;
+  // the next frame has begun, it must begin right here. A block there that
+  // heads some sequence of the stream but not a frame says the size is
+  // wrong; bytes that head nothing are a damaged frame, which the frames
+  // after it get past.
+  if (head.size() >= std::size_t{format.frameSize} + 8 * kDIFBlockSize) {
+    const std::span<const std::uint8_t> next = head.subspan(format.frameSize);
+    if (!StartsWithDVFrame(next) && HeadsSomeSequence(next.data())) return err::kInvalidMovie;
+  }
   format.audio = ReadDVAudioFormat(frame, format);
   out = format;
   return err::kNone;

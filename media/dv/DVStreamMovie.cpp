@@ -9,7 +9,7 @@ std::vector<TrackSource> DVStreamTracks(const DVStream& stream) {
   auto framesOf = [&](TrackSource& track) {
     track.timeScale = format.timeScale;
     track.uniformCount = stream.FrameCount();
-    track.uniformOffset = 0;
+    track.uniformOffset = stream.FrameOffset(0);
     track.uniformSize = format.frameSize;
     track.uniformDuration = static_cast<std::uint32_t>(format.frameDuration);
   };

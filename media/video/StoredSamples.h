@@ -12,8 +12,9 @@ namespace media::video {
 // another size is not that picture: drawn anyway it becomes stripes, or the
 // first bytes of it a picture of another size. Answers err::kCodecBadData
 // for such a sample, 0 otherwise (and for every compressed format, whose
-// sizes vary). Rows may be padded, as some writers align them, by less than
-// kStoredRowPadding bytes.
+// sizes vary). Rows may be longer than the picture's by at most
+// kStoredRowPadding bytes or a quarter of the row, as writers align them or
+// store a picture a little wider than it is shown.
 Result CheckStoredSample(const VideoCodecSetup& setup, std::span<const std::uint8_t> sample);
 
 constexpr std::uint32_t kStoredRowPadding = 128;

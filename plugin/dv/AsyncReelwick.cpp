@@ -9,6 +9,7 @@
 #include "platform/tessel/DiskUtils.h"
 #include "platform/tessel/PathUtils.h"
 #include "plugin/hostsdk/FourCC.h"
+#include "plugin/dv/DVCodec.h"
 #include "plugin/video/PixelFormats.h"
 #include "plugin/video/StoredRows.h"
 
@@ -70,6 +71,12 @@ class BufferHold {
 };
 
 bool IsMultiple(std::uint64_t value, std::uint32_t block) { return value % block == 0; }
+
+// Codecs whose samples are rows of pixels; the others this importer reads
+// are DV frames.
+bool IsRowCodec(std::uint32_t codec) {
+  return codec == QTFourCC("2vuy") || codec == QTFourCC("UYVY") || codec == QTFourCC("v210");
+}
 
 }  // namespace
 
@@ -231,7 +238,7 @@ std::int32_t AsyncReelwick::QueueFrameRead(const host::AsyncReadRecord* request)
   // than its buffer is not a whole frame either, and rows that do not
   // make this picture (a sample cut short, or of another picture size)
   // would be drawn as stripes.
-  const bool rows = codecType == QTFourCC("2vuy") || codecType == QTFourCC("UYVY") || codecType == QTFourCC("v210");
+  const bool rows = IsRowCodec(codecType);
   if (!rows && s != static_cast<std::uint32_t>(b)) return Refuse(f);
   if (rows && !StoredRowsFit(codecType, width, height, s)) return Refuse(f);
 
@@ -344,6 +351,12 @@ void AsyncReelwick::ReadCompleted(std::int64_t offset, std::int32_t frameIndex, 
       PX_CopyMemory(record.framePixels, source, record.frameSize);
     }
   } else if (!ok || bytesRead != record.frameSize) {
+    record.failed = true;
+  }
+  // A stored DV frame is handed over only when it is one: a damaged frame
+  // of a capture has the right size but not the frame's structure.
+  if (!record.failed && !IsRowCodec(codecType) &&
+      !BeginsDVFrame(reinterpret_cast<const std::uint8_t*>(record.framePixels), record.frameSize)) {
     record.failed = true;
   }
   FinishRecord(record);

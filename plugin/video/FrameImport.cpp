@@ -17,6 +17,7 @@
 #include "plugin/quicktime/Media.h"
 #include "plugin/quicktime/Movies.h"
 #include "plugin/quicktime/Tracks.h"
+#include "plugin/dv/DVCodec.h"
 #include "plugin/video/CodecSets.h"
 #include "plugin/video/Gamma.h"
 #include "plugin/video/PixelFormats.h"
@@ -202,7 +203,9 @@ std::int32_t PassThroughFrame(Reelwick& object, const host::FrameRequestRecord& 
       // A stored DV frame is one block: it is copied whole, and one that is
       // not exactly a frame of the host's format (cut short, or of another
       // DV system) is not handed over as one.
-      if (size != frameBytes) return rc::frame::kPassThroughFailed;
+      if (size != frameBytes || !BeginsDVFrame(sample, static_cast<std::size_t>(size))) {
+        return rc::frame::kPassThroughFailed;
+      }
       PX_CopyMemory(pixels, sample, static_cast<std::size_t>(size));
     } else {
       // Rows of a 4:2:2 sample must hold a whole picture row each, and the

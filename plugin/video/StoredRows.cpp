@@ -1,5 +1,7 @@
 #include "plugin/video/StoredRows.h"
 
+#include <algorithm>
+
 #include "plugin/hostsdk/FourCC.h"
 
 namespace reelwick {
@@ -13,7 +15,7 @@ bool StoredRowsFit(std::uint32_t codec, std::int32_t width, std::int32_t height,
   if (width <= 0 || height <= 0 || size <= 0 || size % height != 0) return false;
   const std::int64_t stride = size / height;
   if (sourceRowBytes != nullptr) *sourceRowBytes = stride;
-  return stride >= row && stride - row < kStoredRowPadding;
+  return stride >= row && stride - row <= std::max(kStoredRowPadding, row / 4);
 }
 
 }  // namespace reelwick

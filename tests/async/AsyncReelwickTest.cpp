@@ -83,9 +83,8 @@ TEST_F(AsyncReelwickTest, ReadsEachLayoutAsTheWorkedExamplesDo) {
     const BlockSizeScope block(static_cast<std::int32_t>(k));
     const std::uint64_t scale = k / 512;
     const PatternFile file(folder.Path("worked-" + std::to_string(k) + ".bin"), 10 * k, k);
-    // v210 at 48 x (17 x scale): rows of 128 bytes, a buffer of at least
-    // every frame's size, so each frame is read as stored.
-    const auto height = static_cast<std::uint16_t>(17 * scale);
+    // v210 at 48 pixels a row: 128 bytes a row, and each frame whole rows
+    // of a picture as tall as its buffer, so each is read as stored.
     struct Read {
       std::uint64_t offset;
       std::uint32_t count;
@@ -96,28 +95,27 @@ TEST_F(AsyncReelwickTest, ReadsEachLayoutAsTheWorkedExamplesDo) {
       std::uint32_t size;
       std::vector<Read> reads;
     };
-    const std::uint32_t tailCopied = static_cast<std::uint32_t>(52 * scale);
+    const std::uint32_t tailCopied = static_cast<std::uint32_t>(128 * scale);
     const Case cases[] = {
         {2 * k, 4 * k, {{2 * k, 4 * k, true}}},
         {2 * k, 4 * k + tailCopied, {{2 * k, 4 * k, true}, {6 * k, k, false}}},
         {2 * k - 24 * scale, 4 * k, {{k, 5 * k, false}}},
     };
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> frames;
-    for (const Case& c : cases) frames.emplace_back(c.offset, c.size);
-    HandMovie hand(file, kV210Codec, kV210, 48, height, frames);
-    AsyncReelwick importer;
-    ASSERT_EQ(importer.Initialize(hand.construction), 0);
-    ASSERT_EQ(importer.diskBlockSize, k);
-    ASSERT_EQ(importer.frameTable.size(), std::size(cases));
-
     for (std::size_t f = 0; f < std::size(cases); ++f) {
       const Case& c = cases[f];
       SCOPED_TRACE("frame " + std::to_string(f));
+      // Two frames, so that the frame asked for is not also the last.
+      HandMovie hand(file, kV210Codec, kV210, 48, static_cast<std::uint16_t>(c.size / 128),
+                     {{c.offset, c.size}, {c.offset, c.size}});
+      AsyncReelwick importer;
+      ASSERT_EQ(importer.Initialize(hand.construction), 0);
+      ASSERT_EQ(importer.diskBlockSize, k);
+      ASSERT_EQ(importer.frameTable.size(), 2u);
       ReadLog log;
-      ASSERT_EQ(QueueAt(importer, static_cast<std::int64_t>(f) * kTicks), 0);
+      ASSERT_EQ(QueueAt(importer, 0), 0);
       ASSERT_EQ(importer.DrainReads(), 0);
       host::VPixHandle frame = nullptr;
-      ASSERT_EQ(TakeAt(importer, static_cast<std::int64_t>(f) * kTicks, {}, frame), 0);
+      ASSERT_EQ(TakeAt(importer, 0, {}, frame), 0);
       const auto buffer = FrameBuffers::Instance().Find(frame);
       ASSERT_NE(buffer, nullptr);
       const auto reads = log.Reads();
@@ -135,15 +133,17 @@ TEST_F(AsyncReelwickTest, ReadsEachLayoutAsTheWorkedExamplesDo) {
       EXPECT_TRUE(std::equal(stored.begin(), stored.end(), bytes.begin()));
       EXPECT_EQ(Bytes(bytes.begin() + c.size, bytes.end()), Bytes(bytes.size() - c.size, 0));
       FrameBuffers::Instance().Release(frame);
+      // A time past the last frame shows the last frame.
+      EXPECT_EQ(AwaitFrame(importer, 1000 * kTicks), AwaitFrame(importer, kTicks));
     }
-    // A time past the last frame shows the last frame.
-    EXPECT_EQ(AwaitFrame(importer, 1000 * kTicks), AwaitFrame(importer, 2 * kTicks));
   }
 }
 
 // 4:2:2 frames whose stored size is not their buffer's are converted row by
-// row from the stored rows (size / height bytes each); a frame of one block
-// (DV) larger than its buffer is refused, a shorter one is read as stored.
+// row from the stored rows (size / height bytes each), when those rows are
+// the picture's, padded; rows shorter than the picture's, and a frame of
+// one block (DV) of any size but its buffer's, are not this picture and are
+// refused before anything is read.
 TEST_F(AsyncReelwickTest, ConvertsRowsStoredAtAnotherSizeAndRefusesOversizedBlocks) {
   ScratchFolder folder;
   const PatternFile file(folder.Path("rows.bin"), 300000, 3);
@@ -159,10 +159,13 @@ TEST_F(AsyncReelwickTest, ConvertsRowsStoredAtAnotherSizeAndRefusesOversizedBloc
   };
   const Case cases[] = {
       {"2vuy rows padded", k2vuyCodec, kUyvy, 32, 4, 8192, 4 * 80, 0, 64},
-      {"2vuy rows short", k2vuyCodec, kUyvy, 32, 4, 8192, 4 * 60, 0, 64},
+      {"2vuy rows short", k2vuyCodec, kUyvy, 32, 4, 8192, 4 * 60, AsyncReelwick::kNoFrame, 64},
+      {"2vuy rows of another picture", k2vuyCodec, kUyvy, 32, 4, 8192, 4 * 400, AsyncReelwick::kNoFrame, 64},
+      {"2vuy not whole rows", k2vuyCodec, kUyvy, 32, 4, 8192, 4 * 80 + 2, AsyncReelwick::kNoFrame, 64},
       {"v210 rows padded", kV210Codec, kV210, 48, 2, 8192, 2 * 160, 0, 128},
       {"DV larger than a frame", kDVCodec, kDvn2, 720, 480, 8192, 120010, AsyncReelwick::kNoFrame, 0},
-      {"DV shorter than a frame", kDVCodec, kDvn2, 720, 480, 8192, 119000, 0, 0},
+      {"DV shorter than a frame", kDVCodec, kDvn2, 720, 480, 8192, 119000, AsyncReelwick::kNoFrame, 0},
+      {"DV of one byte", kDVCodec, kDvn2, 720, 480, 8192, 1, AsyncReelwick::kNoFrame, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,6 +175,10 @@ TEST_F(AsyncReelwickTest, ConvertsRowsStoredAtAnotherSizeAndRefusesOversizedBloc
     ReadLog log;
     ASSERT_EQ(QueueAt(importer, 0), c.code);
     if (c.code != 0) {
+      EXPECT_TRUE(log.Reads().empty());
+      // Asked again, the importer answers at once that the frame will
+      // not come, and still reads nothing.
+      EXPECT_EQ(QueueAt(importer, 0), c.code);
       EXPECT_TRUE(log.Reads().empty());
       continue;
     }
@@ -206,7 +213,7 @@ TEST_F(AsyncReelwickTest, AFrameInFlightIsReadOnceAndRecordsAreReused) {
   ScratchFolder folder;
   const BlockSizeScope block(4096);  // frames shorter than a block: one staged read each
   const PatternFile file(folder.Path("once.bin"), 65536, 5);
-  HandMovie hand(file, kV210Codec, kV210, 48, 17, {{4096, 2000}, {8192, 2000}});
+  HandMovie hand(file, kV210Codec, kV210, 48, 17, {{4096, 2176}, {8192, 2176}});
   AsyncReelwick importer;
   ASSERT_EQ(importer.Initialize(hand.construction), 0);
   ReadLog log;
@@ -220,7 +227,7 @@ TEST_F(AsyncReelwickTest, AFrameInFlightIsReadOnceAndRecordsAreReused) {
   }
   EXPECT_EQ(log.Reads().size(), 1u);
   const Bytes first = AwaitFrame(importer, 0);
-  EXPECT_EQ(Bytes(first.begin(), first.begin() + 2000), file.Range(4096, 2000));
+  EXPECT_EQ(Bytes(first.begin(), first.begin() + 2176), file.Range(4096, 2176));
   // The frame is cached just before its record is given back.
   ASSERT_EQ(importer.DrainReads(), 0);
   EXPECT_EQ(importer.PendingCount(), 0u);
@@ -229,7 +236,7 @@ TEST_F(AsyncReelwickTest, AFrameInFlightIsReadOnceAndRecordsAreReused) {
 
   const std::int64_t blocks = Tessel::Allocator::OutstandingBlocks();
   const Bytes second = AwaitFrame(importer, kTicks);
-  EXPECT_EQ(Bytes(second.begin(), second.begin() + 2000), file.Range(8192, 2000));
+  EXPECT_EQ(Bytes(second.begin(), second.begin() + 2176), file.Range(8192, 2176));
   ASSERT_EQ(importer.DrainReads(), 0);
   EXPECT_EQ(Tessel::Allocator::OutstandingBlocks(), blocks) << "the free record was not reused";
   EXPECT_EQ(importer.freeRecords.size(), 1u);
@@ -386,32 +393,35 @@ TEST_F(AsyncReelwickTest, BufferFailuresQueueNothingAndKeepNothing) {
   const PatternFile file(folder.Path("fail.bin"), 65536, 10);
   const std::uint32_t k = 4096;
   const BlockSizeScope block(static_cast<std::int32_t>(k));
-  // A direct frame, a split one and a staged one, in buffers of 9216 bytes.
-  HandMovie hand(file, kV210Codec, kV210, 48, 72, {{2 * k, 2 * k}, {2 * k, 2 * k + 100}, {100, 2 * k}});
-  AsyncReelwick importer;
-  ASSERT_EQ(importer.Initialize(hand.construction), 0);
+  // A direct frame, a split one and a staged one, each whole v210 rows of
+  // 128 bytes in a buffer of its own size.
   struct Case {
     const char* what;
     void (*fault)();
-    std::int64_t frame;
+    std::uint64_t offset;
+    std::uint32_t size;
   };
   const Case cases[] = {
-      {"frame refused", [] { refhost::testing::FailNextFrameCreation(); }, 0},
-      {"frame null", [] { refhost::testing::NullNextFrameCreation(); }, 0},
-      {"tail block refused", [] { refhost::testing::FailNextRawBufferCreation(); }, 1},
-      {"staging buffer refused", [] { refhost::testing::FailNextRawBufferCreation(); }, 2},
+      {"frame refused", [] { refhost::testing::FailNextFrameCreation(); }, 2 * k, 2 * k},
+      {"frame null", [] { refhost::testing::NullNextFrameCreation(); }, 2 * k, 2 * k},
+      {"tail block refused", [] { refhost::testing::FailNextRawBufferCreation(); }, 2 * k, 2 * k + 128},
+      {"staging buffer refused", [] { refhost::testing::FailNextRawBufferCreation(); }, 100, 2 * k},
   };
   for (const Case& c : cases) {
+    HandMovie hand(file, kV210Codec, kV210, 48, static_cast<std::uint16_t>(c.size / 128), {{c.offset, c.size}});
+    AsyncReelwick importer;
+    ASSERT_EQ(importer.Initialize(hand.construction), 0);
+    const std::int64_t frameNumber = 0;
     refhost::FrameCache::Instance().Clear();  // or the frame is found there and nothing is made
     const std::size_t live = FrameBuffers::Instance().LiveCount();
     ReadLog log;
     c.fault();
-    EXPECT_EQ(QueueAt(importer, c.frame * kTicks), AsyncReelwick::kNoBuffer) << c.what;
+    EXPECT_EQ(QueueAt(importer, frameNumber * kTicks), AsyncReelwick::kNoBuffer) << c.what;
     EXPECT_TRUE(log.Reads().empty()) << c.what;
     EXPECT_EQ(importer.PendingCount(), 0u) << c.what;
     EXPECT_EQ(FrameBuffers::Instance().LiveCount(), live) << c.what;
     // The next request, with the host well again, is read.
-    EXPECT_EQ(AwaitFrame(importer, c.frame * kTicks).size(), 128u * 72) << c.what;
+    EXPECT_EQ(AwaitFrame(importer, frameNumber * kTicks).size(), c.size) << c.what;
   }
 }
 
@@ -429,12 +439,13 @@ TEST_F(AsyncReelwickTest, AShortReadCachesNothing) {
   };
   const Case cases[] = {
       {"direct", 2 * k, 2 * k},
-      {"split, tail cut", 2 * k, 2 * k + 1000},
+      {"split, tail cut", 2 * k, 2 * k + 1024},
       {"staged", 2 * k + 10, 2 * k},
   };
   for (const Case& c : cases) {
     const PatternFile file(folder.Path("cut.bin"), 8 * k, 11);
-    HandMovie hand(file, kV210Codec, kV210, 48, 72, {{c.offset, c.size}});
+    // Whole v210 rows of 128 bytes.
+    HandMovie hand(file, kV210Codec, kV210, 48, static_cast<std::uint16_t>(c.size / 128), {{c.offset, c.size}});
     AsyncReelwick importer;
     ASSERT_EQ(importer.Initialize(hand.construction), 0) << c.what;
     std::filesystem::resize_file(file.path, c.offset + c.size - 1);
@@ -443,6 +454,11 @@ TEST_F(AsyncReelwickTest, AShortReadCachesNothing) {
     host::VPixHandle frame = nullptr;
     EXPECT_EQ(TakeAt(importer, 0, {}, frame), 3) << c.what;
     EXPECT_EQ(importer.freeRecords.size(), 1u) << c.what;
+    // The request is answered: asked again, the frame is refused at once
+    // rather than read again or waited for.
+    ReadLog log;
+    EXPECT_EQ(QueueAt(importer, 0), AsyncReelwick::kNoFrame) << c.what;
+    EXPECT_TRUE(log.Reads().empty()) << c.what;
     refhost::FrameCache::Instance().Clear();
   }
 }

@@ -233,10 +233,28 @@ TEST(BadInput, ChunkOffsetsPastTheEndLeaveOnlyTheSamplesThatAreThere) {
   auto boxes = LocateAll(bytes);
   auto stco = std::find_if(boxes.begin(), boxes.end(), [](const Located& b) { return b.type == FourCC("stco"); });
   ASSERT_NE(stco, boxes.end());
-  Put32(bytes, stco->payload + 8 + 4 * 3, static_cast<std::uint32_t>(bytes.size() + 10));  // chunk 4
+  // Chunk 4 of 6 placed past the end: its sample cannot be read, while the
+  // samples after it can and stay.
+  Put32(bytes, stco->payload + 8 + 4 * 3, static_cast<std::uint32_t>(bytes.size() + 10));
   std::size_t read = 0;
   ASSERT_EQ(OpenAndReadAll(bytes, "offsets.mov", &read), err::kNone);
-  EXPECT_EQ(read, 3u);
+  EXPECT_EQ(read, 5u);
+  std::unique_ptr<Movie> movie;
+  ASSERT_EQ(OpenMovie(WriteScratch("offsets.mov", bytes), 0, movie), err::kNone);
+  const Media& media = movie->tracks.at(0)->media;
+  EXPECT_EQ(media.SampleCount(), 6u);
+  EXPECT_FALSE(media.samples.DataCut());
+  SampleEntry sample;
+  ASSERT_TRUE(media.samples.SampleAt(4, sample));
+  std::vector<std::uint8_t> data;
+  EXPECT_EQ(media.ReadSample(sample, data), err::kEndOfFile);
+  // The last chunk past the end instead: the file ends there, and so does
+  // the media.
+  Put32(bytes, stco->payload + 8 + 4 * 3, GetU32(MakeMovie(spec).data() + stco->payload + 8 + 4 * 3));
+  Put32(bytes, stco->payload + 8 + 4 * 5, static_cast<std::uint32_t>(bytes.size() + 10));
+  ASSERT_EQ(OpenMovie(WriteScratch("offsets_last.mov", bytes), 0, movie), err::kNone);
+  EXPECT_EQ(movie->tracks.at(0)->media.SampleCount(), 5u);
+  EXPECT_TRUE(movie->tracks.at(0)->media.samples.DataCut());
 }
 
 TEST(BadInput, MissingBoxesLoseTheTrackOrTheMovie) {

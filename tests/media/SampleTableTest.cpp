@@ -403,9 +403,11 @@ TEST(SampleTable, DisagreeingTablesKeepOnlyWhatEveryTableDescribes) {
   }
 }
 
-TEST(SampleTable, DataPastTheEndOfTheFileIsCutAtTheFirstSampleThatDoesNotFit) {
+TEST(SampleTable, DataPastTheEndOfTheFileEndsTheTableAtTheLastWholeSample) {
   // Eight samples of 10 bytes in two chunks of four, at 0..40 and 40..80
-  // unless the case places them elsewhere.
+  // unless the case places them elsewhere. The table keeps every sample up
+  // to the last one whose bytes are all in the file; one before it that is
+  // not (its chunk lies past the end) stays, to fail when it is read.
   struct Case {
     std::uint64_t limit;
     std::uint32_t kept;
@@ -423,8 +425,10 @@ TEST(SampleTable, DataPastTheEndOfTheFileIsCutAtTheFirstSampleThatDoesNotFit) {
       {10, 1},  // exactly the first sample
       {9, 0},
       {80, 8, 40, 0},  // chunks stored in reverse: the first ends exactly at the end of the file
-      {79, 3, 40, 0},
-      {65, 0, 1000, 40},  // the first chunk is wholly outside
+      {79, 8, 40, 0},  // sample 4 runs past the end; 5 to 8 are whole
+      {39, 7, 40, 0},  // the first chunk wholly outside, the last sample cut
+      {65, 6, 1000, 40},  // the first chunk wholly outside
+      {1000, 4, 0, 1000},  // the second chunk wholly outside: the file ends with the first
   };
   for (bool constant : {true, false}) {
     for (const auto& c : cases) {
@@ -443,12 +447,47 @@ TEST(SampleTable, DataPastTheEndOfTheFileIsCutAtTheFirstSampleThatDoesNotFit) {
       EXPECT_EQ(table.SampleCount(), c.kept) << (constant ? "constant" : "listed") << " sizes, limit " << c.limit
                                              << ", chunks at " << c.firstChunkAt << " and " << c.secondChunkAt;
       EXPECT_EQ(table.TotalDuration(), c.kept) << c.limit;
+      EXPECT_EQ(table.DataCut(), c.kept < 8) << c.limit;
       if (c.kept > 0) {
         SampleEntry last;
         ASSERT_TRUE(table.SampleAt(c.kept, last));
         EXPECT_LE(last.offset + last.size, c.limit);
       }
     }
+  }
+}
+
+// A size no file can hold in the middle of a chunk moves every later
+// sample of that chunk past the end too; samples of later chunks are whole
+// and stay, so only the samples whose bytes cannot be there fail.
+TEST(SampleTable, ASampleSizePastTheFileLosesOnlyTheSamplesItMoves) {
+  struct Case {
+    const char* what;
+    std::uint32_t damaged;  // 1-based; 0: none
+    std::uint32_t size;
+    std::uint32_t kept;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"none", 0, 10, 8, false},
+      {"first sample", 1, 0xFFFFFFF0u, 8, false},
+      {"last of the first chunk", 4, 0x7FFFFFFFu, 8, false},
+      {"second of the last chunk", 6, 0xFFFFFFFFu, 5, true},
+      {"last sample", 8, 11, 7, true},
+      {"one byte too many in the first chunk", 2, 11, 8, false},
+  };
+  for (const Case& c : cases) {
+    SampleTable::Tables t;
+    t.sampleCount = 8;
+    t.sizes = std::vector<std::uint32_t>(8, 10);
+    if (c.damaged != 0) t.sizes[c.damaged - 1] = c.size;
+    t.times = {{8, 1}};
+    t.chunks = {{1, 4, 1}};
+    t.chunkOffsets = {0, 100};  // a gap after the first chunk, the file 140 bytes
+    SampleTable table;
+    ASSERT_EQ(SampleTable::Build(t, 1, 140, table), err::kNone) << c.what;
+    EXPECT_EQ(table.SampleCount(), c.kept) << c.what;
+    EXPECT_EQ(table.DataCut(), c.cut) << c.what;
   }
 }
 
