@@ -8,7 +8,12 @@
 
 #include "media/movie/MovieErrors.h"
 #include "media/movie/Track.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
 #include "media/video/DecodeAhead.h"
+#include "media/video/JpegFields.h"
 #include "media/video/StoredSamples.h"
 #include "media/video/VideoCodecSetup.h"
 #include "media/video/VideoDecoder.h"
@@ -89,6 +94,11 @@ struct TrackPictures::State {
   // both (see DecodeAhead).
   void Step(DecodeStep& step);
   Result ReadInto(const SampleEntry& entry, VideoDecoder& decoder);
+  // Adjusts a description's decoder set-up to how its samples are stored.
+  void FitSetupToSamples(std::uint32_t description, VideoCodecSetup& setup);
+  // Replaces the description's decoder with one that decodes on one
+  // thread; the session must be started again.
+  Result DecodeOnOneThread(std::uint32_t description, VideoDecoder*& out);
 
   const Track& track;
   const Media& media;
@@ -119,10 +129,46 @@ Result TrackPictures::State::Decoder(std::uint32_t description, VideoDecoder*& o
   if (!slot.tried) {
     slot.tried = true;
     slot.openResult = ReadVideoCodecSetup(media.descriptions[description - 1], slot.setup);
+    if (slot.openResult == media::err::kNone) FitSetupToSamples(description, slot.setup);
     if (slot.openResult == media::err::kNone) slot.openResult = VideoDecoder::Open(slot.setup, threads, slot.decoder);
     if (slot.openResult == media::err::kNone) ++decodersOpened;
   }
   if (slot.openResult != media::err::kNone) return slot.openResult;
+  out = slot.decoder.get();
+  return media::err::kNone;
+}
+
+void TrackPictures::State::FitSetupToSamples(std::uint32_t description, VideoCodecSetup& setup) {
+  if (setup.codecId != AV_CODEC_ID_MJPEG) return;
+  // The first sample of the description tells how its images are stored.
+  for (std::uint32_t number = 1; number <= media.samples.SampleCount(); ++number) {
+    SampleEntry entry;
+    if (!media.samples.SampleAt(number, entry)) return;
+    if (entry.descriptionIndex != description) {
+      std::uint32_t first = 0;
+      std::uint32_t last = 0;
+      if (!media.samples.DescriptionRunOf(number, first, last)) return;
+      number = last;
+      continue;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (media.ReadSample(entry, bytes) == media::err::kNone) FitJpegSetup(bytes, setup);
+    return;
+  }
+}
+
+Result TrackPictures::State::DecodeOnOneThread(std::uint32_t description, VideoDecoder*& out) {
+  ahead.Stop();
+  ahead.Reset();
+  session.active = false;
+  forwardSteps = 0;
+  DescriptionDecoder& slot = decoders[description - 1];
+  slot.decoder.reset();
+  slot.used = false;
+  out = nullptr;
+  slot.openResult = VideoDecoder::Open(slot.setup, 1, slot.decoder);
+  if (slot.openResult != media::err::kNone) return slot.openResult;
+  ++decodersOpened;
   out = slot.decoder.get();
   return media::err::kNone;
 }
@@ -252,6 +298,19 @@ Result TrackPictures::State::Picture(std::uint32_t wanted, video::Picture& out) 
       DecodeStep step;
       Step(step);
       ahead.Publish(step);
+      continue;
+    }
+    if (how != DecodeAhead::Found::kReadFailure && session.decoder->Threads() > 1 &&
+        session.decoder->DamageReports() > 0) {
+      // Frame threads hand out a picture before the thread that decoded it
+      // has finished concealing it, so whether it comes out flagged as
+      // damaged (or at all, when a thread's error drops the picture its
+      // call returns) depends on timing. Once the stream has shown damage,
+      // this description decodes on one thread, where the answer is the
+      // same on every run; the pictures already given had none.
+      if (const Result r = DecodeOnOneThread(entry.descriptionIndex, decoder); r != media::err::kNone) return r;
+      if (const Result r = Restart(wanted, entry.descriptionIndex, decoder); r != media::err::kNone) return r;
+      session.lastPts = pts;
       continue;
     }
     if (how == DecodeAhead::Found::kPicture && !found.damaged) {

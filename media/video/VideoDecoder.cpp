@@ -1,6 +1,10 @@
 #include "media/video/VideoDecoder.h"
 
+#include <atomic>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 extern "C" {
@@ -9,7 +13,17 @@ extern "C" {
 
 namespace media::video {
 
+namespace {
+// Messages of damage libavcodec logged while decoding for one decoder, from
+// any of its threads (see LogCallback).
+struct DamageCount {
+  std::atomic<std::uint64_t> reports{0};
+};
+}  // namespace
+
 struct VideoDecoder::Codec {
+  DamageCount damage;
+  int threads = 1;
   struct ContextFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
   };
@@ -32,6 +46,47 @@ namespace {
 
 constexpr int kMaxTurns = 1024;
 
+// libavcodec tells of the pictures it concealed only in its log, on
+// whichever thread decoded the packet. The log callback is the process's, so it is set once; it counts
+// such messages for the decoders of ours it comes from, found through the
+// context's opaque pointer (which frame threads copy into their contexts)
+// in a registry of the live ones, since other code may set that pointer
+// to something else. Everything else goes on to the default callback, with
+// the level the engine set.
+std::mutex gRegistryLock;
+std::unordered_set<const void*>& Registry() {
+  static auto* live = new std::unordered_set<const void*>();
+  return *live;
+}
+
+// The error resilience code that H.264, MPEG-4 Part 2, MPEG-2 and their kin
+// share says so each time it conceals the damage of a picture, and that is
+// when it flags the picture. Other errors are not counted: a decoder started
+// at a sync sample that is no full refresh reports references it lacks, and
+// those pictures are judged apart (they come out flagged corrupt, in order).
+bool TellsOfDamage(int level, const char* format) {
+  return level <= AV_LOG_INFO && format != nullptr && std::strncmp(format, "concealing", 10) == 0;
+}
+
+void LogCallback(void* object, int level, const char* format, va_list arguments) {
+  if (object != nullptr && TellsOfDamage(level, format)) {
+    const AVClass* kind = *static_cast<const AVClass* const*>(object);
+    if (kind == avcodec_get_class()) {
+      const void* opaque = static_cast<const AVCodecContext*>(object)->opaque;
+      std::lock_guard<std::mutex> hold(gRegistryLock);
+      if (opaque != nullptr && Registry().count(opaque) != 0) {
+        static_cast<DamageCount*>(const_cast<void*>(opaque))->reports.fetch_add(1, std::memory_order_relaxed);
+      }
+    }
+  }
+  av_log_default_callback(object, level, format, arguments);
+}
+
+void ListenToTheLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(&LogCallback); });
+}
+
 struct FrameFree {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
@@ -47,7 +102,18 @@ std::size_t FrameBytes(const AVFrame& frame) {
 }  // namespace
 
 VideoDecoder::VideoDecoder(std::unique_ptr<Codec> codec) : codec_(std::move(codec)) {}
-VideoDecoder::~VideoDecoder() = default;
+
+VideoDecoder::~VideoDecoder() {
+  // The context's threads are joined before it is gone; only then may its
+  // count go.
+  codec_->context.reset();
+  std::lock_guard<std::mutex> hold(gRegistryLock);
+  Registry().erase(&codec_->damage);
+}
+
+std::uint64_t VideoDecoder::DamageReports() const { return codec_->damage.reports.load(std::memory_order_relaxed); }
+
+int VideoDecoder::Threads() const { return codec_->threads; }
 
 Result VideoDecoder::Open(const VideoCodecSetup& setup, int threads, std::unique_ptr<VideoDecoder>& out) {
   out.reset();
@@ -69,6 +135,24 @@ Result VideoDecoder::Open(const VideoCodecSetup& setup, int threads, std::unique
   context->pkt_timebase = AVRational{1, 1};
   context->thread_count = threads;
   context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  state->threads = threads;
+  // Counted from the first packet on, whichever thread decodes it.
+  ListenToTheLog();
+  context->opaque = &state->damage;
+  {
+    std::lock_guard<std::mutex> hold(gRegistryLock);
+    Registry().insert(&state->damage);
+  }
+  // Off the registry again on every way out before the decoder owns it.
+  struct Unregister {
+    const void* damage;
+    bool keep = false;
+    ~Unregister() {
+      if (keep) return;
+      std::lock_guard<std::mutex> hold(gRegistryLock);
+      Registry().erase(damage);
+    }
+  } unregister{&state->damage};
   if (!setup.extradata.empty()) {
     context->extradata =
         static_cast<std::uint8_t*>(av_mallocz(setup.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -81,6 +165,7 @@ Result VideoDecoder::Open(const VideoCodecSetup& setup, int threads, std::unique
   const int opened = avcodec_open2(context, codec, nullptr);
   if (opened == AVERROR(ENOMEM)) return media::err::kMemFull;
   if (opened < 0) return opened == AVERROR(EINVAL) ? err::kCodecBadData : media::err::kNoCodec;
+  unregister.keep = true;
   out.reset(new VideoDecoder(std::move(state)));
   return media::err::kNone;
 }

@@ -51,6 +51,11 @@ class VideoDecoder {
   // Back to the state of a decoder that has seen nothing.
   void Flush();
 
+  // How often libavcodec has told of damage it concealed since the decoder
+  // was opened. Every packet whose picture has come out is counted by then.
+  std::uint64_t DamageReports() const;
+  int Threads() const;
+
  private:
   struct Codec;
   explicit VideoDecoder(std::unique_ptr<Codec> codec);
