@@ -32,9 +32,9 @@ Result DVStream::Open(const std::string& path, std::unique_ptr<DVStream>& out) {
   stream->fileSize_ = static_cast<std::uint64_t>(info.st_size);
 
   // Any file may be offered to us, so look at its first blocks before
-  // reading a whole frame of it. A capture may begin with a damaged frame
-  // or a partial one: the stream starts at the first DV frame within the
-  // size of one frame, as a reader that resynchronises would find it.
+  // reading a whole frame of it. A capture may begin with damaged frames:
+  // the stream starts at the first DV frame within the size of the largest
+  // frame, on a frame boundary, as a reader that resynchronises finds it.
   const std::size_t searched = static_cast<std::size_t>(
       std::min<std::uint64_t>(stream->fileSize_, std::uint64_t{kMaxFrameSize} + 8 * kDIFBlockSize));
   std::vector<std::uint8_t> head(searched);
@@ -47,6 +47,8 @@ Result DVStream::Open(const std::string& path, std::unique_ptr<DVStream>& out) {
   if (stream->Read(*start, head) != err::kNone) return err::kIO;
   if (const Result result = ParseDVStreamFormat(head, stream->format_); result != err::kNone)
     return result;
+  // What comes before it must be whole frames of the stream's size.
+  if (*start % stream->format_.frameSize != 0) return err::kNotAMovieFile;
 
   const std::uint64_t frames = (stream->fileSize_ - stream->firstFrame_) / stream->format_.frameSize;
   stream->frameCount_ = static_cast<std::uint32_t>(

@@ -148,10 +148,10 @@ bool HeadsSomeSequence(const std::uint8_t* block) {
 }  // namespace
 
 std::optional<std::size_t> FindDVFrameStart(std::span<const std::uint8_t> bytes, std::size_t within) {
+  // Every frame size is whole DIF sequences, so a frame that follows whole
+  // damaged frames starts on a multiple of one.
   const std::size_t end = std::min(within, bytes.size());
-  for (std::size_t at = 0; at < end; ++at) {
-    // The first byte rules out nearly every place at once.
-    if ((bytes[at] & 0xF0) != 0x10) continue;
+  for (std::size_t at = 0; at < end; at += kDIFSequenceSize) {
     if (StartsWithDVFrame(bytes.subspan(at))) return at;
   }
   return std::nullopt;

@@ -220,27 +220,37 @@ void AppendFragments(const std::vector<FragmentRun>& runs, SampleTable::Tables& 
 // samples) end where the media now ends: the track plays what the file
 // holds, rather than its last picture or silence for the time that was
 // lost. Edits that start past the end go; empty edits before it stay.
-void EndEditsAtMediaEnd(std::vector<Edit>& edits, std::int64_t mediaEnd, std::int32_t mediaScale,
-                        std::int32_t movieScale) {
+// Answers the media time the edits now play (media scale, as the file's
+// edits state it), which the movie scale's rounding would blur.
+std::int64_t EndEditsAtMediaEnd(std::vector<Edit>& edits, std::int64_t mediaEnd, std::int32_t mediaScale,
+                                std::int32_t movieScale) {
+  std::int64_t total = 0;
   for (std::size_t i = 0; i < edits.size(); ++i) {
     Edit& edit = edits[i];
     if (edit.mediaTime < 0) continue;
     if (edit.mediaTime >= mediaEnd) {
       edits.resize(i);
-      return;
+      return total;
     }
     if (edit.rate == 0) continue;  // holds one picture, which is there
     // The media this edit plays, at its rate.
     const std::int64_t played = static_cast<std::int64_t>(
         static_cast<Wide>(Movie::ConvertTime(edit.trackDuration, movieScale, mediaScale)) * edit.rate / 0x10000);
-    if (edit.rate < 0 || played <= mediaEnd - edit.mediaTime) continue;
+    if (edit.rate < 0 || played <= mediaEnd - edit.mediaTime) {
+      total += played < 0 ? -played : played;
+      continue;
+    }
     const Wide left = static_cast<Wide>(mediaEnd - edit.mediaTime) * 0x10000 / edit.rate;
-    // Down to a whole unit: the edit must not reach past the last sample.
-    const Wide length = left * movieScale / mediaScale;
+    // Up to a whole unit of the movie's scale, which is often coarser than
+    // the media's: stopping short would lose the end of the last sample
+    // (most of a millisecond of sound), while the part of a unit past the
+    // end shows the last sample, as the time after the end of any track does.
+    const Wide length = (left * movieScale + mediaScale - 1) / mediaScale;
     edit.trackDuration = std::max<std::int64_t>(static_cast<std::int64_t>(length), 1);
     edits.resize(i + 1);
-    return;
+    return total + (mediaEnd - edit.mediaTime);
   }
+  return total;
 }
 
 // A parse of one track; any failure leaves the track out.
@@ -284,10 +294,13 @@ class TrackReader {
     }
     if (children.Error() != err::kNone) return children.Error();
     if (!haveHeader || !haveMedia) return err::kInvalidTrack;
-    if (track->hasEditList && track->media.samples.DataCut()) {
-      EndEditsAtMediaEnd(track->storedEdits, track->media.Duration(), track->media.timeScale,
-                         movie_.fileTimeScale);
-      track->edits = track->storedEdits;
+    if (track->media.samples.DataCut()) {
+      track->cutMediaPlayed = track->media.samples.DisplayEnd();
+      if (track->hasEditList) {
+        track->cutMediaPlayed = EndEditsAtMediaEnd(track->storedEdits, track->media.samples.DisplayEnd(),
+                                                   track->media.timeScale, movie_.fileTimeScale);
+        track->edits = track->storedEdits;
+      }
     }
     out = std::move(track);
     return err::kNone;

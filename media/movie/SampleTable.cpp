@@ -24,6 +24,40 @@ std::uint64_t PartitionPoint(std::uint64_t count, Before before) {
 }
 }  // namespace
 
+std::uint64_t SampleTable::KeepShownInOrder(const std::vector<TimeIndex>& times,
+                                            const std::vector<OffsetRun>& offsets, std::uint64_t count,
+                                            std::uint64_t keep) {
+  // Samples shown out of decode order (B-pictures): a cut in decode order
+  // can keep a picture shown after ones that were lost, so the track would
+  // show the picture before the gap again in their place and never reach
+  // the kept one. The table ends instead where the samples kept are the
+  // first ones shown: every one of them shown before every one lost.
+  bool anyOffset = false;
+  for (const auto& run : offsets) anyOffset = anyOffset || (run.count != 0 && run.offset != 0);
+  if (!anyOffset || keep == 0) return keep;
+  std::vector<std::int64_t> shown(count, 0);
+  std::uint64_t i = 0;
+  for (const auto& run : times) {
+    for (std::uint32_t j = 0; j < run.count && i < count; ++j, ++i) {
+      shown[i] = run.firstTime + static_cast<std::int64_t>(j) * run.duration;
+    }
+  }
+  i = 0;
+  for (const auto& run : offsets) {
+    for (std::uint32_t j = 0; j < run.count && i < count; ++j, ++i) shown[i] += run.offset;
+  }
+  // The earliest time shown among the samples after each place.
+  std::vector<std::int64_t> laterFirst(count + 1, std::numeric_limits<std::int64_t>::max());
+  for (std::uint64_t n = count; n > 0; --n) laterFirst[n - 1] = std::min(laterFirst[n], shown[n - 1]);
+  std::int64_t latest = std::numeric_limits<std::int64_t>::min();
+  std::uint64_t best = 0;
+  for (std::uint64_t n = 0; n < keep; ++n) {
+    latest = std::max(latest, shown[n]);
+    if (latest < laterFirst[n + 1]) best = n + 1;
+  }
+  return best;
+}
+
 Result SampleTable::Build(Tables tables, std::uint32_t descriptionCount, std::uint64_t dataLimit,
                           SampleTable& out) {
   out = SampleTable{};
@@ -115,6 +149,7 @@ Result SampleTable::Build(Tables tables, std::uint32_t descriptionCount, std::ui
         }
       }
     }
+    if (keep < out.sampleCount_) keep = KeepShownInOrder(out.timeIndex_, tables.displayOffsets, declared, keep);
     if (keep < out.sampleCount_) {
       out.sampleCount_ = static_cast<std::uint32_t>(keep);
       out.dataCut_ = true;
@@ -143,6 +178,15 @@ Result SampleTable::Build(Tables tables, std::uint32_t descriptionCount, std::ui
     covered += used;
   }
   if (!anyOffset) out.offsetIndex_.clear();
+
+  // Where the samples kept stop being shown: a cut media's edits end there.
+  out.displayEnd_ = out.totalDuration_;
+  if (out.dataCut_ && !out.offsetIndex_.empty()) {
+    out.displayEnd_ = 0;
+    for (std::uint32_t n = 1; n <= count; ++n) {
+      out.displayEnd_ = std::max(out.displayEnd_, out.DisplayTimeOf(n) + out.DurationOf(n));
+    }
+  }
 
   out.hasSyncTable_ = tables.hasSyncTable;
   if (tables.hasSyncTable) {

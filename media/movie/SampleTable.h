@@ -69,6 +69,9 @@ class SampleTable {
   // Whether samples the tables list were left out because their bytes lie
   // past the end of the data: the file was cut short.
   bool DataCut() const { return dataCut_; }
+  // The end of the last sample shown: the total duration, unless display
+  // offsets move the pictures of a cut table past it.
+  std::int64_t DisplayEnd() const { return displayEnd_; }
   // Sum of all sample durations.
   std::int64_t TotalDuration() const { return totalDuration_; }
   std::uint32_t ChunkCount() const { return static_cast<std::uint32_t>(chunkOffsets_.size()); }
@@ -123,6 +126,10 @@ class SampleTable {
     std::uint64_t firstSample = 0;  // 0-based
   };
   const ChunkIndex* ChunkRunOf(std::uint64_t sample) const;
+  // How many of the first `keep` samples (decode order) of `count` may stay
+  // so that each one kept is shown before every one dropped.
+  static std::uint64_t KeepShownInOrder(const std::vector<TimeIndex>& times, const std::vector<OffsetRun>& offsets,
+                                        std::uint64_t count, std::uint64_t keep);
   // Index (0-based) of the first sample decoded at or after `time`
   // (strictly after with `strictlyAfter`); SampleCount() when none is.
   std::uint64_t FirstDecodedFrom(std::int64_t time, bool strictlyAfter) const;
@@ -148,6 +155,7 @@ class SampleTable {
 
   std::uint32_t sampleCount_ = 0;
   bool dataCut_ = false;
+  std::int64_t displayEnd_ = 0;
   std::int64_t totalDuration_ = 0;
   std::uint32_t constantSize_ = 0;
   std::vector<std::uint64_t> sizeTotals_;  // sizeTotals_[i] = bytes of samples 0..i-1

@@ -30,6 +30,10 @@ class Track {
   EditList edits;
   std::vector<Edit> storedEdits;
   bool hasEditList = false;
+  // For a track whose media the file cut short (its edits end where the
+  // media now ends): the media time its edits play, in the media's scale;
+  // -1 otherwise.
+  std::int64_t cutMediaPlayed = -1;
   // Track references: type -> track IDs, in stored order.
   std::map<std::uint32_t, std::vector<std::uint32_t>> references;
   UserData userData;

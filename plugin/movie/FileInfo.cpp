@@ -201,9 +201,12 @@ std::int32_t DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
     const std::int64_t mediaScale = media ? qt::GetMediaTimeScale(media) : 0;
     const std::int64_t movieScale = qt::GetMovieTimeScale(object.movie);
     std::int64_t frames = movieScale > 0 ? (duration * mediaScale + movieScale - 1) / movieScale : 0;
-    // Rounding through the movie's scale must not reach past the last
-    // sample either.
-    if (endsShort) frames = std::min<std::int64_t>(frames, qt::GetMediaDuration(media));
+    // Rounding through the movie's scale must neither reach past the last
+    // sample nor stop short of it: a cut track holds exactly what its edits
+    // play of the media that is left.
+    if (endsShort && track != nullptr && qt::GetCutTrackMediaDuration(track) >= 0) {
+      frames = qt::GetCutTrackMediaDuration(track);
+    }
     object.audioSampleCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(frames));
     if (!object.hasVideo) object.duration = qt::GetMovieDuration(object.movie);
     if (object.audioIs51) BuildChannelMap(object);

@@ -50,6 +50,8 @@ TimeValue TrackTimeToMediaTime(TimeValue value, Track track) {
   return Check(track) ? ToTimeValue(track->TrackTimeToMediaTime(value)) : -1;
 }
 
+TimeValue64 GetCutTrackMediaDuration(Track track) { return Check(track) ? track->cutMediaPlayed : -1; }
+
 UserData GetTrackUserData(Track track) { return Check(track) ? &track->userData : nullptr; }
 
 }  // namespace reelwick::qt

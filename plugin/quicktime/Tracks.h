@@ -26,6 +26,10 @@ std::int32_t GetTrackReferenceCount(Track track, OSType refType);
 // The media time shown at track time `value` (movie time scale); -1 in an
 // empty edit or outside the track.
 TimeValue TrackTimeToMediaTime(TimeValue value, Track track);
+// For a track whose file ends before the samples its media lists: how much
+// media time (media scale) its edits play to where the media now ends,
+// exactly as the file's edits state it; -1 for a track that is whole.
+TimeValue64 GetCutTrackMediaDuration(Track track);
 UserData GetTrackUserData(Track track);
 
 }  // namespace reelwick::qt
