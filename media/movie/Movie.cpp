@@ -29,6 +29,15 @@ Result Movie::SetTimeScale(std::int32_t scale) {
   for (auto& track : tracks) {
     track->edits = track->storedEdits;
     for (auto& edit : track->edits.Change()) edit.trackDuration = ConvertTime(edit.trackDuration, fileTimeScale, scale);
+    // A cut track's last edit ends where its media now does; rounded to
+    // the nearest unit it could stop before the last sample's end (most of
+    // a unit of sound lost), so it is rounded up: past the end is the last
+    // sample, as after any track.
+    if (track->cutMediaPlayed >= 0 && !track->edits.empty() && fileTimeScale > 0) {
+      const Wide stored = track->storedEdits.back().trackDuration;
+      track->edits.Change().back().trackDuration =
+          static_cast<std::int64_t>((stored * scale + fileTimeScale - 1) / fileTimeScale);
+    }
     track->declaredDuration = ConvertTime(track->declaredDuration, old, scale);
   }
   posterTime = ConvertTime(posterTime, old, scale);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,10 @@ struct Session {
   std::uint32_t start = 0;
   std::uint32_t nextFeed = 0;
   bool endSent = false;
+  // The sample last handed to the decoder, and the decoder's count of
+  // concealed damage when it was last looked at.
+  std::uint32_t lastSent = 0;
+  std::uint64_t damageSeen = 0;
   // Display time of the latest request it answered: every picture before
   // it has been dropped.
   std::int64_t lastPts = std::numeric_limits<std::int64_t>::min();
@@ -110,6 +116,15 @@ struct TrackPictures::State {
   // each the next picture shown.
   std::uint32_t lastAnswered = 0;
   std::uint32_t forwardSteps = 0;
+
+  // Samples whose decode concealed damage, as a decoder on one thread
+  // tells it packet by packet; the pictures decoded from them are not
+  // given either. One entry a sample at most. Written by whichever thread
+  // decodes, read by the caller.
+  std::mutex damagedLock;
+  std::set<std::uint32_t> damagedSamples;
+  void NoteDamage();
+  bool DamagedBetween(std::uint32_t first, std::uint32_t last);
 
   std::atomic<std::uint64_t> packetsFed{0};
   // Only the one decoding (caller or worker, never both) reads samples.
@@ -191,11 +206,31 @@ Result TrackPictures::State::ReadInto(const SampleEntry& entry, VideoDecoder& de
                            std::span<const std::uint8_t>(buffer, entry.size));
 }
 
+void TrackPictures::State::NoteDamage() {
+  VideoDecoder& decoder = *session.decoder;
+  const std::uint64_t reports = decoder.DamageReports();
+  if (reports == session.damageSeen) return;
+  session.damageSeen = reports;
+  // On one thread the decoder decodes each packet as it takes it, so what
+  // it concealed belongs to the packet sent last.
+  if (decoder.Threads() != 1 || session.lastSent == 0) return;
+  std::lock_guard<std::mutex> hold(damagedLock);
+  damagedSamples.insert(session.lastSent);
+}
+
+bool TrackPictures::State::DamagedBetween(std::uint32_t first, std::uint32_t last) {
+  std::lock_guard<std::mutex> hold(damagedLock);
+  const auto found = damagedSamples.lower_bound(first);
+  return found != damagedSamples.end() && *found <= last;
+}
+
 void TrackPictures::State::Step(DecodeStep& step) {
   VideoDecoder& decoder = *session.decoder;
   for (;;) {
     step.fedThrough = session.nextFeed - 1;
-    switch (decoder.Receive(step.picture)) {
+    const VideoDecoder::Output output = decoder.Receive(step.picture);
+    NoteDamage();
+    switch (output) {
       case VideoDecoder::Output::kPicture:
         step.kind = DecodeStep::Kind::kPicture;
         return;
@@ -230,7 +265,10 @@ void TrackPictures::State::Step(DecodeStep& step) {
       step.fedThrough = number;
       return;
     }
+    NoteDamage();
+    session.lastSent = number;
     decoder.SendPacket(pts, entry.decodeTime, entry.sync);
+    NoteDamage();
     packetsFed.fetch_add(1, std::memory_order_relaxed);
   }
 }
@@ -271,6 +309,7 @@ Result TrackPictures::State::Restart(std::uint32_t wanted, std::uint32_t descrip
   session.start = start;
   session.nextFeed = start;
   session.decoder = decoder;
+  session.damageSeen = decoder->DamageReports();
   return media::err::kNone;
 }
 
@@ -313,7 +352,11 @@ Result TrackPictures::State::Picture(std::uint32_t wanted, video::Picture& out) 
       session.lastPts = pts;
       continue;
     }
-    if (how == DecodeAhead::Found::kPicture && !found.damaged) {
+    // A picture predicted from one whose damage was concealed carries that
+    // damage on, unflagged: a picture is given only when every sample its
+    // decode needed, from its restart point on, decoded whole.
+    if (how == DecodeAhead::Found::kPicture && !found.damaged &&
+        !DamagedBetween(RestartPoint(media.samples, wanted, session.runFirst), wanted)) {
       out = std::move(found.picture);
       result = media::err::kNone;
       break;

@@ -2,6 +2,7 @@
 // each gives its code and no picture, and the next good picture is exact.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "media/movie/MovieErrors.h"
@@ -122,7 +123,27 @@ TEST(BadInputTest, ACutFileShowsItsLastWholeSampleExactly) {
   const OpenedMovie opened = OpenVideo(path);
   ASSERT_NE(opened.video, nullptr);
   const media::SampleTable& table = opened.video->media.samples;
-  ASSERT_EQ(table.SampleCount(), kCutSample - 1);
+  // The table ends with the last whole sample, less any that would be
+  // shown after a picture that was lost (a P-picture whose B-pictures came
+  // after it), so that the pictures kept are the first ones shown.
+  const media::SampleTable& whole = pristine.video->media.samples;
+  std::uint32_t kept = 0;
+  std::int64_t latest = std::numeric_limits<std::int64_t>::min();
+  for (std::uint32_t n = 1; n < kCutSample; ++n) {
+    latest = std::max(latest, whole.DisplayTimeOf(n));
+    bool before = true;
+    for (std::uint32_t later = n + 1; later <= whole.SampleCount(); ++later) {
+      before = before && latest < whole.DisplayTimeOf(later);
+    }
+    if (before) kept = n;
+  }
+  ASSERT_GT(kept, kCutSample - 4);
+  ASSERT_EQ(table.SampleCount(), kept);
+  EXPECT_TRUE(table.DataCut());
+  // Every time the track shows is a kept sample's, each shown once.
+  for (std::uint32_t n = 1; n <= kept; ++n) {
+    EXPECT_LT(table.DisplayTimeOf(n), table.DisplayEnd()) << "sample " << n;
+  }
   std::unique_ptr<TrackPictures> pictures;
   ASSERT_EQ(TrackPictures::Open(*opened.video, pictures), media::err::kNone);
   // Past the end: the last picture shown.
