@@ -151,7 +151,7 @@ std::optional<std::size_t> FindDVFrameStart(std::span<const std::uint8_t> bytes,
   // Every frame size is whole DIF sequences, so a frame that follows whole
   // damaged frames starts on a multiple of one.
   const std::size_t end = std::min(within, bytes.size());
-  for (std::size_t at = 0; at < end; at += kDIFSequenceSize) {
+  for (std::size_t at = 0; at <= end; at += kDIFSequenceSize) {
     if (StartsWithDVFrame(bytes.subspan(at))) return at;
   }
   return std::nullopt;

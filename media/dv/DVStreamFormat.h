@@ -70,7 +70,7 @@ struct DVStreamFormat {
 // sequence. Cheap enough to try on any file.
 bool StartsWithDVFrame(std::span<const std::uint8_t> bytes);
 
-// The first offset below `within`, a multiple of kDIFSequenceSize, at
+// The first offset up to `within`, a multiple of kDIFSequenceSize, at
 // which a DV frame starts in `bytes` (StartsWithDVFrame there); none when
 // there is none.
 std::optional<std::size_t> FindDVFrameStart(std::span<const std::uint8_t> bytes, std::size_t within);

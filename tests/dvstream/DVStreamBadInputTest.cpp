@@ -231,4 +231,76 @@ TEST(DVStreamGarbage, RandomDamageGivesACodeNeverAWrongFrame) {
   }
 }
 
+// A capture with damaged frames: garbage in place of frames at the start,
+// in the middle and at the end, in streams of every frame size. The stream
+// is recognised; leading garbage frames are passed over (it begins with the
+// first frame, as ffmpeg reads it), a damaged frame after the first keeps
+// its place so every later frame keeps its own, and each whole frame reads
+// back as it was written.
+TEST(DVStreamGarbage, DamagedFramesAreReadPast) {
+  struct Case {
+    const char* stream;
+    std::uint32_t frameSize;
+    std::vector<std::uint32_t> garbage;  // frames overwritten
+    std::uint32_t first;                 // the frame the stream then begins with
+  };
+  const Case cases[] = {
+      {"ntsc", 120000, {1}, 0},
+      {"ntsc", 120000, {0}, 1},
+      {"ntsc", 120000, {0, 1, 2}, 3},
+      {"ntsc", 120000, {1, 2}, 0},
+      {"pal", 144000, {1}, 0},
+      {"pal", 144000, {0}, 1},
+      {"dv50_pal", 288000, {1}, 0},
+      {"dv50_pal", 288000, {0}, 1},
+      {"hd1080_50", 576000, {1}, 0},
+      {"hd1080_50", 576000, {0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stream) + ", first garbage frame " + std::to_string(c.garbage.front()));
+    const std::vector<std::uint8_t> file = dvtest::ReadBytes(dvtest::StreamPath(c.stream));
+    const std::uint32_t frames = static_cast<std::uint32_t>(file.size() / c.frameSize);
+    ASSERT_GT(frames, 4u);
+    std::vector<std::uint8_t> damaged = file;
+    std::mt19937 noise(c.garbage.front() + c.frameSize);
+    for (const std::uint32_t g : c.garbage) {
+      for (std::size_t i = 0; i < c.frameSize; ++i) damaged[g * std::size_t{c.frameSize} + i] = static_cast<std::uint8_t>(noise());
+    }
+    std::unique_ptr<DVStream> stream;
+    ASSERT_EQ(OpenBytes("garbage.dv", damaged, stream), err::kNone);
+    EXPECT_EQ(stream->Format().frameSize, c.frameSize);
+    EXPECT_EQ(stream->FrameCount(), frames - c.first);
+    EXPECT_EQ(stream->FrameOffset(0), std::uint64_t{c.first} * c.frameSize);
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t f = 0; f < stream->FrameCount(); ++f) {
+      ASSERT_EQ(stream->ReadFrame(f, bytes), err::kNone);
+      const std::size_t at = (c.first + f) * std::size_t{c.frameSize};
+      EXPECT_EQ(std::memcmp(bytes.data(), damaged.data() + at, c.frameSize), 0) << "frame " << f;
+    }
+  }
+  // Garbage longer than the largest frame before the first one: no stream
+  // is found. A frame there that is not at a frame boundary of its own size
+  // is no stream either.
+  const std::vector<std::uint8_t> ntsc = dvtest::ReadBytes(dvtest::StreamPath("ntsc"));
+  std::vector<std::uint8_t> longGarbage(600000, 0x5A);
+  longGarbage.insert(longGarbage.end(), ntsc.begin(), ntsc.end());
+  std::unique_ptr<DVStream> stream;
+  EXPECT_EQ(OpenBytes("long_garbage.dv", longGarbage, stream), err::kNotAMovieFile);
+  std::vector<std::uint8_t> sequenceOff(12000, 0x5A);
+  sequenceOff.insert(sequenceOff.end(), ntsc.begin(), ntsc.end());
+  EXPECT_EQ(OpenBytes("sequence_off.dv", sequenceOff, stream), err::kNotAMovieFile);
+}
+
+// A wrong frame size still shows: where the next frame should begin, a
+// block that heads some other sequence of the stream (a DVCPRO50 frame's
+// second channel, taken for a 25 Mbit/s frame's end) refuses the stream.
+TEST(DVStreamGarbage, ABlockHeadingAnotherSequenceAtTheNextFrameIsAWrongSize) {
+  std::vector<std::uint8_t> file = dvtest::ReadBytes(dvtest::StreamPath("ntsc"));
+  ASSERT_GE(file.size(), 240000u);
+  // The second frame's first block made the header of sequence 3.
+  file[120000 + 1] = static_cast<std::uint8_t>((file[120000 + 1] & 0x0F) | 0x30);
+  std::unique_ptr<DVStream> stream;
+  EXPECT_EQ(OpenBytes("wrong_size.dv", file, stream), err::kInvalidMovie);
+}
+
 }  // namespace

@@ -491,5 +491,45 @@ TEST(SampleTable, ASampleSizePastTheFileLosesOnlyTheSamplesItMoves) {
   }
 }
 
+// Pictures shown out of decode order: a cut that keeps a picture shown
+// after pictures it lost would show the one before the gap again in their
+// place, and never the kept one. The table ends where the samples kept are
+// the first ones shown, and its display end is where they stop.
+TEST(SampleTable, ACutEndsWhereTheKeptPicturesAreTheFirstShown) {
+  // Decode order I0 P3 B1 B2 P6 B4 B5 P9 B7 B8, one unit each, shown at
+  // decode time + offset (the first shown at 1).
+  const std::vector<std::int32_t> shown = {0, 3, 1, 2, 6, 4, 5, 9, 7, 8};
+  struct Case {
+    std::uint32_t whole;  // samples whose bytes are in the file
+    std::uint32_t kept;
+  };
+  const Case cases[] = {{10, 10}, {9, 7}, {8, 7}, {7, 7}, {6, 4}, {5, 4}, {4, 4}, {3, 1}, {2, 1}, {1, 1}};
+  for (const Case& c : cases) {
+    SampleTable::Tables t;
+    t.sampleCount = 10;
+    t.constantSize = 10;
+    t.times = {{10, 1}};
+    for (std::uint32_t n = 0; n < 10; ++n) {
+      t.displayOffsets.push_back({1, shown[n] + 1 - static_cast<std::int32_t>(n)});
+    }
+    t.chunks = {{1, 1, 1}};
+    for (std::uint32_t n = 0; n < 10; ++n) t.chunkOffsets.push_back(n * 10);
+    SampleTable table;
+    ASSERT_EQ(SampleTable::Build(t, 1, c.whole * 10, table), err::kNone);
+    EXPECT_EQ(table.SampleCount(), c.kept) << c.whole << " whole";
+    EXPECT_EQ(table.DataCut(), c.kept < 10) << c.whole << " whole";
+    if (c.kept < 10) {
+      EXPECT_EQ(table.DisplayEnd(), std::int64_t{c.kept} + 1) << c.whole << " whole";
+    }
+    std::set<std::int64_t> times;
+    for (std::uint32_t n = 1; n <= table.SampleCount(); ++n) times.insert(table.DisplayTimeOf(n));
+    EXPECT_EQ(times.size(), table.SampleCount());
+    if (!times.empty()) {
+      EXPECT_EQ(*times.begin(), 1);
+      EXPECT_EQ(*times.rbegin(), static_cast<std::int64_t>(table.SampleCount()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace media
