@@ -190,20 +190,19 @@ std::int32_t DescribeSound(Reelwick& object, host::FileInfoRecord& info) {
     qt::Track track = qt::GetMovieIndTrack(object.movie, object.audioTrackIndex);
     qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
     std::int64_t duration = sound.duration;
-    // Whole frames of sound, except for a file cut short: its sound ends
-    // with the last sample it holds, and rounding up would hand the host
-    // silence that was never recorded as if it were the file's.
     const bool endsShort = media != nullptr && qt::MediaDataEndsShort(media);
-    if (object.frameDuration > 1 && !endsShort) {
+    if (object.frameDuration > 1) {
       const std::int64_t step = object.frameDuration;
       duration = (duration + step - 1) / step * step;
     }
     const std::int64_t mediaScale = media ? qt::GetMediaTimeScale(media) : 0;
     const std::int64_t movieScale = qt::GetMovieTimeScale(object.movie);
     std::int64_t frames = movieScale > 0 ? (duration * mediaScale + movieScale - 1) / movieScale : 0;
-    // Rounding through the movie's scale must neither reach past the last
-    // sample nor stop short of it: a cut track holds exactly what its edits
-    // play of the media that is left.
+    // A file cut short: its sound ends with the last sample it holds.
+    // Rounding up to whole frames, or through the movie's scale, would hand
+    // the host silence that was never recorded as if it were the file's (or
+    // stop short of the last sample): a cut track holds exactly what its
+    // edits play of the media that is left.
     if (endsShort && track != nullptr && qt::GetCutTrackMediaDuration(track) >= 0) {
       frames = qt::GetCutTrackMediaDuration(track);
     }
