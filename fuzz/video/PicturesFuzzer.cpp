@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<media::Movie> movie;
   if (media::OpenMovie(path, 0, movie) != media::err::kNone || !movie) return 0;
   media::video::PictureOptions options;
-  options.codecThreads = 1;
+  // One thread for most inputs; two for some, so that a decoder which
+  // reports damage is replaced by one on a single thread mid-walk.
+  options.codecThreads = size % 4 == 3 ? 2 : 1;
   for (const auto& track : movie->tracks) {
     for (std::uint32_t index = 1; index <= track->media.descriptions.size(); ++index) {
       int bits = 0;
