@@ -59,7 +59,7 @@ std::unordered_set<const void*>& Registry() {
   return *live;
 }
 
-// The error resilience code that H.264, MPEG-4 Part 2, MPEG-2 and their kin
+// The error resilience code that H.264, MPEG-4 Visual, MPEG-2 and their kin
 // share says so each time it conceals the damage of a picture, and that is
 // when it flags the picture. Other errors are not counted: a decoder started
 // at a sync sample that is no full refresh reports references it lacks, and
