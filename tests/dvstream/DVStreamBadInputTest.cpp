@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -260,7 +261,8 @@ TEST(DVStreamGarbage, DamagedFramesAreReadPast) {
     SCOPED_TRACE(std::string(c.stream) + ", first garbage frame " + std::to_string(c.garbage.front()));
     const std::vector<std::uint8_t> file = dvtest::ReadBytes(dvtest::StreamPath(c.stream));
     const std::uint32_t frames = static_cast<std::uint32_t>(file.size() / c.frameSize);
-    ASSERT_GT(frames, 4u);
+    // A whole frame after the garbage, and one more to read past.
+    ASSERT_GT(frames, std::max(c.first, c.garbage.back()) + 1);
     std::vector<std::uint8_t> damaged = file;
     std::mt19937 noise(c.garbage.front() + c.frameSize);
     for (const std::uint32_t g : c.garbage) {
