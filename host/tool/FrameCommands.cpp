@@ -313,7 +313,12 @@ int Frame(const Arguments& args) {
   const std::int64_t ticks = frameText.empty() ? number : number * source.timing.ticksPerFrame;
   std::int32_t result = 0;
   const std::shared_ptr<refhost::FrameBuffer> picture = source.Take(ticks, result);
-  if (result != 0) return Fail(kCommand, "no frame at " + std::to_string(ticks) + " ticks " + FrameFailure(result));
+  if (result != 0) {
+    // Named as it was asked for: a frame number, or a time in ticks.
+    const std::string which = frameText.empty() ? "at " + std::to_string(ticks) + " ticks"
+                                                : std::to_string(number) + " (" + std::to_string(ticks) + " ticks)";
+    return Fail(kCommand, "no frame " + which + " " + FrameFailure(result));
+  }
   if (!picture) return Fail(kCommand, "the plug-in stored no frame");
 
   std::string message;

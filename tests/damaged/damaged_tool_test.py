@@ -329,6 +329,14 @@ def run_damaged_sample(name, key, data, fmt, missing, count, stored=False):
     shown = int(fields["duration"]) // int(fields["frameDuration"])
     check(name, "keeps its frames", shown == count, f"{shown} != {count}")
     expect_frames(name, key, path, fmt, count, missing)
+    # One frame asked for alone: the one that cannot be read fails and is
+    # named; the one after it is its own picture.
+    bad = min(missing)
+    code, _, err = tool("frame", path, "--frame", str(bad), "--format", fmt, "-o", path_of("one.out"))
+    check(name, f"frame {bad} alone fails and is named", code != 0 and f"no frame {bad} " in err, err.strip())
+    if bad + 1 < count and bad + 1 not in missing:
+        code, _, err = tool("frame", path, "--frame", str(bad + 1), "--format", fmt, "-o", path_of("one.out"))
+        check(name, f"frame {bad + 1} alone", code == 0, err.strip())
     commands = [("frames", "--format", fmt)]
     if stored:
         expect_async(name, path, count, missing)
