@@ -6,6 +6,7 @@
 #include "media/movie/MovieErrors.h"
 #include "media/movie/UserDataBoxes.h"
 #include "media/write/BoxBuilder.h"
+#include "platform/quillon/Utf.h"
 
 namespace media {
 
@@ -225,27 +226,9 @@ constexpr std::uint16_t kMacRoman[128] = {
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 std::string FromMacRoman(std::span<const std::uint8_t> bytes) {
   std::string out;
-  for (std::uint8_t b : bytes) AppendUtf8(out, b < 0x80 ? b : kMacRoman[b - 0x80]);
+  for (std::uint8_t b : bytes) quillon::utility::AppendUtf8(out, b < 0x80 ? b : kMacRoman[b - 0x80]);
   return out;
 }
 
@@ -308,7 +291,7 @@ bool FromUtf16(std::span<const std::uint8_t> bytes, std::string& out) {
       c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     }
-    AppendUtf8(out, c);
+    quillon::utility::AppendUtf8(out, c);
   }
   return true;
 }
