@@ -189,16 +189,22 @@ int AsyncFrames(const Arguments& args) {
   }
   const host::FileInfoRecord& info = described.Info();
   if (!info.hasPicture) return Fail(kCommand, options.file + " has no picture");
-  if (info.frameTable == 0) {
-    return Fail(kCommand, options.file + " is not offered for asynchronous reads: its frames are drawn, not taken " +
-                              "as they are stored");
-  }
-
   host::PixelFormatRecord offered{};
   offered.object = described.Object();
-  if (session.Call(sel::SelGetIndPixelFormat, nullptr, &offered) != 0) {
-    return Fail(kCommand, "the plug-in offers no pixel format for " + options.file);
+  const bool formatOffered = session.Call(sel::SelGetIndPixelFormat, nullptr, &offered) == 0;
+  if (info.frameTable == 0) {
+    // Frames offered as stored but not for asynchronous reads are stored
+    // where the importer does not read them: in another file, as a
+    // reference movie's are, or under several descriptions.
+    const std::string format = formatOffered ? FormatName(offered.pixelFormat) : "";
+    const bool drawn = !formatOffered || format == "bgra" || format == "Bgra" || format == "BGra";
+    return Fail(kCommand, options.file + " is not offered for asynchronous reads: " +
+                              (drawn ? "its frames are drawn, not taken as they are stored"
+                                     : "its stored frames cannot be read straight from the file (they lie in "
+                                       "another file, as a reference movie's do, or under several sample "
+                                       "descriptions); the frames command reads them where they are"));
   }
+  if (!formatOffered) return Fail(kCommand, "the plug-in offers no pixel format for " + options.file);
 
   std::int64_t ticksPerFrame = 0;
   std::int64_t frames = 1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "plugin/quicktime/Descriptions.h"
+#include "plugin/quicktime/Handles.h"
 #include "plugin/quicktime/Media.h"
 #include "plugin/quicktime/Movies.h"
 #include "plugin/quicktime/Tracks.h"
@@ -25,6 +27,31 @@ struct Samples {
   std::vector<qt::TimeValue64> decodeTimes;
   FrameTable places;
 };
+
+// The attributes of a data reference whose samples are in the movie's own
+// file: the self bit, and not the bit of a reference left unresolved.
+constexpr std::int32_t kSelfReference = 1;
+
+// Whether the samples of the media's description lie in the movie's own
+// file, the only file the asynchronous importer reads. The sample table's
+// offsets are offsets into the file the description's data reference
+// names: for a reference movie's media (another file, named by URL or by
+// alias, resolved or not) they are that file's, and read from this one
+// they give another picture's bytes, or none. Such media is not served
+// from the file; its frames go through the frame selector, which reads
+// each sample where it is.
+bool SamplesInOwnFile(qt::Media media) {
+  qt::HandleHolder description(qt::NewHandle(0));
+  if (description.handle == nullptr) return false;
+  qt::GetMediaSampleDescription(media, 1, description.handle);
+  if (qt::GetMoviesError() != qt::noErr) return false;
+  const auto* header = qt::DescriptionAs<qt::SampleDescription>(description.handle);
+  if (header == nullptr) return false;
+  qt::OSType type = 0;
+  std::int32_t attributes = 0;
+  if (qt::GetMediaDataRef(media, header->dataRefIndex, nullptr, &type, &attributes) != qt::noErr) return false;
+  return attributes == kSelfReference;
+}
 
 // Every sample of the media in decode order, read in pieces as the engine
 // hands sample tables out.
@@ -91,6 +118,7 @@ bool BuildFrameTable(qt::Movie movie, std::int32_t trackIndex, std::int32_t fram
   qt::Media media = track ? qt::GetTrackMedia(track) : nullptr;
   if (media == nullptr) return false;
   if (qt::GetMediaSampleDescriptionCount(media) > 1) return false;
+  if (!SamplesInOwnFile(media)) return false;
   // Asked only whether a table can be made, the answer is in the checks
   // above: the engine hands every sample table out in pieces that cover
   // time, so the copy, the per-sample lists and the mapping of every frame

@@ -6,7 +6,7 @@
 
 namespace reelwick {
 
-// Where one frame's stored sample lies in the movie's file.
+// Where one frame's stored sample lies in the movie's own file.
 struct FrameTableEntry {
   std::int64_t offset = 0;
   std::uint32_t size = 0;
@@ -17,10 +17,12 @@ using FrameTable = std::vector<FrameTableEntry>;
 // `frameCount` frames, `frameDuration` movie time units apart, to the sample
 // shown at its time. With `wantTable` the frames' (offset, size) go to
 // `table` (replacing what it held). False when the track or media is
-// missing, the media has more than one sample description, reading the
-// sample table fails, or a table was wanted and no frame maps. Without
-// `wantTable` only the track, its media and its descriptions are checked:
-// nothing is scanned.
+// missing, the media has more than one sample description, its samples are
+// not in the movie's own file (a reference movie's media, whose offsets
+// are another file's), reading the sample table fails, or a table was
+// wanted and no frame maps. Without `wantTable` only the track, its media,
+// its descriptions and their data reference are checked: nothing is
+// scanned.
 //
 // The cost is one pass over the samples plus, per frame, a binary search
 // over the edits and a step through the samples, so hour-long media of many

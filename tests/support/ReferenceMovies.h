@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/movie/ByteReader.h"
 #include "media/movie/DataFile.h"
+#include "media/movie/DataReferenceBoxes.h"
 #include "media/movie/Media.h"
 #include "media/movie/Movie.h"
 #include "media/movie/MovieReader.h"
@@ -56,30 +58,75 @@ inline media::DataReference AliasReference(const std::string& name, const std::s
   return reference;
 }
 
-// Writes the reference movie of `source` at `out`: an 'ftyp' and the movie
-// box, every track's references replaced by `reference`. False when the
-// source does not open or the file cannot be written.
-inline bool WriteReferenceMovie(const std::string& source, const media::DataReference& reference,
-                                const std::string& out) {
+// A self reference: the samples are in the movie's own file.
+inline media::DataReference SelfReference() { return media::SelfDataReference(media::FourCC("alis")); }
+
+// How a reference movie is made: every track's data references replaced by
+// `references` (in order), every sample description naming the `use`-th
+// of them (1-based), and the media data of `mediaOf`, when named, kept in
+// the reference movie's own file at the offsets it has there.
+struct ReferenceLayout {
+  std::vector<media::DataReference> references;
+  std::uint16_t use = 1;
+  std::string mediaOf;
+};
+
+// The bytes of `path` with every top-level movie box turned into free
+// space, so that a movie box written after them is the file's only one and
+// every other byte keeps its offset; empty when the file cannot be read.
+inline std::vector<std::uint8_t> MediaDataOf(const std::string& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::uint64_t at = 0;
+  while (at + 8 <= bytes.size()) {
+    std::uint64_t size = media::GetU32(&bytes[at]);
+    if (size == 1 && at + 16 <= bytes.size()) {
+      size = (std::uint64_t{media::GetU32(&bytes[at + 8])} << 32) | media::GetU32(&bytes[at + 12]);
+    }
+    if (size == 0) size = bytes.size() - at;
+    if (size < 8 || size > bytes.size() - at) break;
+    if (media::GetU32(&bytes[at + 4]) == media::FourCC("moov")) media::PutU32(&bytes[at + 4], media::FourCC("free"));
+    at += size;
+  }
+  return bytes;
+}
+
+// Writes the reference movie of `source` at `out` as `layout` says: the
+// media data of layout.mediaOf (or an 'ftyp' only), then the movie box.
+// False when the source does not open or the file cannot be written.
+inline bool WriteReferenceMovie(const std::string& source, const ReferenceLayout& layout, const std::string& out) {
   std::shared_ptr<media::DataFile> file;
   if (media::DataFile::Open(source, file) != media::err::kNone) return false;
   std::unique_ptr<media::Movie> movie;
   if (media::ReadMovieFile(file, media::kNewMovieDontResolveDataRefs, movie) != media::err::kNone) return false;
   for (auto& track : movie->tracks) {
-    auto& references = track->media.dataReferences;
-    for (auto& each : references) {
-      each = reference;
+    track->media.dataReferences = layout.references;
+    for (auto& description : track->media.descriptions) {
+      if (description.size() >= 16) media::PutU16(&description[14], layout.use);
     }
   }
   media::SourceBoxes boxes;
   if (media::ReadSourceBoxes(*file, boxes) != media::err::kNone) return false;
   const std::vector<std::uint8_t> moov = media::BuildMovieBox(*movie, {}, false, &boxes);
-  const std::uint8_t ftyp[20] = {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0x20, 0x05, 0x03, 0x00,
-                                 'q', 't', ' ', ' '};
+  std::vector<std::uint8_t> head;
+  if (!layout.mediaOf.empty()) {
+    head = MediaDataOf(layout.mediaOf);
+    if (head.empty()) return false;
+  } else {
+    head = {0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0x20, 0x05, 0x03, 0x00, 'q', 't', ' ', ' '};
+  }
   std::ofstream stream(out, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(ftyp), sizeof ftyp);
+  stream.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
   stream.write(reinterpret_cast<const char*>(moov.data()), static_cast<std::streamsize>(moov.size()));
   return static_cast<bool>(stream);
+}
+
+// Writes the reference movie of `source` at `out`: an 'ftyp' and the movie
+// box, every track's references replaced by `reference`. False when the
+// source does not open or the file cannot be written.
+inline bool WriteReferenceMovie(const std::string& source, const media::DataReference& reference,
+                                const std::string& out) {
+  return WriteReferenceMovie(source, ReferenceLayout{{reference}, 1, {}}, out);
 }
 
 }  // namespace reelwick::testfiles
