@@ -576,22 +576,25 @@ TEST(SelGetInfo, NativeDecodeCheckAndExternalData) {
     bool external;
     std::uint32_t longerBy;  // added to the video track's edit, in the file's movie time scale
     bool prefer, force;
-    bool frameTableWritten;
+    std::int32_t frameTable;  // what the description writes there; kNotWritten when it writes nothing
   };
+  constexpr std::int32_t kNotWritten = -1;
   const Case cases[] = {
-      {"dv_pal.mov", "dv_self.mov", false, 0, false, false, true},
-      {"dv_pal.mov", "dv_external.mov", true, 0, true, true, false},
-      // Not a .mov: a native codec passes at once, whatever its data.
-      {"dv_pal.mov", "dv_external.avi", true, 0, false, false, true},
+      {"dv_pal.mov", "dv_self.mov", false, 0, false, false, 1},
+      {"dv_pal.mov", "dv_external.mov", true, 0, true, true, kNotWritten},
+      // Not a .mov: a native codec passes at once, whatever its data; but
+      // the frames are in another file, where the asynchronous importer
+      // does not read, so the host is told there is no frame table.
+      {"dv_pal.mov", "dv_external.avi", true, 0, false, false, 0},
       // The muxer rounded the track's 0.5005 s up to 501 ms, one unit of
       // the movie's time scale more than the media (1501 of 1500 at 2997
       // once rescaled): rounding, not a missing frame.
-      {"dv_ntsc.mov", "dv_rounded_track.mov", false, 0, false, false, true},
+      {"dv_ntsc.mov", "dv_rounded_track.mov", false, 0, false, false, 1},
       // A track that plays a whole frame (34 ms) past its samples: the
       // last frame is not in the file.
-      {"dv_ntsc.mov", "dv_long_track.mov", false, 34, true, true, false},
+      {"dv_ntsc.mov", "dv_long_track.mov", false, 34, true, true, kNotWritten},
       // Two units of the movie's scale are more than rounding.
-      {"dv_pal.mov", "dv_two_units_longer.mov", false, 2, true, true, false},
+      {"dv_pal.mov", "dv_two_units_longer.mov", false, 2, true, true, kNotWritten},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -623,9 +626,8 @@ TEST(SelGetInfo, NativeDecodeCheckAndExternalData) {
     ASSERT_EQ(d.Call(), 0);
     EXPECT_EQ(d.object->preferBGRA, c.prefer);
     EXPECT_EQ(d.object->forceBGRA, c.force);
-    if (c.frameTableWritten) {
-      // The scan reads the sample table only, wherever the samples live.
-      EXPECT_EQ(+d.info.frameTable, 1);
+    if (c.frameTable != kNotWritten) {
+      EXPECT_EQ(+d.info.frameTable, c.frameTable);
     } else {
       EXPECT_TRUE(d.Untouched(offsetof(host::FileInfoRecord, frameTable), offsetof(host::FileInfoRecord, at54)));
     }
