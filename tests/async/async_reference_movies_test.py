@@ -56,9 +56,9 @@ def traced(*args, env=None):
     log = os.path.join(WORK, "strace.log")
     env = dict(env or ENV)
     # The leak checker of a sanitizer build stops the process's threads
-    # with ptrace, which a traced process cannot.
-    if "ASAN_OPTIONS" in env:
-        env["ASAN_OPTIONS"] += ":detect_leaks=0"
+    # with ptrace, which a traced process cannot; elsewhere the option is
+    # not read.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", log, TOOL, *args],
                             capture_output=True, text=True, env=env, timeout=120)
     opened = []
