@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tool/FileFacts.h"
 #include "host/tool/JsonOutput.h"
 #include "host/tool/ToolSupport.h"
 #include "platform/quillon/Utf.h"
@@ -21,6 +22,10 @@ namespace sel = reelwick::sel;
 // The record is filled with this byte before the call, so a field whose
 // bytes all still hold it was not written.
 constexpr std::uint8_t kMarker = 0xA5;
+
+// The description's answers that describe the file: 18 and 19 hand over
+// one sound channel a sequence.
+bool DescribedWell(std::int32_t result) { return result == 0 || result == 18 || result == 19; }
 
 // What the host's file manager suite was told, for the report.
 struct FileManagerCall {
@@ -159,21 +164,23 @@ Json JsonValue(const std::uint8_t* record, const Field& field) {
   return nullptr;
 }
 
-// What one file's description gave: the open's and the description's codes
-// and the record the plug-in wrote.
+// What one file's description gave: the open's and the description's codes,
+// the record the plug-in wrote, and what else a host asks before it shows
+// the file (the timecode, the sound's sequences).
 struct Described {
   std::int32_t openResult = 0;
   bool opened = false;
-  std::int32_t result = 0;
-  host::FileInfoRecord info;
+  HostAnswers answers;
   FileManagerCall fileManager;
 };
 
 // Opens and describes one file in the running plug-in, as a host importing
 // a folder does file after file, and releases it again.
-Described DescribeOne(refhost::HostSession& session, const std::string& file, std::int32_t sequence) {
+Described DescribeOne(refhost::HostSession& session, const std::string& file, std::int32_t sequence,
+                      bool record) {
   Described out;
-  std::memset(&out.info, kMarker, sizeof out.info);
+  host::FileInfoRecord& info = out.answers.info;
+  std::memset(&info, kMarker, sizeof info);
   fileManagerCall = FileManagerCall{};
   // The host hands over full paths.
   std::error_code error;
@@ -191,32 +198,61 @@ Described DescribeOne(refhost::HostSession& session, const std::string& file, st
 
   host::PathRecord pathRecord{};
   pathRecord.path = path.c_str();
-  out.info.object = object;
-  out.info.sequence = sequence;
-  out.result = session.Call(sel::SelGetInfo, &pathRecord, &out.info);
+  info.object = object;
+  info.sequence = sequence;
+  out.answers.describeResult = session.Call(sel::SelGetInfo, &pathRecord, &info);
+  out.fileManager = fileManagerCall;
+  if (!record && DescribedWell(out.answers.describeResult)) AskHost(session, object, path, out.answers);
 
   host::DisposeRecord disposed{};
   session.Call(sel::SelCloseFile, nullptr, object);
   session.Call(sel::SelDisposeFile, &disposed, object);
-  out.fileManager = fileManagerCall;
   return out;
 }
 
+// The record's fields the plug-in wrote, as JSON.
+Json RecordJson(const host::FileInfoRecord& info) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
+  Json record = Json::object();
+  for (const Field& field : kFields) {
+    if (Written(bytes, field)) record[field.key] = JsonValue(bytes, field);
+  }
+  return record;
+}
+
+// Why the file has no answer, in the words of the message on standard
+// error (without the command's name).
+std::string Problem(const std::string& file, const Described& described) {
+  if (!described.opened) return "cannot open " + file + " " + DescribeCode(described.openResult);
+  return "cannot describe " + file + " " + DescribeCode(described.answers.describeResult);
+}
+
 // Prints one file's answer: a JSON object on one line, or the plain
-// listing (headed by the file's name when there are several).
-void Print(const std::string& file, const Described& described, bool json, bool named) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&described.info);
+// listing (headed by the file's name when there are several). With
+// `record` only the record the host receives, as the plug-in wrote it.
+void Print(const std::string& file, const Described& described, bool json, bool named, bool record) {
+  const host::FileInfoRecord& info = described.answers.info;
+  const std::int32_t result = described.answers.describeResult;
+  const bool failed = !described.opened || !DescribedWell(result);
   if (json) {
     Json answer;
     if (named) answer["file"] = file;
     if (!described.opened) {
       answer["openResult"] = described.openResult;
+    } else {
+      answer["result"] = result;
+    }
+    if (failed) answer["error"] = Problem(file, described);
+    if (!described.opened) {
       PrintJson(answer);
       return;
     }
-    answer["result"] = described.result;
-    for (const Field& field : kFields) {
-      if (Written(bytes, field)) answer[field.key] = JsonValue(bytes, field);
+    if (record) {
+      const Json fields = RecordJson(info);
+      for (auto it = fields.begin(); it != fields.end(); ++it) answer[it.key()] = *it;
+    } else {
+      if (!failed) FactsJson(GatherFacts(file, described.answers), answer);
+      answer["record"] = RecordJson(info);
     }
     PrintJson(answer);
     return;
@@ -226,7 +262,16 @@ void Print(const std::string& file, const Described& described, bool json, bool 
     std::cout << "open result: " << described.openResult << "\n";
     return;
   }
-  std::cout << "result: " << described.result << "\n";
+  if (!record) {
+    if (failed) {
+      std::cout << "error: " << Problem(file, described) << "\n";
+    } else {
+      PrintFacts(GatherFacts(file, described.answers), std::cout);
+    }
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
+  std::cout << "result: " << result << "\n";
   for (const Field& field : kFields) {
     if (Written(bytes, field)) std::cout << field.key << ": " << Value(bytes, field) << "\n";
   }
@@ -241,11 +286,13 @@ int Info(const Arguments& args) {
   HostOptions options;
   std::vector<std::string> files;
   std::int32_t sequence = 0;
-  bool json = false;
+  bool json = false, record = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--json") {
       json = true;
+    } else if (arg == "--record") {
+      record = true;
     } else if (arg == "--sequence") {
       if (i + 1 >= args.size()) return Fail("info", "--sequence needs a value", kExitUsage);
       const std::string& value = args[++i];
@@ -277,26 +324,25 @@ int Info(const Arguments& args) {
   const bool named = files.size() > 1;
   int code = 0;
   for (const std::string& file : files) {
-    const Described described = DescribeOne(session, file, sequence);
-    // Among several files one that cannot be opened still gets its answer,
-    // so the answers stay one per file, in order; alone, it has only the
-    // message.
-    if (described.opened || named) Print(file, described, json, named);
+    const Described described = DescribeOne(session, file, sequence, record);
+    // Every file gets its answer, so the answers stay one per file, in
+    // order, and a script reading the JSON sees why one failed; alone, a
+    // file that did not open has only its message in the plain form.
+    if (json || described.opened || named) Print(file, described, json, named, record);
     std::cout.flush();
     if (!described.opened) {
       code = FailOpen("info", file, described.openResult);
       continue;
     }
-    const bool ok = described.result == 0 || described.result == 18 || described.result == 19;
-    if (!ok) code = Fail("info", "cannot describe " + file + " " + DescribeCode(described.result));
+    if (!DescribedWell(described.answers.describeResult)) code = Fail("info", Problem(file, described));
   }
   session.Shutdown();
   return code;
 }
 
 const CommandRegistrar kRegistrar({"info",
-                                   "FILE... [--sequence N] [--app-type N] [--multiple-sequences on|off] [--json]",
-                                   "open and describe files as a host does, one after another in one process, and print what the plug-in wrote for each",
+                                   "FILE... [--sequence N] [--record] [--app-type N] [--multiple-sequences on|off] [--json]",
+                                   "describe files in seconds, frames and names: container, duration, timecode, picture, colour and sound (--record: the description record the host receives)",
                                    &Info});
 
 }  // namespace

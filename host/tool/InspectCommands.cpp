@@ -78,7 +78,9 @@ int RunInspector(const char* command, const Arguments& args,
       } else if (named) {
         // As every command over several files: the line says the file did
         // not open, so the answers stay one per file.
-        PrintJson(Json{{"file", file}, {"openResult", result}});
+        PrintJson(Json{{"file", file},
+                       {"openResult", result},
+                       {"error", file + ": the movie engine answered " + DescribeCode(result)}});
       }
     } else {
       if (named) std::cout << "file: " << file << "\n";

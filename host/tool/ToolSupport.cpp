@@ -241,6 +241,7 @@ int RunOnEachDescribedFile(const char* command, const FileCommandLine& line,
         Json answer;
         answer["file"] = name;
         answer["openResult"] = file.OpenResult();
+        answer["error"] = "cannot open " + name + " " + DescribeCode(file.OpenResult());
         PrintJson(answer);
       } else if (named) {
         std::cout << "file: " << name << "\nopen result: " << file.OpenResult() << "\n";

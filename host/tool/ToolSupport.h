@@ -134,7 +134,7 @@ struct FileTurn {
 // file's answer, when there are several, the plain form prints
 // "file: NAME"; a file that does not open is said so on standard error
 // and, among several with --json, also gets the line {"file": NAME,
-// "openResult": N}, so the answers stay one per file. Returns the exit code
+// "openResult": N, "error": MESSAGE}, so the answers stay one per file. Returns the exit code
 // of the last file that failed, or 0.
 int RunOnEachDescribedFile(const char* command, const FileCommandLine& line,
                            const std::function<int(refhost::HostSession&, DescribedFile&, const FileTurn&)>& use);

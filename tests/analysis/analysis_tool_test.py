@@ -385,7 +385,7 @@ def main():
         try:
             # A file the plug-in will not offer (sound too slow to play) is
             # closed again by its description: a host asks nothing more of it.
-            info = json.loads(tool("info", path, "--json", check_exit=False))
+            info = json.loads(tool("info", path, "--record", "--json", check_exit=False))
             # (No decoder for the picture is a fault, not a refusal.)
             check(name, "a decoder for the picture", info["result"] != 9, info)
             if info["result"] not in (0, 18, 19):

@@ -52,7 +52,7 @@ def mediainfo_video(path):
 def describe(path, *extra):
     env = dict(os.environ)
     env["REELWICK_PREF_DIR"] = PREFS.name
-    run = subprocess.run([TOOL, "info", path, "--json", *extra], capture_output=True, text=True, env=env)
+    run = subprocess.run([TOOL, "info", path, "--record", "--json", *extra], capture_output=True, text=True, env=env)
     # A file the plug-in cannot describe still gets its line (its result
     # code, which the comparisons check).
     if run.returncode != 0 and not run.stdout.startswith("{"):
@@ -125,7 +125,7 @@ def check_file_manager():
     env = dict(os.environ, REELWICK_PREF_DIR=PREFS.name)
     for name, told in (("prores_hq.mov", True), ("h264_bframes.mp4", True), ("dv_ntsc.mov", False),
                        ("aac_stereo.m4a", False)):
-        run = subprocess.run([TOOL, "info", os.path.join(FIXTURES, name)], capture_output=True, text=True, env=env)
+        run = subprocess.run([TOOL, "info", "--record", os.path.join(FIXTURES, name)], capture_output=True, text=True, env=env)
         line = "file manager told: fileRef 7, 0, 8"
         check(name, "file manager", run.returncode == 0 and ((line in run.stdout) == told), run.stdout + run.stderr)
 
@@ -151,19 +151,21 @@ def check_many(files, single):
     files = [f for f in files if single[f].get("result") == 0]
     missing = os.path.join(FIXTURES, "no such file.mov")
     names = files[:len(files) // 2] + [missing] + files[len(files) // 2:]
-    run = subprocess.run([TOOL, "info", "--json", *names], capture_output=True, text=True, env=env)
+    run = subprocess.run([TOOL, "info", "--record", "--json", *names], capture_output=True, text=True, env=env)
     check("many", "exit", run.returncode == 3 and "cannot open " + missing in run.stderr, run.stderr)
     lines = run.stdout.splitlines()
     check("many", "lines", len(lines) == len(names), f"{len(lines)} lines for {len(names)} files")
     for name, line in zip(names, lines):
         answer = json.loads(line)
         check(name, "many: file", answer.pop("file", None) == name, line)
-        want = {"openResult": -43} if name == missing else single[name]
+        # A file that does not open says why, in the words of the message.
+        want = ({"openResult": -43, "error": f"cannot open {name} (code -43: file not found)"} if name == missing
+                else single[name])
         check(os.path.relpath(name, FIXTURES), "many: same as alone", answer == want, f"{answer} vs {want}")
     # The plain listing heads each file's part with its name, and what the
     # file manager was told belongs to the file it was told of alone.
     named = [os.path.join(FIXTURES, name) for name in ("prores_hq.mov", "dv_ntsc.mov", "h264_bframes.mp4")]
-    run = subprocess.run([TOOL, "info", *named], capture_output=True, text=True, env=env)
+    run = subprocess.run([TOOL, "info", "--record", *named], capture_output=True, text=True, env=env)
     parts, heads = [], []
     for line in run.stdout.splitlines():
         if line.startswith("file: "):

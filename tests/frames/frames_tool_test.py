@@ -126,7 +126,7 @@ def probe(path):
 
 def info(path):
     # A file the plug-in cannot describe still gets its line and result.
-    run = tool("info", path, "--json", check_exit=False)
+    run = tool("info", path, "--record", "--json", check_exit=False)
     if not run.stdout.startswith("{"):
         raise RuntimeError(f"reelwick info {path}: exit {run.returncode}: {run.stderr.strip()}")
     return json.loads(run.stdout)

@@ -198,7 +198,7 @@ def drawn_psnr(path, width, height, colour):
 def check_picture(name, path, expected_size=None):
     """The size against ffprobe's (or `expected_size`), stored frames byte for
     byte, drawn frames against ffmpeg's decode."""
-    described = json.loads(tool("info", path, "--json"))
+    described = json.loads(tool("info", path, "--record", "--json"))
     stream = video_stream(path)
     size = (described.get("width"), described.get("height"))
     peer_size = expected_size or (stream["width"], stream["height"])

@@ -70,7 +70,7 @@ def expected(path):
     # info leaves out what the module did not write; the example's record
     # starts zeroed.
     info = {"width": 0, "height": 0, "rateScale": 0, "frameDuration": 0, "hasPicture": False, "hasSound": False,
-            **json.loads(tool("info", path, "--json"))}
+            **json.loads(tool("info", path, "--record", "--json"))}
     answer = {"size": f"{info['width']}x{info['height']}",
               "rate": f"{info['rateScale']}/{info['frameDuration']}",
               "formats": str(sum(1 for line in tool("formats").splitlines() if line.startswith("format ")))}

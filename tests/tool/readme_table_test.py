@@ -90,7 +90,8 @@ OTHER_COMMANDS = {"codecs": [], "console": ["qt.listdeep"], "formats": [], "star
 # The files each --json command is run on: together they make the plug-in
 # write every key the table documents.
 JSON_FILES = ["dv_ntsc.mov", "dv_ntsc.dv", "h264_bframes.mp4", "aac_stereo.m4a", "timecode_df.mov",
-              "prores_4444_alpha.mov", "dvcprohd_1080i50.mov", "dv_ntsc_wide.dv"]
+              "prores_4444_alpha.mov", "dvcprohd_1080i50.mov", "dv_ntsc_wide.dv", "h264_bt709_full.mp4",
+              "mpeg4_gama28.mov"]
 
 
 def user_data_copies():
@@ -186,10 +187,16 @@ class Table(unittest.TestCase):
                              *FILE_COMMANDS[name][1:], "--json")
                 answers = [json.loads(t) for t in result.stdout.splitlines()]
                 self.assertEqual(len(answers), 2, result.stdout)
-                self.assertEqual(answers[1], {"file": os.path.join(WORK, "missing.mov"), "openResult": -43})
+                missing = os.path.join(WORK, "missing.mov")
+                self.assertEqual(sorted(answers[1]), ["error", "file", "openResult"], answers[1])
+                self.assertEqual((answers[1]["file"], answers[1]["openResult"]), (missing, -43))
+                # The line says why in the words of the message.
+                self.assertIn(missing, answers[1]["error"])
+                self.assertIn("(code -43: file not found)", answers[1]["error"])
+                self.assertIn(answers[1]["error"], result.stderr)
                 self.assertEqual(answers[0]["file"], os.path.join(FIXTURES, JSON_FILES[0]))
                 self.assertEqual(result.returncode, 3)
-                printed -= {"file", "openResult"}
+                printed -= {"file", "openResult", "error"}
             # No fixture marks 2:3 pulldown (the description tests patch
             # copies for that), so info's two pulldown fields are only
             # checked to be documented, not seen.

@@ -435,14 +435,16 @@ class Bounds(unittest.TestCase):
             with self.subTest(args=args):
                 code, out, err, peak = run_with_peak(*args)
                 self.assertEqual(code, 0, err)
-                base = run_with_peak(*[small if a == path else a for a in args])[3]
+                _, base_out, _, base = run_with_peak(*[small if a == path else a for a in args])
                 print("%s: %.1f MB resident (%.1f MB without the free space)" % (args[0], peak, base),
                       file=sys.stderr)
                 self.assertLess(peak - base, 10, "%.1f MB more than without the free space" % (peak - base))
                 if not sanitized:
                     self.assertLess(peak, 50, "%.1f MB resident" % peak)
                 if args[0] == "info":
-                    self.assertEqual(out, plain)
+                    # The same answer as for the file without the free
+                    # space, which went through the same commands.
+                    self.assertEqual(out, base_out)
                 if args[0] == "atoms":
                     self.assertIn("  'free' offset %d size %d" % (mvhd_at + mvhd_size, hole), out)
         self.assertLess(os.stat(path).st_blocks * 512, 16 << 20, "the save kept the file sparse")
@@ -489,7 +491,7 @@ class Bounds(unittest.TestCase):
                         self.assertLess(len(out), 1 << 20)
                     if args[0] == "info":
                         self.assertEqual(code, 0, err)
-                        self.assertIn("channels: 6", out)
+                        self.assertIn("6 channels", out)
 
 
 if __name__ == "__main__":

@@ -321,7 +321,7 @@ def movie_items(path, kind):
 
 
 def info_field(path, name):
-    result = run("info", path)
+    result = run("info", path, "--record")
     for line in result.stdout.splitlines():
         if line.startswith(name + ": "):
             return int(line.split(": ", 1)[1])
