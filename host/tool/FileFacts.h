@@ -55,7 +55,9 @@ struct FileFacts {
   bool hasPicture = false, hasSound = false;
   FrameClock clock;              // the picture's frames and their timecode labels
   double duration = 0;           // seconds
-  std::string timecode, reelName;  // the start timecode and reel name the host is told
+  std::string timecode, reelName;  // the start timecode and reel name
+  // The start as the plug-in words it for the host, when it has one.
+  std::string hostTimecode;
   VideoFacts video;
   SoundFacts sound;
   // Set when the engine could not read the file on its own; the plug-in's
