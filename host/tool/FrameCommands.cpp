@@ -122,6 +122,14 @@ std::int32_t RequestFrame(refhost::HostSession& session, void* object, std::int6
   return session.Call(sel::SelGetFrame, nullptr, &request);
 }
 
+// Whether a file name asks for a PNG picture.
+bool IsPngName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".png";
+}
+
 std::string FrameFailure(std::int32_t code) {
   if (code == 3) return "(code 3: the stored frame could not be handed over)";
   if (code == 4) return "(code 4: the picture could not be drawn)";
@@ -293,8 +301,10 @@ int Frame(const Arguments& args) {
   constexpr const char* kCommand = "frame";
   FileArguments parsed;
   std::string output, frameText, ticksText;
+  bool raw = false;
   if (!ParseFileArguments(kCommand, args, parsed, [&](const Arguments& a, std::size_t& i, std::string& message) {
         if (a[i] == "-o") return TakeValue(a, i, output, message);
+        if (a[i] == "--raw") return raw = true;
         if (a[i] == "--frame") return TakeValue(a, i, frameText, message);
         if (a[i] == "--ticks") return TakeValue(a, i, ticksText, message);
         return false;
@@ -321,18 +331,27 @@ int Frame(const Arguments& args) {
   }
   if (!picture) return Fail(kCommand, "the plug-in stored no frame");
 
+  // A picture to look at unless the bytes are asked for: a PNG name or
+  // standard output gets PNG whatever the frame holds (a stored DV or
+  // 4:2:2 frame is decoded for it); --raw or another name gets the bytes
+  // the host received.
+  const bool png = !raw && (output == "-" || IsPngName(output));
   std::string message;
-  if (IsBGRAFormat(picture->PixelFormat())) {
-    if (!WritePng(*picture, output, message)) return Fail(kCommand, message, kExitFile);
+  std::vector<std::uint8_t> bytes;
+  if (png) {
+    const PicturePtr drawn = FramePicture(*picture, message);
+    if (!drawn || !EncodePng(*drawn, bytes, message)) {
+      return Fail(kCommand, parsed.file + ": " + message + " (--raw writes the frame's bytes)");
+    }
   } else {
-    const std::vector<std::uint8_t> bytes = PictureBytes(*picture);
-    std::ofstream file(quillon::utility::PathFromUtf8(output), std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) return Fail(kCommand, "cannot write " + output, kExitFile);
+    bytes = PictureBytes(*picture);
   }
-  std::cout << output << ": " << FormatName(picture->PixelFormat()) << " " << picture->Width() << "x"
-            << picture->Height() << " at " << ticks << " ticks\n";
+  if (!WriteOutput(output, bytes, message)) return Fail(kCommand, message, kExitFile);
+  // What was written goes beside the picture, never into it.
+  std::ostream& said = output == "-" ? std::cerr : std::cout;
+  said << (output == "-" ? "standard output" : output) << ": " << FormatName(picture->PixelFormat()) << " "
+       << picture->Width() << "x" << picture->Height() << (png ? " as PNG" : " as the host received it") << " at "
+       << ticks << " ticks\n";
   return 0;
 }
 
@@ -430,8 +449,9 @@ const CommandRegistrar kPixelFormats({"pixelformats", "FILE... [--json] [--app-t
                                       "the pixel formats the plug-in offers for the file, in order", &PixelFormats});
 const CommandRegistrar kCodecs({"codecs", "[--json] [--app-type N]", "the compressors the plug-in lists, with their names",
                                 &Codecs});
-const CommandRegistrar kFrame({"frame", "FILE (--frame N | --ticks T) [--format auto|bgra|Bgra|uyvy|...] -o OUT",
-                               "one frame as the host receives it: PNG for BGRA, the buffer's bytes otherwise",
+const CommandRegistrar kFrame({"frame", "FILE (--frame N | --ticks T) [--format auto|bgra|Bgra|uyvy|...] [--raw] -o OUT",
+                               "one frame as the host receives it: a PNG picture to OUT.png or standard output (-), "
+                               "decoded when stored; the bytes the host received with --raw or another name",
                                &Frame});
 const CommandRegistrar kFrames({"frames",
                                 "FILE [--format auto|bgra|...] [--order sequential|random|reverse] [--seed S] "

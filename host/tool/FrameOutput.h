@@ -1,10 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/FrameBuffers.h"
+
+extern "C" {
+struct AVFrame;
+}
 
 // Turning a host frame into what the tool writes: its picture bytes as a
 // host reads them (top row first, no row padding), their MD5, and PNG.
@@ -37,12 +42,31 @@ bool WriteRows(int fd, const PictureRows& rows);
 // few frames' worth more than it uses at once.
 void KeepFrameMemory();
 
-// Whether the tool writes the frame as a picture (the BGRA formats) rather
-// than as raw bytes.
+// Whether the frame holds drawn pixels (the BGRA formats) rather than
+// stored samples.
 bool IsBGRAFormat(std::uint32_t hostFormat);
 
-// Writes a BGRA frame as PNG (8 or 16 bits a component as the frame has
-// them, alpha kept, top row first). False with a message on failure.
+// The frame as a picture to look at, top row first, in full-range RGB:
+// a BGRA frame as it is (RGBA, 8 or 16 bits a component), a stored DV,
+// '2vuy' or 'v210' frame decoded by libavcodec and converted with the
+// matrix the engine draws such a picture with (BT.601 up to 576 lines,
+// BT.709 above), 8-bit RGB or, for 10-bit samples, 16-bit. Null with a
+// message for a format the tool cannot draw.
+struct AVFrameFree {
+  void operator()(AVFrame* frame) const;
+};
+using PicturePtr = std::unique_ptr<AVFrame, AVFrameFree>;
+PicturePtr FramePicture(const refhost::FrameBuffer& frame, std::string& message);
+
+// A picture as PNG bytes. False with a message on failure.
+bool EncodePng(const AVFrame& picture, std::vector<std::uint8_t>& png, std::string& message);
+
+// Writes the bytes to `path`, or to standard output when it is "-". False
+// with a message naming the file when the system refuses.
+bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, std::string& message);
+
+// Writes the frame as PNG (FramePicture, then EncodePng) to `path` or
+// standard output ("-"). False with a message on failure.
 bool WritePng(const refhost::FrameBuffer& frame, const std::string& path, std::string& message);
 
 }  // namespace reelwick::tool
