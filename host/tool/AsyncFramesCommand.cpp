@@ -44,6 +44,7 @@ struct Options {
   std::int64_t threads = 1;
   std::string order = "sequential";
   std::int64_t seed = 1;
+  bool quiet = false;
 };
 
 bool ParseNumber(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t& out) {
@@ -80,6 +81,10 @@ int Parse(const Arguments& args, Options& options) {
                                                   : "sequential or random";
         return Fail(kCommand, arg + " takes " + wanted + ", not \"" + value + "\"", kExitUsage);
       }
+      continue;
+    }
+    if (arg == "-q") {
+      options.quiet = true;
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-') return Fail(kCommand, "unknown option " + arg, kExitUsage);
@@ -245,18 +250,16 @@ int AsyncFrames(const Arguments& args) {
   for (std::int64_t i = 0; i < options.threads && !playback.failed.load(); ++i) {
     threads.emplace_back(&Playback::Run, &playback);
   }
-  const bool progress = isatty(STDERR_FILENO) != 0;
   const auto total = static_cast<std::int64_t>(playback.order.size());
-  while (progress && playback.shown.load() < total && !playback.failed.load()) {
-    Progress(playback.shown.load(), total);
+  // The lines are printed once every frame has been shown.
+  ProgressLine progress("frames", total, options.quiet);
+  while (progress.Shown() && playback.shown.load() < total && !playback.failed.load()) {
+    progress.Update(playback.shown.load());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   for (std::thread& thread : threads) thread.join();
   importer.Drain();
-  if (progress) {
-    Progress(playback.shown.load(), total);
-    std::fputc('\n', stderr);
-  }
+  progress.Clear();
   if (playback.failed.load()) return Fail(kCommand, playback.failure);
 
   // The header of ffmpeg's framemd5, with the host's clock as time base.
@@ -269,7 +272,7 @@ int AsyncFrames(const Arguments& args) {
 }
 
 const CommandRegistrar kAsyncFrames({"asyncframes",
-                                     "FILE [--window N] [--threads N] [--order sequential|random] [--seed S]",
+                                     "FILE [--window N] [--threads N] [--order sequential|random] [--seed S] [-q]",
                                      "every frame through the asynchronous importer, read ahead by host threads and "
                                      "taken from the host's cache, as framemd5 lines",
                                      &AsyncFrames});

@@ -164,7 +164,7 @@ int Audio(const Arguments& args) {
   bool sequencesGiven = false;
   std::string input, output;
   std::int64_t start = 0, frames = -1, sequence = 0;
-  bool startGiven = false, sequenceGiven = false;
+  bool startGiven = false, sequenceGiven = false, quiet = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&](std::int64_t& into) {
@@ -172,7 +172,9 @@ int Audio(const Arguments& args) {
       ++i;
       return true;
     };
-    if (arg == "-o") {
+    if (arg == "-q") {
+      quiet = true;
+    } else if (arg == "-o") {
       if (i + 1 >= args.size()) return Fail(kCommand, "-o needs a file name", kExitUsage);
       output = args[++i];
     } else if (arg == "--start") {
@@ -280,7 +282,7 @@ int Audio(const Arguments& args) {
     return finish(kExitFile);
   }
 
-  const bool progress = isatty(STDERR_FILENO) != 0;
+  ProgressLine progress("samples", frames, quiet);
   // One guarded buffer of kPiece samples a channel, as the host hands them.
   std::vector<std::unique_ptr<refhost::Guarded<float>>> buffers;
   std::vector<float*> pointers(channels);
@@ -311,7 +313,6 @@ int Audio(const Arguments& args) {
     }
     first = false;
     if (result != 0) {
-      if (progress) std::fputc('\n', stderr);
       Fail(kCommand, "reading the sound failed at frame " + std::to_string(start + done) + " " +
                          DescribeCode(result));
       return finish(kExitFailed);
@@ -327,15 +328,14 @@ int Audio(const Arguments& args) {
     if (const Tessel::FileError error =
             file.Write(interleaved.data(), static_cast<std::size_t>(size) * channels * sizeof(float));
         error != Tessel::FileError::kNone) {
-      if (progress) std::fputc('\n', stderr);
       Fail(kCommand, output + ": writing failed at frame " + std::to_string(start + done) + " " +
                          DescribeCode(media::ResultOf(error)));
       return finish(kExitFile);
     }
     done += size;
-    if (progress) Progress(done, frames);
+    progress.Update(done);
   }
-  if (progress) std::fputc('\n', stderr);
+  progress.Clear();
   if (const Tessel::FileError error = file.Finish(); error != Tessel::FileError::kNone) {
     Fail(kCommand, output + ": finishing the file failed " + DescribeCode(media::ResultOf(error)));
     return finish(kExitFile);
@@ -346,7 +346,7 @@ int Audio(const Arguments& args) {
 }
 
 const CommandRegistrar kRegistrar({"audio",
-                                   "FILE -o OUT.wav [--start N] [--frames N] [--sequence N] [--app-type N] "
+                                   "FILE -o OUT.wav [--start N] [--frames N] [--sequence N] [-q] [--app-type N] "
                                    "[--multiple-sequences on|off]",
                                    "write the file's sound, as the host receives it, to a 32-bit float WAV file",
                                    &Audio});

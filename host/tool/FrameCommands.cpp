@@ -359,7 +359,9 @@ int Frames(const Arguments& args) {
   constexpr const char* kCommand = "frames";
   FileArguments parsed;
   std::string order = "sequential", seedText = "1", raw;
+  bool quiet = false;
   if (!ParseFileArguments(kCommand, args, parsed, [&](const Arguments& a, std::size_t& i, std::string& message) {
+        if (a[i] == "-q") return quiet = true;
         if (a[i] == "--order") return TakeValue(a, i, order, message);
         if (a[i] == "--seed") return TakeValue(a, i, seedText, message);
         if (a[i] == "--raw") return TakeValue(a, i, raw, message);
@@ -410,7 +412,8 @@ int Frames(const Arguments& args) {
               << source.described->Info().height << "\n#pixel_format 0: " << FormatName(format)
               << "\n#stream#, frame, ticks, duration, size, hash\n";
   };
-  const bool progress = isatty(STDERR_FILENO) != 0;
+  // The hash lines on a terminal are progress enough.
+  ProgressLine progress("frames", static_cast<std::int64_t>(indices.size()), quiet, raw.empty());
   KeepFrameMemory();
   PictureRows rows;
   std::int64_t done = 0;
@@ -418,10 +421,7 @@ int Frames(const Arguments& args) {
     const std::int64_t ticks = index * timing.ticksPerFrame;
     std::int32_t result = 0;
     const std::shared_ptr<refhost::FrameBuffer> picture = source.Take(ticks, result);
-    if (result != 0) {
-      if (progress) std::fputc('\n', stderr);
-      return Fail(kCommand, "frame " + std::to_string(index) + " " + FrameFailure(result));
-    }
+    if (result != 0) return Fail(kCommand, "frame " + std::to_string(index) + " " + FrameFailure(result));
     if (!picture) return Fail(kCommand, "the plug-in stored no frame for frame " + std::to_string(index));
     header(picture->PixelFormat());
     RowsOf(*picture, rows);
@@ -434,9 +434,9 @@ int Frames(const Arguments& args) {
                 << timing.ticksPerFrame << ", " << std::setw(8) << size << ", " << Md5Hex(rows) << "\n";
     }
     ++done;
-    if (progress) Progress(done, static_cast<std::int64_t>(indices.size()));
+    progress.Update(done);
   }
-  if (progress) std::fputc('\n', stderr);
+  progress.Clear();
   header(source.format);  // a file without frames
   if (!raw.empty()) {
     const int fd = std::exchange(rawFile.fd, -1);
@@ -455,7 +455,7 @@ const CommandRegistrar kFrame({"frame", "FILE (--frame N | --ticks T) [--format 
                                &Frame});
 const CommandRegistrar kFrames({"frames",
                                 "FILE [--format auto|bgra|...] [--order sequential|random|reverse] [--seed S] "
-                                "[--raw OUT]",
+                                "[--raw OUT] [-q]",
                                 "every frame's size and MD5 in the layout of ffmpeg's framemd5 (or the frames' "
                                 "bytes to OUT)",
                                 &Frames});

@@ -1,12 +1,15 @@
 #include "host/tool/ToolSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "host/PluginModule.h"
 #include "host/tool/JsonOutput.h"
@@ -259,12 +262,76 @@ int RunOnEachDescribedFile(const char* command, const FileCommandLine& line,
   return code;
 }
 
-void Progress(std::int64_t done, std::int64_t total) {
-  const int width = 40;
-  const int filled = total > 0 ? static_cast<int>(done * width / total) : width;
-  std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-               std::string(static_cast<std::size_t>(width - filled), ' ').c_str(),
-               total > 0 ? static_cast<int>(done * 100 / total) : 100);
+namespace {
+
+std::int64_t Microseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Redraws are this far apart at least: often enough to look alive, rarely
+// enough that a terminal over a slow link keeps up.
+constexpr std::int64_t kRedrawMicroseconds = 100000;
+
+// The line on screen, erased before any message goes to standard error.
+ProgressLine* activeLine = nullptr;
+
+}  // namespace
+
+std::string ClockText(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
+
+ProgressLine::ProgressLine(std::string units, std::int64_t total, bool quiet, bool writesLines)
+    : units_(std::move(units)), total_(total), started_(Microseconds()) {
+  shown_ = !quiet && isatty(STDERR_FILENO) != 0 && !(writesLines && isatty(STDOUT_FILENO) != 0);
+  if (shown_) activeLine = this;
+}
+
+ProgressLine::~ProgressLine() {
+  Clear();
+  if (activeLine == this) activeLine = nullptr;
+}
+
+void ProgressLine::Update(std::int64_t done) {
+  if (!shown_) return;
+  const std::int64_t now = Microseconds();
+  if (drawn_ && now - lastDrawn_ < kRedrawMicroseconds && done < total_) return;
+  lastDrawn_ = now;
+  Draw(done);
+}
+
+void ProgressLine::Draw(std::int64_t done) {
+  std::string text = std::to_string(done) + "/" + std::to_string(total_) + " " + units_;
+  const double seconds = static_cast<double>(Microseconds() - started_) / 1e6;
+  // A rate and what is left once there is enough to measure them by.
+  if (seconds >= 0.5 && done > 0) {
+    const double rate = done / seconds;
+    char figure[64];
+    std::snprintf(figure, sizeof figure, ", %.*f %s/s", rate < 10 ? 1 : 0, rate, units_.c_str());
+    text += figure;
+    if (done < total_) text += ", " + ClockText(static_cast<std::int64_t>((total_ - done) / rate + 0.5)) + " left";
+  }
+  // From the line's start, and whatever an older, longer text left erased.
+  std::fprintf(stderr, "\r%s\033[K", text.c_str());
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+void ProgressLine::Clear() {
+  if (!drawn_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  drawn_ = false;
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {
@@ -316,6 +383,7 @@ int FailOpen(const char* command, const std::string& file, std::int32_t code) {
 }
 
 int Fail(const char* command, const std::string& message, int code) {
+  if (activeLine != nullptr) activeLine->Clear();
   std::cerr << "reelwick " << command << ": " << message << "\n";
   return code;
 }

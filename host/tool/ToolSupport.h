@@ -139,8 +139,37 @@ struct FileTurn {
 int RunOnEachDescribedFile(const char* command, const FileCommandLine& line,
                            const std::function<int(refhost::HostSession&, DescribedFile&, const FileTurn&)>& use);
 
-// A progress bar on standard error: `done` of `total` units.
-void Progress(std::int64_t done, std::int64_t total);
+// A progress line on standard error while a long command runs: "done/total
+// units, rate, time left", redrawn at most ten times a second and erased
+// when the command is done (or says anything else), so it never stays
+// among the command's output. It is shown only when standard error is a
+// terminal and the command was not told -q, and not when the command writes
+// a line an item to standard output on a terminal: those lines show the
+// progress themselves and would be broken by it.
+class ProgressLine {
+ public:
+  ProgressLine(std::string units, std::int64_t total, bool quiet, bool writesLines = false);
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Update(std::int64_t done);
+  // Erases the line; the next Update draws it again.
+  void Clear();
+  bool Shown() const { return shown_; }
+
+ private:
+  void Draw(std::int64_t done);
+  std::string units_;
+  std::int64_t total_ = 0;
+  bool shown_ = false;
+  bool drawn_ = false;
+  std::int64_t started_ = 0;    // steady clock, microseconds
+  std::int64_t lastDrawn_ = 0;
+};
+
+// "1:05" or "1:02:03" for a count of seconds.
+std::string ClockText(std::int64_t seconds);
 
 // "(code N: what it means)" for a code the plug-in or the movie engine
 // answers, or "(code N)" for one without a known meaning.
