@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/GuardBytes.h"
+#include "host/tool/HostSound.h"
 #include "host/tool/ToolSupport.h"
 #include "media/movie/FileFailure.h"
 #include "platform/tessel/FlushBehind.h"
@@ -40,42 +41,6 @@ std::uint32_t ChannelMask(std::uint32_t channels, bool fiveOne) {
     case 2: return 0x3;
     default: return 0;
   }
-}
-
-// Host output channel written as WAV channel `index`.
-std::uint32_t HostChannelFor(bool fiveOne, std::uint32_t index) {
-  if (!fiveOne) return index;
-  static constexpr std::uint32_t kFromHost[6] = {0, 1, 4, 5, 2, 3};  // host order L R Ls Rs C LFE
-  return kFromHost[index];
-}
-
-// Whether six channels reach the host as a 5.1 mix in its channel order
-// (L R Ls Rs C LFE) rather than as six channels in stored order. The
-// description states a channel count only; the rest the plug-in tells a
-// host that takes several sequences: a 5.1 mix stays one sequence, while
-// any other sound of more than two channels (six without a layout, 6.0,
-// six mono tracks) goes one channel to a sequence. A tool run that offers
-// no sequences asks once as a host that does, on an object of its own.
-bool ReachesHostAsFiveOne(refhost::HostSession& session, const std::u16string& path, std::uint32_t channels,
-                          bool multipleSequences) {
-  if (channels != 6) return false;
-  if (multipleSequences) return true;  // not split, so a 5.1 mix
-  VLT::Feature::SetMultipleSequences(true);
-  host::OpenRecord open{};
-  open.path = path.c_str();
-  bool fiveOne = false;
-  if (session.Call(sel::SelOpenFile, nullptr, &open) == 0 && open.object != nullptr) {
-    host::PathRecord pathRecord{};
-    pathRecord.path = path.c_str();
-    host::FileInfoRecord info{};
-    info.object = open.object;
-    fiveOne = session.Call(sel::SelGetInfo, &pathRecord, &info) == 0 && info.hasSound && info.channels == 6;
-    session.Call(sel::SelCloseFile, nullptr, open.object);
-    host::DisposeRecord dispose{0};
-    session.Call(sel::SelDisposeFile, &dispose, open.object);
-  }
-  VLT::Feature::SetMultipleSequences(false);
-  return fiveOne;
 }
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {

@@ -79,9 +79,9 @@ FILE_COMMANDS = {
     "copy": ["FILE", "OUT.mov"], "dvinfo": ["FILE"], "frame": ["FILE", "--frame", "0", "-o", "OUT.png"],
     "frames": ["FILE"], "info": ["FILE"], "move": ["FILE", "OUT.mov"], "pixelformats": ["FILE"],
     "sampletable": ["FILE"], "settimecode": ["FILE", "--start", "01:00:00:00", "--rate", "25"],
-    "timecode": ["FILE"], "tracks": ["FILE"], "trim": ["FILE", "OUT.mov", "--start", "0", "--end", "5",
+    "timecode": ["FILE", "--frame", "0"], "tracks": ["FILE"], "trim": ["FILE", "OUT.mov", "--start", "0", "--end", "5",
                                                       "--timebase", "25"],
-    "userdata": ["FILE", "wrtr"],
+    "userdata": ["FILE", "wrtr"], "sheet": ["FILE", "-o", "OUT.png", "--frames", "2", "--width", "320"],
 }
 # The unknown option goes first: after console's NAME come the console
 # command's own arguments.
@@ -180,7 +180,7 @@ class Table(unittest.TestCase):
                 self.assertIn(result.returncode, row["codes"], result.stderr)
                 for text in result.stdout.splitlines():
                     printed |= flat_keys(json.loads(text))
-            if name in FILE_COMMANDS:
+            if name in FILE_COMMANDS and row["usage"].startswith("FILE..."):
                 # Several files: each answer carries its file, and a file
                 # that does not open gets its line.
                 result = run(name, os.path.join(FIXTURES, JSON_FILES[0]), os.path.join(WORK, "missing.mov"),
