@@ -322,6 +322,9 @@ void SoundFormatFacts(const std::vector<const media::Track*>& tracks, SoundFacts
     sound.bitsPerSample = BitsOf(format.coding);
     if (sound.codecName.empty() && format.codecId != 0) {
       sound.codecName = avcodec_get_name(static_cast<AVCodecID>(format.codecId));
+      // The bits a sample of the coding has where it has a fixed number
+      // (8 for mu-law and A-law, 4 for IMA), 0 for the others.
+      sound.bitsPerSample = av_get_bits_per_sample(static_cast<AVCodecID>(format.codecId));
     }
     // DV's sound is 16-bit linear or 12-bit non-linear samples laid in the
     // frames, not a compressed stream.
@@ -365,18 +368,6 @@ std::string Fixed(double value, int digits) {
 
 std::string CodeQuoted(std::uint32_t code) { return "'" + CodeText(code) + "'"; }
 
-// Whether two timecode texts name the same label, whichever separators
-// they use (the plug-in writes every separator of a drop-frame start as
-// ';', ffprobe and editors only the last).
-bool SameLabels(const std::string& a, const std::string& b) {
-  auto digits = [](const std::string& text) {
-    std::string out;
-    for (char c : text) out += (c == ';' || c == ':') ? ':' : c;
-    return out;
-  };
-  return digits(a) == digits(b);
-}
-
 }  // namespace
 
 std::string RateFraction(std::int64_t scale, std::int64_t duration) {
@@ -398,21 +389,15 @@ FrameClock ClockOf(const host::FileInfoRecord& info, const host::TimecodeRecord&
   clock.counting = CountingForRate(clock.rateScale, clock.frameDuration);
   const std::string start = BoundedText(timecode.startText, sizeof timecode.startText);
   if ((timecodeResult == 0 || timecodeResult == 12) && !start.empty()) {
-    // The plug-in writes the start as labels at the host's timecode rates
-    // only, 24, 25 or 30 frames a second (drop-frame when it says so), so
-    // a 50 or 59.94 fps start comes as the same frame count in 30-a-second
-    // labels. The count is read back at the rate the text was written at
-    // and labelled again at the timecode's own rate.
-    TimecodeCounting own = CountingForRate(timecode.startTimeScale, timecode.startFrameDuration);
-    if (timecode.startTimeScale <= 0 || timecode.startFrameDuration <= 0) own = clock.counting;
-    TimecodeCounting written = own;
-    if (written.fps != 24 && written.fps != 25) written.fps = 30;
-    written.dropFrame = start.find(';') != std::string::npos;
+    // Labels at the timecode's own rate; a ';' anywhere (the plug-in
+    // writes every separator of a drop-frame start so) says it drops.
+    TimecodeCounting counting = CountingForRate(timecode.startTimeScale, timecode.startFrameDuration);
+    if (timecode.startTimeScale <= 0 || timecode.startFrameDuration <= 0) counting = clock.counting;
+    counting.dropFrame = false;
     std::int64_t label = 0;
     std::string why;
-    if (ParseTimecodeText(start, written, label, why)) {
-      own.dropFrame = written.dropFrame && own.fps % 30 == 0;
-      clock.counting = own;
+    if (ParseTimecodeText(start, counting, label, why)) {
+      clock.counting = counting;
       clock.startLabel = label;
       clock.hasTimecode = true;
     }
@@ -448,10 +433,7 @@ FileFacts GatherFacts(const std::string& path, const HostAnswers& answers) {
   facts.hasPicture = info.hasPicture != 0;
   facts.hasSound = info.hasSound != 0;
   facts.clock = ClockOf(info, answers.timecode, answers.timecodeResult);
-  if (facts.clock.hasTimecode) {
-    facts.timecode = TimecodeText(facts.clock.startLabel, facts.clock.counting);
-    facts.hostTimecode = BoundedText(answers.timecode.startText, sizeof answers.timecode.startText);
-  }
+  if (facts.clock.hasTimecode) facts.timecode = TimecodeText(facts.clock.startLabel, facts.clock.counting);
   if (answers.timecodeResult == 0 || answers.timecodeResult == 12) {
     facts.reelName = BoundedText(answers.timecode.reelName, sizeof answers.timecode.reelName);
     if (!facts.clock.hasTimecode) {
@@ -515,9 +497,6 @@ void FactsJson(const FileFacts& facts, Json& out) {
   if (facts.hasPicture && clock.rateScale > 0) out["duration_timecode"] = TimecodeText(clock.frames, clock.counting);
   if (facts.hasPicture) out["nb_frames"] = clock.frames;
   if (!facts.timecode.empty()) out["timecode"] = HostText(facts.timecode);
-  if (!facts.hostTimecode.empty() && !SameLabels(facts.hostTimecode, facts.timecode)) {
-    out["host_timecode"] = HostText(facts.hostTimecode);
-  }
   if (!facts.reelName.empty()) out["reel_name"] = HostText(facts.reelName);
   if (facts.hasPicture) {
     const VideoFacts& v = facts.video;
@@ -590,11 +569,7 @@ void PrintFacts(const FileFacts& facts, std::ostream& out) {
   if (facts.hasPicture) duration += ", " + std::to_string(clock.frames) + " frame" + (clock.frames == 1 ? "" : "s");
   line("duration", duration);
   if (!facts.timecode.empty()) {
-    std::string told;
-    if (!facts.hostTimecode.empty() && !SameLabels(facts.hostTimecode, facts.timecode)) {
-      told = " (the host is told " + facts.hostTimecode + ", in labels of 30 frames a second)";
-    }
-    line("timecode", facts.timecode + told + (facts.reelName.empty() ? "" : ", reel " + facts.reelName));
+    line("timecode", facts.timecode + (facts.reelName.empty() ? "" : ", reel " + facts.reelName));
   } else if (!facts.reelName.empty()) {
     line("reel", facts.reelName);
   }

@@ -39,7 +39,7 @@ struct SoundFacts {
   std::uint32_t codecTag = 0;
   std::string codecName;
   std::string codecLongName;
-  int bitsPerSample = 0;         // uncompressed: bits a sample as stored; 0 for compressed sound
+  int bitsPerSample = 0;         // bits a sample as stored, where the coding fixes them; else 0
   std::int32_t channels = 0;     // every channel the host gets, over all sequences
   std::int32_t tracks = 0;       // sound tracks the plug-in merges into them
   std::string channelLayout;     // ffmpeg's name of the channel set, when it has one
@@ -56,8 +56,6 @@ struct FileFacts {
   FrameClock clock;              // the picture's frames and their timecode labels
   double duration = 0;           // seconds
   std::string timecode, reelName;  // the start timecode and reel name
-  // The start as the plug-in words it for the host, when it has one.
-  std::string hostTimecode;
   VideoFacts video;
   SoundFacts sound;
   // Set when the engine could not read the file on its own; the plug-in's

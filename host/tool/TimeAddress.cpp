@@ -62,9 +62,9 @@ TimecodeCounting CountingForRate(std::int64_t rateScale, std::int64_t frameDurat
 
 std::string TimecodeText(std::int64_t count, const TimecodeCounting& counting) {
   const std::int64_t fps = counting.fps > 0 ? counting.fps : 1;
-  const std::int64_t day = DayLabels(counting);
-  std::int64_t n = count % day;
-  if (n < 0) n += day;
+  // A count before midnight is the day before's; past it, the hours go on.
+  std::int64_t n = count;
+  if (n < 0) n = n % DayLabels(counting) + DayLabels(counting);
   if (counting.dropFrame) {
     // Each ten minutes hold 9 minutes that skip `drop` labels at their
     // start; the count is turned into the label it would have without
@@ -105,18 +105,15 @@ bool ParseTimecodeText(const std::string& text, TimecodeCounting& counting, std:
   }
   std::int64_t value[4] = {};
   for (std::size_t i = 0; i < 4; ++i) {
-    if (!AllDigits(fields[i]) || fields[i].size() > 2) {
-      why = "is not a timecode HH:MM:SS:FF (each field one or two digits)";
+    // Hours may pass 24: a movie's clock need not wrap at midnight.
+    if (!AllDigits(fields[i]) || fields[i].size() > (i == 0 ? 3u : 2u)) {
+      why = "is not a timecode HH:MM:SS:FF (minutes, seconds and frames of one or two digits)";
       return false;
     }
     value[i] = std::stoll(fields[i]);
   }
   const std::int64_t hours = value[0], minutes = value[1], seconds = value[2], frames = value[3];
   const int fps = counting.fps > 0 ? counting.fps : 1;
-  if (hours > 23) {
-    why = "has hours past 23";
-    return false;
-  }
   if (minutes > 59) {
     why = "has minutes past 59";
     return false;

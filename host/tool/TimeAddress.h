@@ -20,15 +20,17 @@ struct TimecodeCounting {
 // default: the nearest whole rate, without dropping labels.
 TimecodeCounting CountingForRate(std::int64_t rateScale, std::int64_t frameDuration);
 
-// Labels from midnight to the label `count` frames on (24 hours wrap), as
-// HH:MM:SS:FF, or HH:MM:SS;FF when dropping labels.
+// The label `count` frames from midnight, as HH:MM:SS:FF, or HH:MM:SS;FF
+// when dropping labels. Hours go on past 23 (a movie's timecode need not
+// wrap); a negative count is a label of the day before.
 std::string TimecodeText(std::int64_t count, const TimecodeCounting& counting);
 
 // Reads HH:MM:SS:FF (';' before the frames, or anywhere, asks for drop-frame
 // counting) into a count of frames from midnight. `counting.fps` is the
-// rate; dropFrame is taken from the text. False with `why` for a text that
-// is not four fields of one or two digits, a field out of range, or a
-// label drop-frame counting skips.
+// rate; dropFrame is set from the text (or kept when already set). False
+// with `why` for a text that is not four fields (hours of up to three
+// digits, the others of one or two), minutes or seconds past 59, a frame
+// past the rate, or a label drop-frame counting skips.
 bool ParseTimecodeText(const std::string& text, TimecodeCounting& counting, std::int64_t& count, std::string& why);
 
 // The clock of a movie's pictures: its rate as a fraction, its length in

@@ -200,10 +200,7 @@ class Table(unittest.TestCase):
             # No fixture marks 2:3 pulldown (the description tests patch
             # copies for that), so info's two pulldown fields are only
             # checked to be documented, not seen.
-            # Nor is one's timecode at a rate the host's labels lack (50 or
-            # 59.94 frames a second), for which info adds how the host is
-            # told it: tool_info_facts makes such a file.
-            unseen = {"pulldown", "pulldownValid", "host_timecode"} if name == "info" else set()
+            unseen = {"pulldown", "pulldownValid"} if name == "info" else set()
             with self.subTest(command=name, keys="documented and printed"):
                 self.assertEqual(sorted(printed | unseen), sorted(set(row["keys"])))
 
