@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "host/GuardBytes.h"
 #include "host/tool/ToolSupport.h"
 #include "media/audio/SoundFormat.h"
 #include "media/components/CodecCatalog.h"
@@ -406,9 +407,11 @@ FrameClock ClockOf(const host::FileInfoRecord& info, const host::TimecodeRecord&
 }
 
 void AskHost(refhost::HostSession& session, void* object, const std::u16string& path, HostAnswers& answers) {
-  answers.timecode = host::TimecodeRecord{};
-  answers.timecode.object = object;
-  answers.timecodeResult = session.Call(sel::SelGetTimecode, nullptr, &answers.timecode);
+  // Zeroed, as a host hands it, with guard bytes after it.
+  refhost::Guarded<host::TimecodeRecord> timecode("the timecode record");
+  timecode->object = object;
+  answers.timecodeResult = session.Call(sel::SelGetTimecode, nullptr, timecode.Get());
+  answers.timecode = *timecode;
   answers.sequences = 1;
   if (answers.describeResult != 18 && answers.describeResult != 19) return;
   // One channel a sequence: the host learns how many there are by asking
@@ -416,10 +419,10 @@ void AskHost(refhost::HostSession& session, void* object, const std::u16string& 
   host::PathRecord pathRecord{};
   pathRecord.path = path.c_str();
   for (std::int32_t sequence = 0; sequence < 64; ++sequence) {
-    host::FileInfoRecord record{};
-    record.object = object;
-    record.sequence = sequence;
-    const std::int32_t result = session.Call(sel::SelGetInfo, &pathRecord, &record);
+    refhost::Guarded<host::FileInfoRecord> record("the file information record");
+    record->object = object;
+    record->sequence = sequence;
+    const std::int32_t result = session.Call(sel::SelGetInfo, &pathRecord, record.Get());
     answers.sequences = sequence + 1;
     if (result != 18) break;
   }

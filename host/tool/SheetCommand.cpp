@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/FrameBuffers.h"
+#include "host/GuardBytes.h"
 #include "host/TicksPerFrame.h"
 #include "host/tool/FileFacts.h"
 #include "host/tool/FrameOutput.h"
@@ -176,9 +177,14 @@ bool SoundPeaks(refhost::HostSession& session, const DescribedFile& file, bool m
   fiveOne = ReachesHostAsFiveOne(session, file.Path(), channels, multipleSequences);
   if (channels == 0 || samples <= 0) return true;
   constexpr std::uint32_t kPiece = 16384;
-  std::vector<std::vector<float>> buffers(channels, std::vector<float>(kPiece));
+  // One guarded buffer of kPiece samples a channel, as the host hands them.
+  std::vector<std::unique_ptr<refhost::Guarded<float>>> buffers;
   std::vector<float*> pointers(channels);
-  for (std::uint32_t c = 0; c < channels; ++c) pointers[c] = buffers[c].data();
+  for (std::uint32_t c = 0; c < channels; ++c) {
+    buffers.push_back(std::make_unique<refhost::Guarded<float>>("channel " + std::to_string(c) + "'s audio buffer",
+                                                                static_cast<std::size_t>(kPiece)));
+    pointers[c] = buffers.back()->Get();
+  }
   host::AudioRequestRecord request{};
   request.buffers = pointers.data();
   request.object = file.Object();
@@ -194,7 +200,7 @@ bool SoundPeaks(refhost::HostSession& session, const DescribedFile& file, bool m
       return false;
     }
     for (std::uint32_t c = 0; c < channels; ++c) {
-      const float* from = buffers[HostChannelFor(fiveOne, c)].data();
+      const float* from = buffers[HostChannelFor(fiveOne, c)]->Get();
       std::vector<float>& column = peaks[c];
       for (std::uint32_t i = 0; i < size; ++i) {
         // Column k holds samples [k S / W, (k + 1) S / W).

@@ -58,7 +58,8 @@ class Readers:
 
     def answer(self, kind, out_path):
         if kind == "info":
-            code, out, err = run(["info", self.movie, "--json"], self.env)
+            # The record: the timecode the saves change is not in it.
+            code, out, err = run(["info", self.movie, "--record", "--json"], self.env)
             return code, out, err
         if kind == "frames":
             return run(["frames", self.movie], self.env)
