@@ -98,12 +98,8 @@ std::string TerminalText(const std::string& report) {
   return out;
 }
 
-int Analysis(const Arguments& args) {
-  FileCommandLine line;
+int Analysis(const CommandLine& line) {
   std::string message;
-  if (!ParseFileCommandLine(args, {"--time-format"}, {"--json"}, line, message, true)) {
-    return Fail("analysis", message, kExitUsage);
-  }
   // Checked before the plug-in starts, with the rate filled in later.
   std::uint32_t flags = 0;
   const std::string* format = line.Value("--time-format");
@@ -134,9 +130,23 @@ int Analysis(const Arguments& args) {
   });
 }
 
-const CommandRegistrar kRegistrar({"analysis", "FILE... [--time-format KIND[@RATE][+MODIFIER...] | N] [--json] [--app-type N]",
-                                   "print the analysis report the plug-in gives the host for a file",
-                                   &Analysis});
+const CommandRegistrar kRegistrar(
+    {.name = "analysis",
+     .arguments = "FILE...",
+     .most = kMany,
+     .missing = "needs a file",
+     .summary = "print the analysis report the plug-in gives the host for a file",
+     .options = {{"--time-format", "KIND[@RATE][+MODIFIER...]|N",
+                  "how the report writes times: frames, clock, dropframe or rateplus; @RATE in frames a second (the "
+                  "file's rate by default); +hours, +hourtens, +nohours, +trim; or the host's flags word as a number "
+                  "(clock by default)"},
+                 {"--json", "", "one JSON object a line instead of the plain form"}},
+     .hostOptions = true,
+     .details = "The report's lines end in CR LF, as the host shows them.",
+     .examples = {{"analysis clip.mov", "the tracks, formats, frame durations and dropped frames of the file"},
+                  {"analysis df.mov --time-format dropframe", "the same with its times as 29.97 drop-frame "
+                                                              "timecode"}},
+     .run = &Analysis});
 
 }  // namespace
 }  // namespace reelwick::tool

@@ -47,50 +47,23 @@ struct Options {
   bool quiet = false;
 };
 
-bool ParseNumber(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t& out) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  out = std::stoll(text);
-  return out >= low && out <= high;
-}
-
 // Answers 0, or the exit code after saying what is wrong.
-int Parse(const Arguments& args, Options& options) {
-  std::size_t files = 0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--app-type" || arg == "--multiple-sequences") {
-      std::string message;
-      if (!ParseHostOption(args, i, options.host, message)) return Fail(kCommand, message, kExitUsage);
-      continue;
-    }
-    if (arg == "--window" || arg == "--threads" || arg == "--order" || arg == "--seed") {
-      if (i + 1 >= args.size()) return Fail(kCommand, arg + " needs a value", kExitUsage);
-      const std::string& value = args[++i];
-      bool good = true;
-      if (arg == "--window") good = ParseNumber(value, 1, 4096, options.window);
-      if (arg == "--threads") good = ParseNumber(value, 1, 64, options.threads);
-      if (arg == "--seed") good = ParseNumber(value, 0, 999999999, options.seed);
-      if (arg == "--order") {
-        options.order = value;
-        good = value == "sequential" || value == "random";
-      }
-      if (!good) {
-        const char* wanted = arg == "--window"    ? "a number from 1 to 4096"
-                             : arg == "--threads" ? "a number from 1 to 64"
-                             : arg == "--seed"    ? "a whole number"
-                                                  : "sequential or random";
-        return Fail(kCommand, arg + " takes " + wanted + ", not \"" + value + "\"", kExitUsage);
-      }
-      continue;
-    }
-    if (arg == "-q") {
-      options.quiet = true;
-      continue;
-    }
-    if (arg.size() > 1 && arg[0] == '-') return Fail(kCommand, "unknown option " + arg, kExitUsage);
-    if (files++ == 0) options.file = arg;
+int Parse(const CommandLine& line, Options& options) {
+  options.host = line.host;
+  options.file = line.file;
+  options.quiet = line.Has("-q");
+  std::string message;
+  if (!CountOption(line, "--window", 1, 4096, "a number from 1 to 4096", options.window, message) ||
+      !CountOption(line, "--threads", 1, 64, "a number from 1 to 64", options.threads, message) ||
+      !CountOption(line, "--seed", 0, 999999999, "a whole number", options.seed, message)) {
+    return Fail(kCommand, message, kExitUsage);
   }
-  if (files != 1) return Fail(kCommand, "needs one file", kExitUsage);
+  if (const std::string* order = line.Value("--order")) {
+    if (*order != "sequential" && *order != "random") {
+      return Fail(kCommand, "--order takes sequential or random, not \"" + *order + "\"", kExitUsage);
+    }
+    options.order = *order;
+  }
   return 0;
 }
 
@@ -177,9 +150,9 @@ std::string FormatName(std::uint32_t format) {
   return text;
 }
 
-int AsyncFrames(const Arguments& args) {
+int AsyncFrames(const CommandLine& line) {
   Options options;
-  if (const int bad = Parse(args, options); bad != 0) return bad;
+  if (const int bad = Parse(line, options); bad != 0) return bad;
 
   ApplyHostOptions(options.host);
   refhost::HostSession session;
@@ -267,15 +240,27 @@ int AsyncFrames(const Arguments& args) {
             << "\n#media_type 0: video\n#dimensions 0: " << info.width << "x" << info.height
             << "\n#pixel_format 0: " << FormatName(offered.pixelFormat)
             << "\n#stream#, frame, ticks, duration, size, hash\n";
-  for (const std::string& line : playback.lines) std::cout << line;
+  for (const std::string& shown : playback.lines) std::cout << shown;
   return 0;
 }
 
-const CommandRegistrar kAsyncFrames({"asyncframes",
-                                     "FILE [--window N] [--threads N] [--order sequential|random] [--seed S] [-q]",
-                                     "every frame through the asynchronous importer, read ahead by host threads and "
-                                     "taken from the host's cache, as framemd5 lines",
-                                     &AsyncFrames});
+const CommandRegistrar kAsyncFrames(
+    {.name = "asyncframes",
+     .arguments = "FILE",
+     .missing = "needs a file",
+     .summary = "every frame through the asynchronous importer, read ahead by host threads and taken from the host's "
+                "cache, as framemd5 lines",
+     .options = {{"--window", "N", "reads kept queued ahead, from 1 to 4096 (8 by default)"},
+                 {"--threads", "N", "host threads taking the frames, from 1 to 64 (1 by default)"},
+                 {"--order", "sequential|random", "the order the frames are shown in (sequential by default)"},
+                 {"--seed", "S", "the seed of the random order (1 by default)"},
+                 {"-q", "", "no progress line"}},
+     .hostOptions = true,
+     .details = "Only files whose frames the host takes as stored (DV, '2vuy', 'v210') are read this way; the "
+                "lines are those frames prints, in the order the frames were shown.",
+     .examples = {{"asyncframes dv.mov --threads 4 --order random", "the stored frames read ahead by four threads "
+                                                                    "in a random order"}},
+     .run = &AsyncFrames});
 
 }  // namespace
 }  // namespace reelwick::tool

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "host/GuardBytes.h"
+#include "host/tool/FileFacts.h"
 #include "host/tool/HostSound.h"
+#include "host/tool/TimeAddress.h"
 #include "host/tool/ToolSupport.h"
 #include "media/movie/FileFailure.h"
 #include "platform/tessel/FlushBehind.h"
@@ -116,56 +118,48 @@ class WavFile {
   std::uint64_t written_ = 0;
 };
 
-bool ParseCount(const std::string& text, std::int64_t& out) {
-  if (text.empty() || text.size() > 18) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  out = std::stoll(text);
+// Where a --from, --to or --duration falls in the sound: a frame or a
+// timecode of the picture at its nearest sample, seconds at the sample they
+// fall in; without a picture, seconds or a count of samples.
+bool SoundPosition(const std::string& option, const std::string& text, const FrameClock& clock, std::int64_t rate,
+                   bool length, std::int64_t& sample, std::string& message) {
+  const bool seconds = !text.empty() && text.back() == 's';
+  if (clock.rateScale <= 0 || seconds) {
+    if (clock.rateScale <= 0 && text.find_first_of(":;") != std::string::npos) {
+      message = option + " \"" + text + "\": a file without a picture has no timecode; give seconds (1.5s) or samples";
+      return false;
+    }
+    return ParseSamplePosition(option, text, rate, sample, message);
+  }
+  std::int64_t frame = 0;
+  if (!ParseFramePosition(option, text, PositionForm::kAny, clock, length, frame, message)) return false;
+  sample = SampleAtFrame(frame, clock, rate);
   return true;
 }
 
-int Audio(const Arguments& args) {
-  HostOptions options;
-  bool sequencesGiven = false;
-  std::string input, output;
+int Audio(const CommandLine& line) {
+  HostOptions options = line.host;
+  const std::string& input = line.file;
+  const std::string& output = *line.Value("-o");
   std::int64_t start = 0, frames = -1, sequence = 0;
-  bool startGiven = false, sequenceGiven = false, quiet = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::int64_t& into) {
-      if (i + 1 >= args.size() || !ParseCount(args[i + 1], into)) return false;
-      ++i;
-      return true;
-    };
-    if (arg == "-q") {
-      quiet = true;
-    } else if (arg == "-o") {
-      if (i + 1 >= args.size()) return Fail(kCommand, "-o needs a file name", kExitUsage);
-      output = args[++i];
-    } else if (arg == "--start") {
-      if (!value(start)) return Fail(kCommand, "--start needs a frame number", kExitUsage);
-      startGiven = true;
-    } else if (arg == "--frames") {
-      if (!value(frames)) return Fail(kCommand, "--frames needs a count", kExitUsage);
-    } else if (arg == "--sequence") {
-      if (!value(sequence) || sequence > 0x7FFFFFFF) return Fail(kCommand, "--sequence needs an index", kExitUsage);
-      sequenceGiven = true;
-    } else if (arg.rfind("--", 0) == 0) {
-      if (arg == "--multiple-sequences") sequencesGiven = true;
-      std::string message;
-      if (!ParseHostOption(args, i, options, message)) return Fail(kCommand, message, kExitUsage);
-    } else if (input.empty()) {
-      input = arg;
-    } else {
-      return Fail(kCommand, "one input file only (\"" + arg + "\" is a second)", kExitUsage);
-    }
+  const bool startGiven = line.Value("--start") != nullptr;
+  const bool quiet = line.Has("-q");
+  std::string message;
+  if (!CountOption(line, "--start", 0, std::int64_t{1} << 50, "a sample frame number from 0", start, message) ||
+      !CountOption(line, "--frames", 0, std::int64_t{1} << 50, "a count of sample frames", frames, message) ||
+      !CountOption(line, "--sequence", 0, 0x7FFFFFFF, "a sequence number from 0", sequence, message)) {
+    return Fail(kCommand, message, kExitUsage);
   }
-  if (input.empty() || output.empty()) return Fail(kCommand, "usage: audio FILE -o OUT.wav", kExitUsage);
+  const bool byPosition = line.Value("--from") != nullptr || !line.Given("end").empty();
+  if (byPosition && (startGiven || line.Value("--frames") != nullptr)) {
+    return Fail(kCommand, "takes --from, --to and --duration, or --start and --frames in samples, not both",
+                kExitUsage);
+  }
   if (SameFileName(input, output)) {
     return Fail(kCommand, "-o " + output + " is the input file; the sound goes to a new file", kExitUsage);
   }
   // A host that asks for a sequence by number offers sequences.
-  if (sequenceGiven && !sequencesGiven) options.multipleSequences = true;
+  if (line.Value("--sequence") != nullptr && !line.hostGiven) options.multipleSequences = true;
   ApplyHostOptions(options);
 
   std::error_code ignored;
@@ -214,6 +208,50 @@ int Audio(const Arguments& args) {
   }
   const auto channels = static_cast<std::uint32_t>(channelField);
   const auto rate = static_cast<std::uint32_t>(rateField);
+  if (byPosition) {
+    // The positions on the picture's clock, with the timecode the host is
+    // told, turned into samples.
+    refhost::Guarded<host::TimecodeRecord> timecode("the timecode record");
+    timecode->object = object;
+    const std::int32_t timecodeResult = session.Call(sel::SelGetTimecode, nullptr, timecode.Get());
+    const FrameClock clock = ClockOf(info, *timecode, timecodeResult);
+    const std::int64_t frameSamples = clock.rateScale > 0 ? SampleAtFrame(1, clock, rate) : 0;
+    std::int64_t to = length;
+    const std::string end = line.Given("end");
+    if (const std::string* from = line.Value("--from");
+        from != nullptr && !SoundPosition("--from", *from, clock, rate, false, start, message)) {
+      Fail(kCommand, message);
+      return finish(kExitUsage);
+    }
+    if (!end.empty()) {
+      std::int64_t at = 0;
+      if (!SoundPosition(end, *line.Value(end), clock, rate, end == "--duration", at, message)) {
+        Fail(kCommand, message);
+        return finish(kExitUsage);
+      }
+      to = end == "--duration" ? start + at : at;
+      // The sound ends with the picture's last frame, to the sample: a
+      // --to at the picture's end is the sound's.
+      if (to > length && to - length < std::max<std::int64_t>(frameSamples, 1)) to = length;
+      if (to > length) {
+        Fail(kCommand, end + " " + *line.Value(end) + " runs past the end of the sound, which lasts " +
+                           std::to_string(length) + " samples (" + std::to_string(static_cast<double>(length) / rate) +
+                           " s)");
+        return finish(kExitUsage);
+      }
+    }
+    if (start >= length) {
+      Fail(kCommand, "--from " + *line.Value("--from") + " lies at or past the end of the sound, which lasts " +
+                         std::to_string(length) + " samples");
+      return finish(kExitUsage);
+    }
+    if (to <= start) {
+      Fail(kCommand, end + " " + *line.Value(end) + " keeps nothing: it is not after --from");
+      return finish(kExitUsage);
+    }
+    frames = to - start;
+  }
+  const bool ranged = startGiven || byPosition;
   if (start > length) {
     Fail(kCommand, "--start " + std::to_string(start) + " lies past the sound's " + std::to_string(length) +
                        " frames");
@@ -260,7 +298,7 @@ int Audio(const Arguments& args) {
   host::AudioRequestRecord request{};
   request.buffers = pointers.data();
   request.object = object;
-  if (!startGiven) session.Call(sel::SelResetAudio, nullptr, &request);
+  if (!ranged) session.Call(sel::SelResetAudio, nullptr, &request);
 
   std::int64_t done = 0;
   bool first = true;
@@ -268,7 +306,7 @@ int Audio(const Arguments& args) {
     const auto size = static_cast<std::uint32_t>(std::min<std::int64_t>(kPiece, frames - done));
     request.size = size;
     std::int32_t result = 0;
-    if (startGiven) {
+    if (ranged) {
       // A range from the given frame: the first request names it, the
       // others continue where the last one stopped.
       request.position = first ? start : -1;
@@ -310,11 +348,31 @@ int Audio(const Arguments& args) {
   return finish(0);
 }
 
-const CommandRegistrar kRegistrar({"audio",
-                                   "FILE -o OUT.wav [--start N] [--frames N] [--sequence N] [-q] [--app-type N] "
-                                   "[--multiple-sequences on|off]",
-                                   "write the file's sound, as the host receives it, to a 32-bit float WAV file",
-                                   &Audio});
+const CommandRegistrar kRegistrar(
+    {.name = "audio",
+     .arguments = "FILE",
+     .missing = "needs a file",
+     .summary = "write the file's sound, as the host receives it, to a 32-bit float WAV file",
+     .options = {{"-o", "OUT.wav", "the WAV file to write (a new file, named only when whole)", "", true},
+                 {"--from", "POS", "where to start: a frame, seconds (1.5s) or a timecode; on a file without a "
+                                   "picture, seconds or a sample count (the start by default)"},
+                 {"--to", "POS", "the first position not written, in the same forms (the end by default)", "end"},
+                 {"--duration", "LEN", "how much to write from --from: frames, seconds or a timecode's length",
+                  "end"},
+                 {"--start", "N", "the first sample frame to write, as the host asks for it"},
+                 {"--frames", "N", "how many sample frames to write from --start"},
+                 {"--sequence", "N", "the sound sequence to write, from 0, for a host that takes several (implies "
+                                     "--multiple-sequences on)"},
+                 {"-q", "", "no progress line"}},
+     .hostOptions = true,
+     .details = "A frame or timecode position starts at the sample nearest the frame's start; seconds at the sample "
+                "they fall in. A range past the end of the sound is refused. Mono and stereo are written as such, a "
+                "5.1 mix (which reaches the host as L R Ls Rs C LFE) in WAV's order with its speaker mask, and any "
+                "other sound of more than two channels in the order the host got it, with no speaker mask.",
+     .examples = {{"audio clip.mov -o sound.wav", "all of the sound"},
+                  {"audio clip.mov --from 01:00:01:00 --duration 2s -o sound.wav", "two seconds from the frame "
+                                                                                   "labelled 01:00:01:00"}},
+     .run = &Audio});
 
 }  // namespace
 }  // namespace reelwick::tool

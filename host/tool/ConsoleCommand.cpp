@@ -11,31 +11,14 @@ namespace {
 // Runs one of the host console's commands while the plug-in is started, as
 // a user typing it into the host's console would; the plug-in's commands
 // exist only between start-up and shutdown.
-int Console(const Arguments& args) {
-  std::string name;
+int Console(const CommandLine& line) {
+  // The host reads its preference folder from the environment when it
+  // loads the plug-in; the command line wins over an inherited value.
+  if (const std::string* prefs = line.Value("--prefs")) setenv("REELWICK_PREF_DIR", prefs->c_str(), 1);
+  const std::string& name = line.files.front();
   std::vector<std::u16string> commandArgs;
-  HostOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--prefs") {
-      if (i + 1 >= args.size()) return Fail("console", "--prefs needs a folder", kExitUsage);
-      // The host reads its preference folder from the environment when it
-      // loads the plug-in; the command line wins over an inherited value.
-      setenv("REELWICK_PREF_DIR", args[++i].c_str(), 1);
-    } else if (arg == "--app-type" || arg == "--multiple-sequences") {
-      std::string message;
-      if (!ParseHostOption(args, i, options, message)) return Fail("console", message, kExitUsage);
-    } else if (name.empty()) {
-      // Before the name an option is the tool's; after it, the console
-      // command's own argument.
-      if (arg.size() > 1 && arg[0] == '-') return Fail("console", "unknown option " + arg, kExitUsage);
-      name = arg;
-    } else {
-      commandArgs.push_back(quillon::utility::UTF8to16(arg));
-    }
-  }
-  if (name.empty()) return Fail("console", "needs the name of a console command", kExitUsage);
-  ApplyHostOptions(options);
+  for (std::size_t i = 1; i < line.files.size(); ++i) commandArgs.push_back(quillon::utility::UTF8to16(line.files[i]));
+  ApplyHostOptions(line.host);
 
   refhost::HostSession session;
   if (!StartPlugin(session, "console")) return kExitFailed;
@@ -50,9 +33,22 @@ int Console(const Arguments& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar({"console", "NAME [ARGS] [--prefs DIR]",
-                                   "run a host console command of the plug-in (qt.listdeep, qt.listgamma)",
-                                   &Console});
+const CommandRegistrar kRegistrar(
+    {.name = "console",
+     .arguments = "NAME [ARGS]",
+     .most = kMany,
+     .missing = "needs the name of a console command",
+     .summary = "run a host console command of the plug-in (qt.listdeep, qt.listgamma)",
+     .options = {{"--prefs", "DIR", "the host's preference folder, instead of REELWICK_PREF_DIR (the rule files "
+                                    "are read and written two levels above it, in Common)"}},
+     .hostOptions = true,
+     // Before the name an option is the tool's; after it, the console
+     // command's own argument.
+     .restAfter = 1,
+     .details = "qt.listdeep lists the codecs the deep colour rules let decode at 16 bits a component, "
+                "qt.listgamma those whose gamma is managed.",
+     .examples = {{"console qt.listdeep", "the deep colour rules the plug-in built from its rule file"}},
+     .run = &Console});
 
 }  // namespace
 }  // namespace reelwick::tool

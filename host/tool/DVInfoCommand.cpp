@@ -19,10 +19,7 @@ namespace {
 
 namespace sel = reelwick::sel;
 
-int DVInfo(const Arguments& args) {
-  FileCommandLine line;
-  std::string message;
-  if (!ParseFileCommandLine(args, {}, {"--json"}, line, message, true)) return Fail("dvinfo", message, kExitUsage);
+int DVInfo(const CommandLine& line) {
   return RunOnEachDescribedFile("dvinfo", line, [&](refhost::HostSession& session, DescribedFile& file,
                                                    const FileTurn& turn) {
     refhost::Guarded<host::DVInfoRecord> guarded("the DV information record");
@@ -55,9 +52,19 @@ int DVInfo(const Arguments& args) {
   });
 }
 
-const CommandRegistrar kRegistrar({"dvinfo", "FILE... [--json] [--app-type N]",
-                                   "print the recording date and time the plug-in reads from a DV file's first frame",
-                                   &DVInfo});
+const CommandRegistrar kRegistrar({.name = "dvinfo",
+                                   .arguments = "FILE...",
+                                   .most = kMany,
+                                   .missing = "needs a file",
+                                   .summary = "print the recording date and time the plug-in reads from a DV "
+                                              "file's first frame",
+                                   .options = {{"--json", "", "one JSON object a line instead of the plain form"}},
+                                   .hostOptions = true,
+                                   .details = "The date and time are those the camera wrote into the frame's "
+                                              "subcode and VAUX packs, in its own clock's time.",
+                                   .examples = {{"dvinfo dv.dv", "the date and time a DV camera recorded the "
+                                                                 "first frame at"}},
+                                   .run = &DVInfo});
 
 }  // namespace
 }  // namespace reelwick::tool

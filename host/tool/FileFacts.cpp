@@ -427,6 +427,12 @@ void AskHost(refhost::HostSession& session, void* object, const std::u16string& 
     if (result != 18) break;
   }
   if (answers.sequences < 1) answers.sequences = 1;
+  // Each call chose its sequence's channel for the object's sound; the
+  // one the description asked for is chosen again.
+  refhost::Guarded<host::FileInfoRecord> again("the file information record");
+  again->object = object;
+  again->sequence = answers.info.sequence;
+  session.Call(sel::SelGetInfo, &pathRecord, again.Get());
 }
 
 FileFacts GatherFacts(const std::string& path, const HostAnswers& answers) {

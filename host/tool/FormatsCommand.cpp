@@ -12,11 +12,8 @@
 namespace reelwick::tool {
 namespace {
 
-int Formats(const Arguments& args) {
-  const bool json = args.size() == 1 && args[0] == "--json";
-  if (!args.empty() && !json) {
-    return Fail("formats", "takes no file, only --json, not \"" + args[0] + "\"", kExitUsage);
-  }
+int Formats(const CommandLine& line) {
+  const bool json = line.Has("--json");
   refhost::HostSession session;
   if (!StartPlugin(session, "formats")) return kExitFailed;
 
@@ -72,8 +69,14 @@ int Formats(const Arguments& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar({"formats", "[--json]", "list the file formats the plug-in claims, as the host gets them",
-                                   &Formats});
+const CommandRegistrar kRegistrar({.name = "formats",
+                                   .fewest = 0,
+                                   .most = 0,
+                                   .summary = "list the file formats the plug-in claims, as the host gets them",
+                                   .options = {{"--json", "", "one JSON object a line instead of the plain form"}},
+                                   .examples = {{"formats", "the formats with their names and file name "
+                                                            "extensions, then the answer past the last"}},
+                                   .run = &Formats});
 
 }  // namespace
 }  // namespace reelwick::tool

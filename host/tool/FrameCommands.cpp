@@ -20,8 +20,10 @@
 
 #include "host/FrameBuffers.h"
 #include "host/TicksPerFrame.h"
+#include "host/tool/FileFacts.h"
 #include "host/tool/FrameOutput.h"
 #include "host/tool/JsonOutput.h"
+#include "host/tool/TimeAddress.h"
 #include "host/tool/ToolSupport.h"
 #include "platform/quillon/Utf.h"
 #include "plugin/hostsdk/FourCC.h"
@@ -66,16 +68,9 @@ std::vector<std::uint32_t> OfferedFormats(refhost::HostSession& session, void* o
   return formats;
 }
 
-// Options every command that describes a file shares, plus the file.
-struct FileArguments {
-  HostOptions host;
-  std::string file;
-  std::string format;  // empty: "auto"
-};
-
 // Opens and describes the file; answers 0, or the exit code after printing
 // why the host could not.
-int Describe(const char* command, refhost::HostSession& session, const FileArguments& args,
+int Describe(const char* command, refhost::HostSession& session, const CommandLine& args,
              std::unique_ptr<DescribedFile>& described) {
   ApplyHostOptions(args.host);
   if (!StartPlugin(session, command)) return kExitFailed;
@@ -167,11 +162,22 @@ struct FrameSource {
   Timing timing;
 
   // Answers 0, or the exit code after printing why.
-  int Open(const char* command, const FileArguments& args) {
+  int Open(const char* command, const CommandLine& args) {
     if (const int failed = Describe(command, session, args, described); failed != 0) return failed;
-    format = ResolveFormat(command, session, *described, args.format);
-    if (format == 0) return args.format.size() == 4 || args.format.empty() || args.format == "auto" ? kExitFailed : kExitUsage;
+    const std::string* asked = args.Value("--format");
+    const std::string name = asked != nullptr ? *asked : "auto";
+    format = ResolveFormat(command, session, *described, name);
+    if (format == 0) return name.size() == 4 || name == "auto" ? kExitFailed : kExitUsage;
     return FrameTiming(command, *described, timing) ? 0 : kExitFailed;
+  }
+
+  // The file's frames on its clock, with the timecode the host is told.
+  FrameClock Clock() {
+    HostAnswers answers;
+    answers.info = described->Info();
+    answers.describeResult = described->DescribeResult();
+    AskHost(session, described->Object(), described->Path(), answers);
+    return ClockOf(answers.info, answers.timecode, answers.timecodeResult);
   }
 
   // The frame at `ticks` as the host keeps it after releasing its own
@@ -187,56 +193,8 @@ struct FrameSource {
   }
 };
 
-// Parses FILE and the shared options; `extra` takes the command's own
-// options (and their values), answering false for one it does not know.
-template <typename Extra>
-bool ParseFileArguments(const char* command, const Arguments& args, FileArguments& out, Extra extra) {
-  std::size_t files = 0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--format") {
-      if (i + 1 >= args.size()) {
-        Fail(command, "--format needs a value", kExitUsage);
-        return false;
-      }
-      out.format = args[++i];
-    } else if (arg == "--app-type" || arg == "--multiple-sequences") {
-      std::string message;
-      if (!ParseHostOption(args, i, out.host, message)) {
-        Fail(command, message, kExitUsage);
-        return false;
-      }
-    } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
-      std::string message;
-      if (!extra(args, i, message)) {
-        Fail(command, message.empty() ? "unknown option " + arg : message, kExitUsage);
-        return false;
-      }
-    } else if (files++ == 0) {
-      out.file = arg;
-    }
-  }
-  if (files != 1) {
-    Fail(command, "needs one file", kExitUsage);
-    return false;
-  }
-  return true;
-}
-
-bool TakeValue(const Arguments& args, std::size_t& i, std::string& value, std::string& message) {
-  if (i + 1 >= args.size()) {
-    message = args[i] + " needs a value";
-    return false;
-  }
-  value = args[++i];
-  return true;
-}
-
-int PixelFormats(const Arguments& args) {
+int PixelFormats(const CommandLine& line) {
   constexpr const char* kCommand = "pixelformats";
-  FileCommandLine line;
-  std::string message;
-  if (!ParseFileCommandLine(args, {}, {"--json"}, line, message, true)) return Fail(kCommand, message, kExitUsage);
   return RunOnEachDescribedFile(kCommand, line, [&](refhost::HostSession& session, DescribedFile& file,
                                                    const FileTurn& turn) {
     const std::int32_t described = file.DescribeResult();
@@ -257,19 +215,10 @@ int PixelFormats(const Arguments& args) {
   });
 }
 
-int Codecs(const Arguments& args) {
+int Codecs(const CommandLine& line) {
   constexpr const char* kCommand = "codecs";
-  HostOptions options;
-  bool json = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string message;
-    if (args[i] == "--json") {
-      json = true;
-    } else if (!ParseHostOption(args, i, options, message)) {
-      return Fail(kCommand, message, kExitUsage);
-    }
-  }
-  ApplyHostOptions(options);
+  const bool json = line.Has("--json");
+  ApplyHostOptions(line.host);
   refhost::HostSession session;
   if (!StartPlugin(session, kCommand)) return kExitFailed;
   host::CodecListRecord record{nullptr};
@@ -297,30 +246,37 @@ int Codecs(const Arguments& args) {
   return 0;
 }
 
-int Frame(const Arguments& args) {
+int Frame(const CommandLine& line) {
   constexpr const char* kCommand = "frame";
-  FileArguments parsed;
-  std::string output, frameText, ticksText;
-  bool raw = false;
-  if (!ParseFileArguments(kCommand, args, parsed, [&](const Arguments& a, std::size_t& i, std::string& message) {
-        if (a[i] == "-o") return TakeValue(a, i, output, message);
-        if (a[i] == "--raw") return raw = true;
-        if (a[i] == "--frame") return TakeValue(a, i, frameText, message);
-        if (a[i] == "--ticks") return TakeValue(a, i, ticksText, message);
-        return false;
-      })) {
-    return kExitUsage;
-  }
-  if (output.empty()) return Fail(kCommand, "needs -o OUT", kExitUsage);
-  if (frameText.empty() == ticksText.empty()) return Fail(kCommand, "needs one of --frame N or --ticks T", kExitUsage);
-  std::int64_t number = 0;
-  if (!ParseCount(frameText.empty() ? ticksText : frameText, number)) {
-    return Fail(kCommand, "not a whole number: " + (frameText.empty() ? ticksText : frameText), kExitUsage);
+  const std::string& output = *line.Value("-o");
+  const bool raw = line.Has("--raw");
+  const std::string position = line.Given("position");
+  const std::string& positionText = *line.Value(position);
+  std::int64_t ticksAsked = 0;
+  if (position == "--ticks" && !ParseCount(positionText, ticksAsked)) {
+    return Fail(kCommand, "--ticks takes a whole number of host ticks, not \"" + positionText + "\"", kExitUsage);
   }
 
   FrameSource source;
-  if (const int failed = source.Open(kCommand, parsed); failed != 0) return failed;
-  const std::int64_t ticks = frameText.empty() ? number : number * source.timing.ticksPerFrame;
+  if (const int failed = source.Open(kCommand, line); failed != 0) return failed;
+  // --ticks asks as a host does, at any time (past the end the plug-in shows
+  // the last frame); the other forms name a frame, which must be there.
+  std::int64_t ticks = ticksAsked;
+  if (position != "--ticks") {
+    const FrameClock clock = source.Clock();
+    const PositionForm form = position == "--time"       ? PositionForm::kSeconds
+                              : position == "--timecode" ? PositionForm::kTimecode
+                                                         : PositionForm::kFrame;
+    std::int64_t index = 0;
+    std::string message;
+    if (!ParseFramePosition(position, positionText, form, clock, false, index, message)) {
+      return Fail(kCommand, message, kExitUsage);
+    }
+    if (index >= std::max<std::int64_t>(clock.frames, 1)) {
+      return Fail(kCommand, PastTheEnd(position, positionText, clock, line.file), kExitUsage);
+    }
+    ticks = index * source.timing.ticksPerFrame;
+  }
   std::int32_t result = 0;
   const std::shared_ptr<refhost::FrameBuffer> picture = source.Take(ticks, result);
   if (result != 0) {
@@ -341,7 +297,7 @@ int Frame(const Arguments& args) {
   if (png) {
     const PicturePtr drawn = FramePicture(*picture, message);
     if (!drawn || !EncodePng(*drawn, bytes, message)) {
-      return Fail(kCommand, parsed.file + ": " + message + " (--raw writes the frame's bytes)");
+      return Fail(kCommand, line.file + ": " + message + " (--raw writes the frame's bytes)");
     }
   } else {
     bytes = PictureBytes(*picture);
@@ -355,28 +311,20 @@ int Frame(const Arguments& args) {
   return 0;
 }
 
-int Frames(const Arguments& args) {
+int Frames(const CommandLine& line) {
   constexpr const char* kCommand = "frames";
-  FileArguments parsed;
-  std::string order = "sequential", seedText = "1", raw;
-  bool quiet = false;
-  if (!ParseFileArguments(kCommand, args, parsed, [&](const Arguments& a, std::size_t& i, std::string& message) {
-        if (a[i] == "-q") return quiet = true;
-        if (a[i] == "--order") return TakeValue(a, i, order, message);
-        if (a[i] == "--seed") return TakeValue(a, i, seedText, message);
-        if (a[i] == "--raw") return TakeValue(a, i, raw, message);
-        return false;
-      })) {
-    return kExitUsage;
-  }
+  const std::string order = line.Value("--order") != nullptr ? *line.Value("--order") : "sequential";
+  const std::string seedText = line.Value("--seed") != nullptr ? *line.Value("--seed") : "1";
+  const std::string raw = line.Value("--raw") != nullptr ? *line.Value("--raw") : "";
+  const bool quiet = line.Has("-q");
   if (order != "sequential" && order != "random" && order != "reverse") {
     return Fail(kCommand, "--order is sequential, random or reverse, not \"" + order + "\"", kExitUsage);
   }
   std::int64_t seed = 0;
-  if (!ParseCount(seedText, seed)) return Fail(kCommand, "not a whole number: " + seedText, kExitUsage);
+  if (!ParseCount(seedText, seed)) return Fail(kCommand, "--seed takes a whole number, not \"" + seedText + "\"", kExitUsage);
 
   FrameSource source;
-  if (const int failed = source.Open(kCommand, parsed); failed != 0) return failed;
+  if (const int failed = source.Open(kCommand, line); failed != 0) return failed;
   const Timing& timing = source.timing;
 
   std::vector<std::int64_t> indices(static_cast<std::size_t>(std::max<std::int64_t>(timing.frames, 0)));
@@ -445,20 +393,70 @@ int Frames(const Arguments& args) {
   return 0;
 }
 
-const CommandRegistrar kPixelFormats({"pixelformats", "FILE... [--json] [--app-type N]",
-                                      "the pixel formats the plug-in offers for the file, in order", &PixelFormats});
-const CommandRegistrar kCodecs({"codecs", "[--json] [--app-type N]", "the compressors the plug-in lists, with their names",
-                                &Codecs});
-const CommandRegistrar kFrame({"frame", "FILE (--frame N | --ticks T) [--format auto|bgra|Bgra|uyvy|...] [--raw] -o OUT",
-                               "one frame as the host receives it: a PNG picture to OUT.png or standard output (-), "
-                               "decoded when stored; the bytes the host received with --raw or another name",
-                               &Frame});
-const CommandRegistrar kFrames({"frames",
-                                "FILE [--format auto|bgra|...] [--order sequential|random|reverse] [--seed S] "
-                                "[--raw OUT] [-q]",
-                                "every frame's size and MD5 in the layout of ffmpeg's framemd5 (or the frames' "
-                                "bytes to OUT)",
-                                &Frames});
+const CommandRegistrar kPixelFormats(
+    {.name = "pixelformats",
+     .arguments = "FILE...",
+     .most = kMany,
+     .missing = "needs a file",
+     .summary = "the pixel formats the plug-in offers for the file, in order",
+     .options = {{"--json", "", "one JSON object a line instead of the plain form"}},
+     .hostOptions = true,
+     .details = "Host pixel formats are named by their four characters in memory order: bgra (8-bit BGRA), Bgra "
+                "(16-bit), uyvy and uyv7 (8-bit 4:2:2), v210 and v211 (10-bit 4:2:2), and the DV family (dvn2, "
+                "dvp2, dvn5, dvp5, dvn1, dvp1, dvn7, dvp7), whose frames the host takes as stored.",
+     .examples = {{"pixelformats dv.mov", "dvn2: the host takes the stored DV frames"}},
+     .run = &PixelFormats});
+const CommandRegistrar kCodecs({.name = "codecs",
+                                .fewest = 0,
+                                .most = 0,
+                                .summary = "the compressors the plug-in lists, with their names",
+                                .options = {{"--json", "", "one JSON object instead of the plain form"}},
+                                .hostOptions = true,
+                                .examples = {{"codecs", "each compressor's codec type and name"}},
+                                .run = &Codecs});
+const CommandRegistrar kFrame(
+    {.name = "frame",
+     .arguments = "FILE",
+     .missing = "needs a file",
+     .summary = "one frame as the host receives it: a PNG picture to OUT.png or standard output (-), decoded when "
+                "stored; the bytes the host received with --raw or another name",
+     .options = {{"--frame", "N", "the frame numbered N, counting the first as 0", "position", true},
+                 {"--time", "SECONDS", "the frame shown SECONDS from the start (3.48 or 3.48s)", "position", true},
+                 {"--timecode", "TC", "the frame labelled TC, HH:MM:SS:FF on the file's clock (HH:MM:SS;FF for "
+                                      "drop-frame)", "position", true},
+                 {"--ticks", "T", "the frame at T host ticks (254016000000 a second), asked as a host asks: past the "
+                                  "end the plug-in shows the last frame", "position", true},
+                 {"--format", "auto|bgra|Bgra|uyvy|...", "the host pixel format to ask for: its four characters, or auto for the first the plug-in offers (the default)"},
+                 {"--raw", "", "the bytes the host received, whatever the name of OUT"},
+                 {"-o", "OUT", "where the frame goes: a .png name or - (standard output) gets a PNG picture, another "
+                               "name the frame's bytes", "", true}},
+     .hostOptions = true,
+     .details = "A position by --frame, --time or --timecode must lie within the movie. A stored DV, '2vuy' or "
+                "'v210' frame is decoded for its picture with the matrix the engine draws such pictures with "
+                "(BT.601 up to 576 lines, BT.709 above); a BGRA frame is written as it is, 8 or 16 bits a "
+                "component with its alpha. The bytes of a frame are its rows top first without padding (BGRA), as "
+                "stored (4:2:2), or the stored DV frame.",
+     .examples = {{"frame clip.mov --timecode 01:00:01:12 -o frame.png", "the frame labelled 01:00:01:12, as a "
+                                                                         "PNG picture"},
+                  {"frame clip.mov --time 2.5 -o frame.png", "the frame shown 2.5 seconds in"},
+                  {"frame dv.mov --frame 3 -o frame.dv", "the stored DV frame the host receives, byte for byte"}},
+     .run = &Frame});
+const CommandRegistrar kFrames(
+    {.name = "frames",
+     .arguments = "FILE",
+     .missing = "needs a file",
+     .summary = "every frame's size and MD5 in the layout of ffmpeg's framemd5 (or the frames' bytes to OUT)",
+     .options = {{"--format", "auto|bgra|Bgra|uyvy|...", "the host pixel format to ask for: its four characters, or auto for the first the plug-in offers (the default)"},
+                 {"--order", "sequential|random|reverse", "the order the frames are asked for (sequential by "
+                                                          "default)"},
+                 {"--seed", "S", "the seed of the random order (1 by default)"},
+                 {"--raw", "OUT", "the frames' bytes to OUT, one after the other, instead of their hashes"},
+                 {"-q", "", "no progress line"}},
+     .hostOptions = true,
+     .details = "The times are in host ticks (254016000000 a second), the sizes in bytes; the hashes are of the "
+                "bytes --raw writes, so they can be compared with ffmpeg -f framemd5 of the same frames.",
+     .examples = {{"frames dv.mov", "the MD5 of every stored DV frame, as ffmpeg -c copy -f framemd5 prints them"}},
+     .run = &Frames});
 
 }  // namespace
 }  // namespace reelwick::tool

@@ -1,13 +1,20 @@
 #pragma once
 #include <iosfwd>
 
-// The tool's help, as `reelwick help` prints it and as the man page says
-// it: both are written from one table (the registered commands, the
-// environment and the exit codes), so they cannot tell different stories.
+#include "host/tool/CommandTable.h"
+
+// The tool's help, as `reelwick help` and `reelwick CMD --help` print it and
+// as the man page says it: all are written from one table (each command's
+// options, details and examples, the units, the environment and the exit
+// codes), so they cannot tell different stories.
 namespace reelwick::tool {
 
+// Every command with its synopsis, the units, environment and exit codes.
 void PrintUsage(std::ostream& out);
-// The same text as a troff man page (section 1).
+// One command: its synopsis, what it does, each option, what else to know
+// and examples; `reelwick help CMD` and `reelwick CMD --help` print this.
+void PrintCommandHelp(const CommandSpec& command, std::ostream& out);
+// All of it as a troff man page (section 1), with EXAMPLES.
 void PrintManPage(std::ostream& out);
 
 }  // namespace reelwick::tool

@@ -56,33 +56,53 @@ struct Field {
   std::size_t offset;
   std::size_t width;
   Kind kind;
+  const char* meaning;  // with its unit
 };
 
 const Field kFields[] = {
-    {"hasPicture", offsetof(host::FileInfoRecord, hasPicture), 1, Kind::Bool},
-    {"hasSound", offsetof(host::FileInfoRecord, hasSound), 1, Kind::Bool},
-    {"width", offsetof(host::FileInfoRecord, width), 4, Kind::Int},
-    {"height", offsetof(host::FileInfoRecord, height), 4, Kind::Int},
-    {"depth", offsetof(host::FileInfoRecord, depth), 2, Kind::Int},
-    {"codec", offsetof(host::FileInfoRecord, codec), 4, Kind::Code},
-    {"fieldOrder", offsetof(host::FileInfoRecord, fieldOrder), 1, Kind::Int},
-    {"alpha", offsetof(host::FileInfoRecord, alpha), 1, Kind::Int},
-    {"noFrameRate", offsetof(host::FileInfoRecord, noFrameRate), 1, Kind::Bool},
-    {"pixelAspectNum", offsetof(host::FileInfoRecord, pixelAspectNum), 4, Kind::Int},
-    {"pixelAspectDen", offsetof(host::FileInfoRecord, pixelAspectDen), 4, Kind::Int},
-    {"frameTable", offsetof(host::FileInfoRecord, frameTable), 4, Kind::Int},
-    {"posterFrame", offsetof(host::FileInfoRecord, posterFrame), 4, Kind::Int},
-    {"pulldownValid", offsetof(host::FileInfoRecord, pulldownValid), 4, Kind::Int},
-    {"pulldown", offsetof(host::FileInfoRecord, pulldown), 4, Kind::Int},
-    {"rateScale", offsetof(host::FileInfoRecord, rateScale), 4, Kind::Int},
-    {"frameDuration", offsetof(host::FileInfoRecord, frameDuration), 4, Kind::Int},
-    {"duration", offsetof(host::FileInfoRecord, duration), 4, Kind::Int},
-    {"channels", offsetof(host::FileInfoRecord, channels), 4, Kind::Int},
-    {"sampleRate", offsetof(host::FileInfoRecord, sampleRate), 4, Kind::Float},
-    {"sampleType", offsetof(host::FileInfoRecord, sampleType), 4, Kind::Int},
-    {"audioFrames", offsetof(host::FileInfoRecord, audioFrames), 8, Kind::Int64},
-    {"compressed", offsetof(host::FileInfoRecord, compressed), 4, Kind::Int},
-    {"frameRateKnown", offsetof(host::FileInfoRecord, frameRateKnown), 1, Kind::Bool},
+    {"hasPicture", offsetof(host::FileInfoRecord, hasPicture), 1, Kind::Bool, "the file has a picture"},
+    {"hasSound", offsetof(host::FileInfoRecord, hasSound), 1, Kind::Bool, "the file has sound the host can take"},
+    {"width", offsetof(host::FileInfoRecord, width), 4, Kind::Int,
+     "the width of the frames the host receives, in pixels (the picture as the movie shows it)"},
+    {"height", offsetof(host::FileInfoRecord, height), 4, Kind::Int, "their height, in pixels"},
+    {"depth", offsetof(host::FileInfoRecord, depth), 2, Kind::Int,
+     "the picture description's depth, in bits a pixel (24; 32 with alpha)"},
+    {"codec", offsetof(host::FileInfoRecord, codec), 4, Kind::Code, "the picture's codec, a four-character code"},
+    {"fieldOrder", offsetof(host::FileInfoRecord, fieldOrder), 1, Kind::Int,
+     "the field order code, 2 for a DV movie without a 'FIEL' item"},
+    {"alpha", offsetof(host::FileInfoRecord, alpha), 1, Kind::Int,
+     "1 for a picture with an alpha channel (depth 32), 5 for one without"},
+    {"noFrameRate", offsetof(host::FileInfoRecord, noFrameRate), 1, Kind::Bool,
+     "the picture has no frame rate: a still picture, every request shows it"},
+    {"pixelAspectNum", offsetof(host::FileInfoRecord, pixelAspectNum), 4, Kind::Int,
+     "a pixel's width against pixelAspectDen, its height"},
+    {"pixelAspectDen", offsetof(host::FileInfoRecord, pixelAspectDen), 4, Kind::Int, "a pixel's height"},
+    {"frameTable", offsetof(host::FileInfoRecord, frameTable), 4, Kind::Int,
+     "1 when the asynchronous importer can read the stored frames straight from the file"},
+    {"posterFrame", offsetof(host::FileInfoRecord, posterFrame), 4, Kind::Int, "the poster frame's number, from 0"},
+    {"pulldownValid", offsetof(host::FileInfoRecord, pulldownValid), 4, Kind::Int,
+     "1 when the DV frames mark 2:3 pulldown"},
+    {"pulldown", offsetof(host::FileInfoRecord, pulldown), 4, Kind::Int,
+     "the pulldown code: its phase, 1 to 5 (6 to 10 for advanced pulldown)"},
+    {"rateScale", offsetof(host::FileInfoRecord, rateScale), 4, Kind::Int,
+     "the time scale of the frame rate: units a second"},
+    {"frameDuration", offsetof(host::FileInfoRecord, frameDuration), 4, Kind::Int,
+     "a frame's duration in rateScale units: the frame rate is rateScale / frameDuration frames a second"},
+    {"duration", offsetof(host::FileInfoRecord, duration), 4, Kind::Int,
+     "the picture's length in rateScale units, whole frames: duration / rateScale seconds, duration / "
+     "frameDuration frames"},
+    {"channels", offsetof(host::FileInfoRecord, channels), 4, Kind::Int,
+     "the sound's channels (1 when the host takes them one a sequence)"},
+    {"sampleRate", offsetof(host::FileInfoRecord, sampleRate), 4, Kind::Float, "sample frames a second, in Hz"},
+    {"sampleType", offsetof(host::FileInfoRecord, sampleType), 4, Kind::Int,
+     "the sample type code: 2, 3, 4 and 5 for 8, 16, 24 and 32-bit integers (3 for compressed sound too), 6 and 7 "
+     "for 32 and 64-bit floats, 15 for others"},
+    {"audioFrames", offsetof(host::FileInfoRecord, audioFrames), 8, Kind::Int64,
+     "the sound's length in sample frames (one sample of every channel)"},
+    {"compressed", offsetof(host::FileInfoRecord, compressed), 4, Kind::Int,
+     "1 when the sound is compressed (not linear PCM)"},
+    {"frameRateKnown", offsetof(host::FileInfoRecord, frameRateKnown), 1, Kind::Bool,
+     "1 for a video track whose frame rate is known"},
 };
 
 bool Written(const std::uint8_t* record, const Field& field) {
@@ -282,38 +302,15 @@ void Print(const std::string& file, const Described& described, bool json, bool 
   }
 }
 
-int Info(const Arguments& args) {
-  HostOptions options;
-  std::vector<std::string> files;
-  std::int32_t sequence = 0;
-  bool json = false, record = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--json") {
-      json = true;
-    } else if (arg == "--record") {
-      record = true;
-    } else if (arg == "--sequence") {
-      if (i + 1 >= args.size()) return Fail("info", "--sequence needs a value", kExitUsage);
-      const std::string& value = args[++i];
-      std::size_t used = 0;
-      try {
-        sequence = std::stoi(value, &used);
-      } catch (...) {
-        used = 0;
-      }
-      if (used == 0 || used != value.size()) {
-        return Fail("info", "--sequence needs a number, not \"" + value + "\"", kExitUsage);
-      }
-    } else if (arg.rfind("--", 0) == 0) {
-      std::string message;
-      if (!ParseHostOption(args, i, options, message)) return Fail("info", message, kExitUsage);
-    } else {
-      files.push_back(arg);
-    }
+int Info(const CommandLine& line) {
+  const std::vector<std::string>& files = line.files;
+  const bool json = line.Has("--json"), record = line.Has("--record");
+  std::int64_t sequence = 0;
+  std::string message;
+  if (!CountOption(line, "--sequence", 0, 0x7FFFFFFF, "a sequence number from 0", sequence, message)) {
+    return Fail("info", message, kExitUsage);
   }
-  if (files.empty()) return Fail("info", "needs a file", kExitUsage);
-  ApplyHostOptions(options);
+  ApplyHostOptions(line.host);
 
   // The plug-in starts once (the codec libraries and rule sets with it), so
   // each further file costs only its own open and description.
@@ -324,7 +321,7 @@ int Info(const Arguments& args) {
   const bool named = files.size() > 1;
   int code = 0;
   for (const std::string& file : files) {
-    const Described described = DescribeOne(session, file, sequence, record);
+    const Described described = DescribeOne(session, file, static_cast<std::int32_t>(sequence), record);
     // Every file gets its answer, so the answers stay one per file, in
     // order, and a script reading the JSON sees why one failed; alone, a
     // file that did not open has only its message in the plain form.
@@ -340,10 +337,48 @@ int Info(const Arguments& args) {
   return code;
 }
 
-const CommandRegistrar kRegistrar({"info",
-                                   "FILE... [--sequence N] [--record] [--app-type N] [--multiple-sequences on|off] [--json]",
-                                   "describe files in seconds, frames and names: container, duration, timecode, picture, colour and sound (--record: the description record the host receives)",
-                                   &Info});
+// The record's fields, each in a paragraph of its own, for the help.
+std::string RecordFields() {
+  std::string text =
+      "The record the host receives (--record, and under \"record\" in JSON) holds the fields the plug-in wrote, "
+      "by these names, at these offsets:";
+  for (const Field& field : kFields) {
+    text += "\n\n" + std::string(field.key) + " (+" + std::to_string(field.offset) + "): " + field.meaning + ".";
+  }
+  return text;
+}
+
+const CommandRegistrar kRegistrar(
+    {.name = "info",
+     .arguments = "FILE...",
+     .most = kMany,
+     .missing = "needs a file",
+     .summary = "describe files in seconds, frames and names: container, duration, timecode, picture, colour and "
+                "sound (--record: the description record the host receives)",
+     .options = {{"--sequence", "N", "the sound sequence to describe, from 0, for a host that takes several"},
+                 {"--record", "", "the description record the plug-in writes for the host, field by field, alone"},
+                 {"--json", "", "one JSON object a line instead of the plain form"}},
+     .hostOptions = true,
+     .details = "What the plug-in tells the host, beside what the movie engine reads from the file itself, under "
+                "ffprobe's names: duration in seconds (of the picture, else of the sound), duration_timecode the "
+                "same as a timecode, nb_frames the frames; timecode and reel_name the start the host is told. "
+                "Under video: codec_name (libavcodec's), codec_long_name, codec_tag_string; width and height of "
+                "the stored picture and frame_width and frame_height of the frames the host receives, in pixels; "
+                "r_frame_rate as a fraction and frame_rate as a decimal, frames a second; sample_aspect_ratio (a "
+                "pixel's width to its height) and display_aspect_ratio; rotation in degrees counter-clockwise, as "
+                "ffprobe reads the display matrix (-90: shown turned a quarter clockwise, as a phone held upright "
+                "records); pix_fmt and bits_per_raw_sample (bits a component) of the decoded picture, and alpha; "
+                "color_space and color_range the engine converts with, color_transfer and color_primaries where "
+                "the file states them, gamma from its 'gama' box; field_order (progressive, tt, bb, tb or bt). "
+                "Under audio: codec_name, codec_long_name, codec_tag_string, bits_per_sample, channels (all the "
+                "host gets), channel_layout and channel_labels (in the order the channels come), sample_rate in "
+                "Hz, sample_frames and duration in seconds.\n\nA file that cannot be opened or described gets "
+                "an answer too, with its error." +
+                std::string("\n\n") + RecordFields(),
+     .examples = {{"info clip.mov", "the file in seconds, frames and names"},
+                  {"info clip.mov dv.mov --json", "one JSON line for each file, with ffprobe's key names"},
+                  {"info dv.mov --record", "the description record exactly as the plug-in writes it"}},
+     .run = &Info});
 
 }  // namespace
 }  // namespace reelwick::tool

@@ -47,23 +47,11 @@ class AtomTree : public media::AtomVisitor {
 // Runs `answer` on each file. It returns the movie engine's code and
 // whether the file opened at all; with --json it fills the answer, else it
 // has printed the plain form.
-int RunInspector(const char* command, const Arguments& args,
+int RunInspector(const char* command, const CommandLine& line,
                  int (*print)(const std::string&, std::ostream&),
                  int (*answer)(const std::string&, Json&, bool&)) {
-  // These read the file themselves, without the plug-in, so they take no
-  // host options.
-  std::vector<std::string> files;
-  bool json = false;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      json = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail(command, "unknown option " + arg, kExitUsage);
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (files.empty()) return Fail(command, "needs a file", kExitUsage);
+  const std::vector<std::string>& files = line.files;
+  const bool json = line.Has("--json");
   const bool named = files.size() > 1;
   int code = 0;
   for (const std::string& file : files) {
@@ -125,14 +113,32 @@ int TracksAnswer(const std::string& file, Json& out, bool& opened) {
   return result;
 }
 
-int Atoms(const Arguments& args) { return RunInspector("atoms", args, &media::PrintAtoms, &AtomsAnswer); }
-int Tracks(const Arguments& args) { return RunInspector("tracks", args, &media::PrintTracks, &TracksAnswer); }
+int Atoms(const CommandLine& line) { return RunInspector("atoms", line, &media::PrintAtoms, &AtomsAnswer); }
+int Tracks(const CommandLine& line) { return RunInspector("tracks", line, &media::PrintTracks, &TracksAnswer); }
 
-const CommandRegistrar kAtoms({"atoms", "FILE... [--json]", "print the file's box tree with offsets and sizes",
-                               &Atoms});
-const CommandRegistrar kTracks({"tracks", "FILE... [--json]",
-                                "print the movie engine's view: tracks, media, time scales, samples, codecs, edits",
-                                &Tracks});
+// These read the file themselves, without the plug-in, so they take no
+// host options.
+const CommandRegistrar kAtoms({.name = "atoms",
+                               .arguments = "FILE...",
+                               .most = kMany,
+                               .missing = "needs a file",
+                               .summary = "print the file's box tree with offsets and sizes",
+                               .options = {{"--json", "", "one JSON object a line instead of the plain form"}},
+                               .details = "Offsets and sizes are in bytes from the start of the file.",
+                               .examples = {{"atoms clip.mov", "every box of the file, children indented under "
+                                                               "their parents"}},
+                               .run = &Atoms});
+const CommandRegistrar kTracks(
+    {.name = "tracks",
+     .arguments = "FILE...",
+     .most = kMany,
+     .missing = "needs a file",
+     .summary = "print the movie engine's view: tracks, media, time scales, samples, codecs, edits",
+     .options = {{"--json", "", "one JSON object a line instead of the plain form"}},
+     .details = "Durations are in units of a time scale (units a second): a track's in the movie's, its media's "
+                "in the media's own.",
+     .examples = {{"tracks clip.mov", "each track's type, codec, time scale, duration, samples and edits"}},
+     .run = &Tracks});
 
 }  // namespace
 }  // namespace reelwick::tool

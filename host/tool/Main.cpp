@@ -22,16 +22,30 @@ int main(int argc, char** argv) {
     // --man is how the build writes the man page from this same table.
     if (args.size() == 1 && args[0] == "--man") {
       PrintManPage(std::cout);
-    } else {
+    } else if (args.size() == 1) {
+      const CommandSpec* command = FindCommand(args[0]);
+      if (command == nullptr) return Fail("help", "no command \"" + args[0] + "\" (reelwick help lists them)", kExitUsage);
+      PrintCommandHelp(*command, std::cout);
+    } else if (args.empty()) {
       PrintUsage(std::cout);
+    } else {
+      return Fail("help", "takes one command, not also \"" + args[1] + "\"", kExitUsage);
     }
     return 0;
   }
   if (name == "--version" && args.empty()) return PrintVersion(std::cout);
-  for (const auto& command : Commands()) {
-    if (name == command.name) return command.run(args);
+  const CommandSpec* command = FindCommand(name);
+  if (command == nullptr) {
+    std::cerr << "reelwick: unknown command \"" << name << "\"\n";
+    PrintUsage(std::cerr);
+    return kExitUsage;
   }
-  std::cerr << "reelwick: unknown command \"" << name << "\"\n";
-  PrintUsage(std::cerr);
-  return kExitUsage;
+  if (AsksForHelp(*command, args)) {
+    PrintCommandHelp(*command, std::cout);
+    return 0;
+  }
+  CommandLine line;
+  std::string message;
+  if (!ParseCommandLine(*command, args, line, message)) return Fail(command->name.c_str(), message, kExitUsage);
+  return command->run(line);
 }

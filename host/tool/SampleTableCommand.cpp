@@ -16,12 +16,7 @@ namespace {
 // The plug-in's answer for a file without video samples to list.
 constexpr std::int32_t kNoVideoSamples = 1;
 
-int SampleTable(const Arguments& args) {
-  FileCommandLine line;
-  std::string message;
-  if (!ParseFileCommandLine(args, {}, {"--json"}, line, message, true)) {
-    return Fail("sampletable", message, kExitUsage);
-  }
+int SampleTable(const CommandLine& line) {
   return RunOnEachDescribedFile("sampletable", line, [&](refhost::HostSession& session, DescribedFile& file,
                                                         const FileTurn& turn) {
     // As a host: ask for the size, then for the table in an array that big,
@@ -62,10 +57,19 @@ int SampleTable(const Arguments& args) {
   });
 }
 
-const CommandRegistrar kRegistrar({"sampletable", "FILE... [--json] [--app-type N]",
-                                   "print each video sample's duration in frames, sync flag and size, as the "
-                                   "plug-in lists them",
-                                   &SampleTable});
+const CommandRegistrar kRegistrar({.name = "sampletable",
+                                   .arguments = "FILE...",
+                                   .most = kMany,
+                                   .missing = "needs a file",
+                                   .summary = "print each video sample's duration in frames, sync flag and size, "
+                                              "as the plug-in lists them",
+                                   .options = {{"--json", "", "one JSON object a line instead of the plain form"}},
+                                   .hostOptions = true,
+                                   .details = "A line a sample, in decode order: how many frames it lasts, whether "
+                                              "decoding may start at it (sync), and its size in bytes.",
+                                   .examples = {{"sampletable clip.mov", "each sample of the picture with its "
+                                                                         "frames, sync flag and bytes"}},
+                                   .run = &SampleTable});
 
 }  // namespace
 }  // namespace reelwick::tool

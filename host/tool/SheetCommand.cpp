@@ -215,41 +215,17 @@ bool SoundPeaks(refhost::HostSession& session, const DescribedFile& file, bool m
   return true;
 }
 
-int Sheet(const Arguments& args) {
-  HostOptions options;
-  std::string file, output, framesText, everyText, widthText;
-  bool json = false, quiet = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    if (arg == "-o" || arg == "--frames" || arg == "--every" || arg == "--width") {
-      std::string& into = arg == "-o" ? output : arg == "--frames" ? framesText : arg == "--every" ? everyText : widthText;
-      if (!value(into)) return Fail(kCommand, arg + " needs a value", kExitUsage);
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "-q") {
-      quiet = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      std::string message;
-      if (!ParseHostOption(args, i, options, message)) return Fail(kCommand, message, kExitUsage);
-    } else if (file.empty()) {
-      file = arg;
-    } else {
-      return Fail(kCommand, "takes one file, not also \"" + arg + "\"", kExitUsage);
-    }
-  }
-  if (file.empty()) return Fail(kCommand, "needs a file", kExitUsage);
-  if (output.empty()) return Fail(kCommand, "needs -o OUT.png", kExitUsage);
+int Sheet(const CommandLine& line) {
+  const HostOptions& options = line.host;
+  const std::string& file = line.file;
+  const std::string& output = *line.Value("-o");
+  const std::string framesText = line.Value("--frames") != nullptr ? *line.Value("--frames") : "";
+  const std::string everyText = line.Value("--every") != nullptr ? *line.Value("--every") : "";
+  const std::string widthText = line.Value("--width") != nullptr ? *line.Value("--width") : "";
+  const bool json = line.Has("--json"), quiet = line.Has("-q");
   if (json && output == "-") {
     return Fail(kCommand, "--json and -o - would both write to standard output; name a file for the sheet",
                 kExitUsage);
-  }
-  if (!framesText.empty() && !everyText.empty()) {
-    return Fail(kCommand, "takes --frames N or --every SECONDS, not both", kExitUsage);
   }
   std::int64_t wanted = 12, width = 1280;
   std::string message;
@@ -428,12 +404,28 @@ int Sheet(const Arguments& args) {
   return 0;
 }
 
-const CommandRegistrar kRegistrar({"sheet",
-                                   "FILE -o OUT.png [--frames N | --every SECONDS] [--width W] [--json] [-q] "
-                                   "[--app-type N] [--multiple-sequences on|off]",
-                                   "a contact sheet: frames in a grid labelled with timecode and frame number, a header "
-                                   "from info, and a waveform strip per sound channel",
-                                   &Sheet});
+const CommandRegistrar kRegistrar(
+    {.name = "sheet",
+     .arguments = "FILE",
+     .missing = "needs a file",
+     .summary = "a contact sheet: frames in a grid labelled with timecode and frame number, a header from info, and "
+                "a waveform strip per sound channel",
+     .options = {{"-o", "OUT.png", "the PNG picture to write, or - for standard output", "", true},
+                 {"--frames", "N", "how many frames, spread evenly from the first (12 by default, at most 500)",
+                  "choice"},
+                 {"--every", "SECONDS", "a frame every so many seconds from the start instead", "choice"},
+                 {"--width", "W", "the sheet's width in pixels, from 160 to 8192 (1280 by default)"},
+                 {"--json", "", "say where each cell and strip lies, as JSON, instead of a line"},
+                 {"-q", "", "no progress line"}},
+     .hostOptions = true,
+     .details = "Each cell is the picture frame writes, scaled to the cell with its pixel aspect applied, labelled "
+                "with its timecode and number. Under the grid each sound channel, in the order audio writes them, "
+                "has a strip W pixels wide whose column k is as high above and below its middle as the peak of "
+                "samples k S / W to (k + 1) S / W of the S the host pulls; full scale fills the strip.",
+     .examples = {{"sheet clip.mov -o sheet.png", "twelve frames, the summary and the two channels' waveforms"},
+                  {"sheet clip.mov --every 0.5 --width 800 -o sheet.png", "a frame every half second, 800 "
+                                                                          "pixels wide"}},
+     .run = &Sheet});
 
 }  // namespace
 }  // namespace reelwick::tool

@@ -6,18 +6,9 @@
 namespace reelwick::tool {
 namespace {
 
-int Startup(const Arguments& args) {
-  HostOptions options;
-  bool json = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--json") {
-      json = true;
-      continue;
-    }
-    std::string message;
-    if (!ParseHostOption(args, i, options, message)) return Fail("startup", message, kExitUsage);
-  }
-  ApplyHostOptions(options);
+int Startup(const CommandLine& line) {
+  const bool json = line.Has("--json");
+  ApplyHostOptions(line.host);
 
   refhost::HostSession session;
   std::int32_t result = 0;
@@ -41,8 +32,17 @@ int Startup(const Arguments& args) {
   return result == 0 ? 0 : kExitFailed;
 }
 
-const CommandRegistrar kRegistrar({"startup", "[--json] [--app-type N] [--multiple-sequences on|off]",
-                                   "start the plug-in and print what it tells the host", &Startup});
+const CommandRegistrar kRegistrar({.name = "startup",
+                                   .fewest = 0,
+                                   .most = 0,
+                                   .summary = "start the plug-in and print what it tells the host",
+                                   .options = {{"--json", "", "one JSON object a line instead of the plain form"}},
+                                   .hostOptions = true,
+                                   .details = "The capabilities are the start-up record's fields the plug-in "
+                                              "writes, by their offsets (+8, +48, +56, +68, +72).",
+                                   .examples = {{"startup", "starts the plug-in, writing its rule files when "
+                                                            "there are none, and stops it again"}},
+                                   .run = &Startup});
 
 }  // namespace
 }  // namespace reelwick::tool

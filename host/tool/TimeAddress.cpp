@@ -277,6 +277,14 @@ std::int64_t SampleAtFrame(std::int64_t frame, const FrameClock& clock, std::int
   return static_cast<std::int64_t>((twice + 1) / 2);
 }
 
+std::string PastTheEnd(const std::string& option, const std::string& text, const FrameClock& clock,
+                       const std::string& file) {
+  if (clock.frames <= 0) return option + " " + text + ": " + file + " has no frames";
+  return option + " " + text + " lies past the last frame of " + file + ", frame " + std::to_string(clock.frames - 1) +
+         " (" + TimecodeText(clock.startLabel + clock.frames - 1, clock.counting) + ", " +
+         SecondsText(clock.frames - 1, clock) + " s)";
+}
+
 std::string SecondsText(std::int64_t frame, const FrameClock& clock) {
   if (clock.rateScale <= 0) return "0";
   // The microsecond at or after the frame's start, so the text read back

@@ -80,6 +80,11 @@ bool ParseSamplePosition(const std::string& option, const std::string& text, std
 // the frame's start.
 std::int64_t SampleAtFrame(std::int64_t frame, const FrameClock& clock, std::int64_t sampleRate);
 
+// "OPTION TEXT lies past the last frame of FILE, frame N (TC)": the message
+// for a position beyond the movie.
+std::string PastTheEnd(const std::string& option, const std::string& text, const FrameClock& clock,
+                       const std::string& file);
+
 // A frame's time in seconds, as a decimal text with enough digits to name
 // it again (six after the point).
 std::string SecondsText(std::int64_t frame, const FrameClock& clock);

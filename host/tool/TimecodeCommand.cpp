@@ -40,27 +40,14 @@ std::vector<Field> Fields(const host::TimecodeRecord& record) {
   };
 }
 
-int Timecode(const Arguments& args) {
-  FileCommandLine line;
+int Timecode(const CommandLine& line) {
   std::string message;
-  if (!ParseFileCommandLine(args, {"--frame", "--time", "--timecode"}, {"--json"}, line, message, true)) {
-    return Fail("timecode", message, kExitUsage);
-  }
   // A position, in any of its forms, to be told in all of them.
-  const char* positionOption = nullptr;
-  PositionForm form = PositionForm::kFrame;
-  for (const auto& [option, name, shape] : {std::tuple{"--frame", "--frame", PositionForm::kFrame},
-                                            std::tuple{"--time", "--time", PositionForm::kSeconds},
-                                            std::tuple{"--timecode", "--timecode", PositionForm::kTimecode}}) {
-    if (line.Value(option) == nullptr) continue;
-    if (positionOption != nullptr) {
-      return Fail("timecode", std::string("takes one of --frame, --time and --timecode, not ") + positionOption +
-                                  " and " + name,
-                  kExitUsage);
-    }
-    positionOption = name;
-    form = shape;
-  }
+  const std::string given = line.Given("position");
+  const char* positionOption = given.empty() ? nullptr : given.c_str();
+  const PositionForm form = given == "--time"       ? PositionForm::kSeconds
+                            : given == "--timecode" ? PositionForm::kTimecode
+                                                    : PositionForm::kFrame;
   return RunOnEachDescribedFile("timecode", line, [&](refhost::HostSession& session, DescribedFile& file,
                                                      const FileTurn& turn) {
     // Zeroed, as a host hands it: the texts copied from the movie carry no
@@ -81,11 +68,7 @@ int Timecode(const Arguments& args) {
         return Fail("timecode", message, kExitUsage);
       }
       if (frame >= clock.frames) {
-        return Fail("timecode",
-                    std::string(positionOption) + " " + *line.Value(positionOption) + " lies past the last frame of " +
-                        turn.name + ", frame " + std::to_string(clock.frames - 1) + " (" +
-                        TimecodeText(clock.startLabel + clock.frames - 1, clock.counting) + ")",
-                    kExitUsage);
+        return Fail("timecode", PastTheEnd(positionOption, *line.Value(positionOption), clock, turn.name), kExitUsage);
       }
     }
     if (line.Has("--json")) {
@@ -114,10 +97,30 @@ int Timecode(const Arguments& args) {
   });
 }
 
-const CommandRegistrar kRegistrar({"timecode", "FILE... [--frame N | --time SECONDS | --timecode TC] [--json] [--app-type N]",
-                                   "print the start timecode, reel name and comment the plug-in reports for a file; "
-                                   "with a position, that frame's number, time and timecode",
-                                   &Timecode});
+const CommandRegistrar kRegistrar(
+    {.name = "timecode",
+     .arguments = "FILE...",
+     .most = kMany,
+     .missing = "needs a file",
+     .summary = "print the start timecode, reel name and comment the plug-in reports for a file; with a position, "
+                "that frame's number, time and timecode",
+     .options = {{"--frame", "N", "the frame numbered N, counting the first as 0", "position"},
+                 {"--time", "SECONDS", "the frame shown SECONDS from the start (3.48 or 3.48s)", "position"},
+                 {"--timecode", "TC", "the frame labelled TC, HH:MM:SS:FF on the file's clock (HH:MM:SS;FF for "
+                                      "drop-frame)", "position"},
+                 {"--json", "", "one JSON object a line instead of the plain form"}},
+     .hostOptions = true,
+     .details = "The fields are the timecode record the host receives: startText, startTimeScale and "
+                "startFrameDuration (the start and its rate, time scale units a second and a frame's units), the "
+                "same of the timecode track (trackStartText, trackTimeScale, trackFrameDuration), reelName and "
+                "trackReelName, and comment. The result is 12 for a movie without a timecode track; the movie's "
+                "own timecode texts are still shown.\n\nWith a position it also says which frame that is: frame "
+                "(its number from 0), time (the time it starts, in seconds) and frame_timecode (its label). A "
+                "position past the last frame is refused.",
+     .examples = {{"timecode df.mov", "the start timecode 01;00;00;00 at 30000/1001 and the reel name"},
+                  {"timecode clip.mov --time 2.5", "which frame 2.5 s falls in, and its timecode"},
+                  {"timecode df.mov --timecode 01:00:00;20 --json", "the frame labelled 01:00:00;20, as JSON"}},
+     .run = &Timecode});
 
 }  // namespace
 }  // namespace reelwick::tool

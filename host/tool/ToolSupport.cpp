@@ -22,48 +22,6 @@
 
 namespace reelwick::tool {
 
-namespace {
-std::vector<CommandInfo>& Table() {
-  static std::vector<CommandInfo> table;
-  return table;
-}
-}  // namespace
-
-void RegisterCommand(const CommandInfo& info) { Table().push_back(info); }
-const std::vector<CommandInfo>& Commands() { return Table(); }
-
-bool ParseHostOption(const Arguments& args, std::size_t& i, HostOptions& options, std::string& message) {
-  const std::string& arg = args[i];
-  if (arg != "--app-type" && arg != "--multiple-sequences") {
-    message = "unknown option " + arg;
-    return false;
-  }
-  if (i + 1 >= args.size()) {
-    message = arg + " needs a value";
-    return false;
-  }
-  const std::string& value = args[++i];
-  if (arg == "--app-type") {
-    std::size_t used = 0;
-    try {
-      options.appType = std::stoi(value, &used);
-    } catch (...) {
-      used = 0;
-    }
-    if (used == 0 || used != value.size()) {
-      message = "--app-type needs a number, not \"" + value + "\"";
-      return false;
-    }
-    return true;
-  }
-  if (value != "on" && value != "off") {
-    message = "--multiple-sequences takes on or off, not \"" + value + "\"";
-    return false;
-  }
-  options.multipleSequences = value == "on";
-  return true;
-}
-
 void ApplyHostOptions(const HostOptions& options) {
   VLT::SetApplicationType(static_cast<VLT::ApplicationType>(options.appType));
   VLT::Feature::SetMultipleSequences(options.multipleSequences);
@@ -167,60 +125,6 @@ std::string DescribeCode(std::int32_t code) {
     default: break;
   }
   return "(code " + std::to_string(code) + (meaning ? std::string(": ") + meaning : std::string()) + ")";
-}
-
-const std::string* FileCommandLine::Value(const std::string& option) const {
-  for (const auto& [key, value] : values) {
-    if (key == option) return &value;
-  }
-  return nullptr;
-}
-
-bool FileCommandLine::Has(const std::string& option) const {
-  return std::find(switches.begin(), switches.end(), option) != switches.end();
-}
-
-bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>& valued,
-                          const std::vector<std::string>& switches, FileCommandLine& out, std::string& message,
-                          bool manyFiles) {
-  out = FileCommandLine{};
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    // "--" ends the options: what follows is taken as it is, so that a
-    // name such as the item type '----' can be given.
-    if (arg == "--" && !optionsEnded) {
-      optionsEnded = true;
-      continue;
-    }
-    if (optionsEnded || arg.rfind("--", 0) != 0) {
-      if (!out.files.empty() && !manyFiles) {
-        message = "takes one file, not also \"" + arg + "\"";
-        return false;
-      }
-      out.files.push_back(arg);
-      out.file = out.files.front();
-    } else if (std::find(switches.begin(), switches.end(), arg) != switches.end()) {
-      out.switches.push_back(arg);
-    } else if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
-      if (i + 1 >= args.size()) {
-        message = arg + " needs a value";
-        return false;
-      }
-      if (out.Value(arg) != nullptr) {
-        message = arg + " is given twice";
-        return false;
-      }
-      out.values.emplace_back(arg, args[++i]);
-    } else if (!ParseHostOption(args, i, out.host, message)) {
-      return false;
-    }
-  }
-  if (out.file.empty()) {
-    message = "needs a file";
-    return false;
-  }
-  return true;
 }
 
 int RunOnDescribedFile(const char* command, const FileCommandLine& line,

@@ -8,19 +8,12 @@
 
 #include "host/GuardBytes.h"
 #include "host/HostSession.h"
+#include "host/tool/CommandTable.h"
 
 // What the tool's commands share. Each command lives in a file of its own
-// and registers itself, so a new command touches no other file.
+// and registers its table (CommandTable.h), so a new command touches no
+// other file.
 namespace reelwick::tool {
-
-using Arguments = std::vector<std::string>;
-
-struct CommandInfo {
-  const char* name;
-  const char* usage;    // the arguments, for the help text
-  const char* summary;  // one line
-  int (*run)(const Arguments& args);
-};
 
 // Exit codes, the same for every command: 0 done, 1 the plug-in (or the
 // movie engine behind it) answered a failure code, 2 the command line was
@@ -31,23 +24,6 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitFile = 3;
 
-void RegisterCommand(const CommandInfo& info);
-const std::vector<CommandInfo>& Commands();
-
-struct CommandRegistrar {
-  explicit CommandRegistrar(const CommandInfo& info) { RegisterCommand(info); }
-};
-
-// The host's own settings, which every command that starts the plug-in
-// accepts: --app-type N and --multiple-sequences on|off.
-struct HostOptions {
-  int appType = 1;
-  bool multipleSequences = false;
-};
-
-// Consumes args[i] (and its value) when it is a host option. Returns false
-// with a message when it is not one or its value is wrong.
-bool ParseHostOption(const Arguments& args, std::size_t& i, HostOptions& options, std::string& message);
 void ApplyHostOptions(const HostOptions& options);
 
 // Loads the plug-in module and runs its start-up selector, whose result goes
@@ -90,29 +66,6 @@ class DescribedFile {
   std::int32_t describeResult_ = 0;
   refhost::Guarded<host::FileInfoRecord> info_{"the file information record"};
 };
-
-// The command line of a command on one file or several: the files, the
-// values of the options it takes (`valued`, each once), its switches, and
-// the host options.
-struct FileCommandLine {
-  std::string file;  // the first of `files`
-  std::vector<std::string> files;
-  std::vector<std::pair<std::string, std::string>> values;
-  std::vector<std::string> switches;
-  HostOptions host;
-
-  // The option's value, or null when it was not given.
-  const std::string* Value(const std::string& option) const;
-  bool Has(const std::string& option) const;
-};
-
-// Reads args into `out`; false, with a message, for an unknown option, a
-// missing value, no file, or more than one unless `manyFiles`. After "--"
-// every argument is a file (or another positional word), whatever it
-// starts with.
-bool ParseFileCommandLine(const Arguments& args, const std::vector<std::string>& valued,
-                          const std::vector<std::string>& switches, FileCommandLine& out, std::string& message,
-                          bool manyFiles = false);
 
 // Starts the plug-in with the command line's host options, opens and
 // describes its file as a host does, hands the file to `use` and shuts the

@@ -47,7 +47,7 @@ void PrintItem(const std::vector<std::uint8_t>& item) {
 
 // Writing an item is the write side's (WriteCommands.cpp); the command line
 // is one, so reading and writing share the name.
-int SetUserDataItem(const Arguments& args);
+int SetUserDataItem(const CommandLine& line);
 
 namespace {
 
@@ -380,16 +380,20 @@ int ListAll(const FileCommandLine& line) {
   });
 }
 
-int UserData(const Arguments& args) {
-  for (const auto& arg : args) {
-    if (arg == "--") break;
-    if (arg == "--set-text" || arg == "--set-file") return SetUserDataItem(args);
+int UserData(const CommandLine& given) {
+  if (!given.Given("write").empty()) {
+    for (const char* reading : {"--key", "--json"}) {
+      if (given.Value(reading) != nullptr || given.Has(reading)) {
+        return Fail("userdata", std::string(reading) + " is for reading items, not with " + given.Given("write"),
+                    kExitUsage);
+      }
+    }
+    return SetUserDataItem(given);
   }
-  FileCommandLine line;
-  std::string message;
-  if (!ParseFileCommandLine(args, {"--key"}, {"--json"}, line, message, true)) {
-    return Fail("userdata", message, kExitUsage);
+  if (given.Value("--lang") != nullptr) {
+    return Fail("userdata", "--lang is the language of --set-text, which writes an item", kExitUsage);
   }
+  FileCommandLine line = given;
   if (const std::string* key = line.Value("--key")) {
     return ReadByKey(line, *key);
   }
@@ -409,10 +413,31 @@ int UserData(const Arguments& args) {
 }
 
 const CommandRegistrar kRegistrar(
-    {"userdata", "FILE... [TYPE | --key NAME] [--set-text TEXT [--lang CODE] | --set-file PATH] [--json] [--app-type N]",
-     "list every user-data and metadata item with its place, print one as the plug-in hands it to the host, or "
-     "write one",
-     &UserData});
+    {.name = "userdata",
+     .arguments = "FILE... [TYPE]",
+     .most = kMany,
+     .missing = "needs a file",
+     .summary = "list every user-data and metadata item with its place, print one as the plug-in hands it to the "
+                "host, or write one",
+     .options = {{"--key", "NAME", "the keyed metadata item of that key (com.apple.quicktime.make, ...), asked for by "
+                                   "its number as a host asks"},
+                 {"--set-text", "TEXT", "write TEXT as the item TYPE of the one FILE (a '\xC2\xA9' type as a text "
+                                        "item)", "write"},
+                 {"--lang", "CODE", "the language of --set-text, an ISO 639-2 code (und by default)"},
+                 {"--set-file", "PATH", "write the bytes of PATH as the item TYPE", "write"},
+                 {"--json", "", "one JSON object a line instead of the plain form"}},
+     .hostOptions = true,
+     .details = "TYPE is four characters ('\xC2\xA9' counts as one), after \"--\" for a type such as '----'; "
+                "#N names a keyed item by its number. Without a type, every item the movie holds is listed in file "
+                "order, with its place, the types a host reaches it by, and its text or bytes. The editing "
+                "application (--app-type 1, the default) does not let the plug-in write user data: writes need "
+                "--app-type 2.",
+     .examples = {{"userdata clip.mov", "every item with its place, type and text"},
+                  {"userdata clip.mov \xC2\xA9" "cmt --set-text \"Shot on a Tuesday\" --app-type 2",
+                   "writes a comment item"},
+                  {"userdata clip.mov \xC2\xA9" "swr", "the '\xC2\xA9" "swr' item (the program that wrote the "
+                                                      "file) as the plug-in hands it to the host"}},
+     .run = &UserData});
 
 }  // namespace
 }  // namespace reelwick::tool

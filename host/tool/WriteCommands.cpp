@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/tool/FileFacts.h"
+#include "host/tool/TimeAddress.h"
 #include "host/tool/ToolSupport.h"
 #include "media/movie/UserData.h"
 #include "media/movie/UserDataBoxes.h"
@@ -27,49 +29,12 @@
 // the importer object.
 namespace reelwick::tool {
 
-int SetUserDataItem(const Arguments& args);
+int SetUserDataItem(const CommandLine& line);
 bool ParseItemType(const std::string& text, std::uint32_t& type);
 
 namespace {
 
 namespace sel = reelwick::sel;
-
-// Splits host options and --name value pairs from positional arguments.
-struct Parsed {
-  HostOptions host;
-  std::vector<std::string> positional;
-  std::vector<std::pair<std::string, std::string>> options;
-  std::string error;
-};
-
-Parsed Parse(const Arguments& args, const std::vector<std::string>& valued) {
-  Parsed parsed;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) {
-      parsed.positional.push_back(arg);
-      continue;
-    }
-    if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
-      if (i + 1 >= args.size()) {
-        parsed.error = arg + " needs a value";
-        return parsed;
-      }
-      parsed.options.emplace_back(arg, args[++i]);
-      continue;
-    }
-    if (!ParseHostOption(args, i, parsed.host, parsed.error)) return parsed;
-  }
-  return parsed;
-}
-
-const std::string* Option(const Parsed& parsed, const std::string& name) {
-  const std::string* found = nullptr;
-  for (const auto& [key, value] : parsed.options) {
-    if (key == name) found = &value;
-  }
-  return found;
-}
 
 bool ParseNumber(const std::string& text, std::int32_t& out) {
   try {
@@ -160,12 +125,7 @@ bool RateFits(const RateForm& form, double fps) {
                                         near(form.framesPerSecond * 1000 / 1001));
 }
 
-int SetTimecode(const Arguments& args) {
-  FileCommandLine line;
-  std::string message;
-  if (!ParseFileCommandLine(args, {"--start", "--rate", "--reel", "--comment"}, {"--force"}, line, message)) {
-    return Fail("settimecode", message, kExitUsage);
-  }
+int SetTimecode(const CommandLine& line) {
   const std::string* start = line.Value("--start");
   const std::string* rateText = line.Value("--rate");
   if (start == nullptr || rateText == nullptr) return Fail("settimecode", "needs --start TC and --rate", kExitUsage);
@@ -227,32 +187,118 @@ int SetTimecode(const Arguments& args) {
   });
 }
 
-int Trim(const Arguments& args) {
-  Parsed parsed = Parse(args, {"--start", "--end", "--timebase"});
-  if (!parsed.error.empty()) return Fail("trim", parsed.error, kExitUsage);
-  if (parsed.positional.size() != 2) return Fail("trim", "needs a source and a destination", kExitUsage);
-  std::int32_t start = 0, end = 0, timeBase = 0;
-  const std::string* startText = Option(parsed, "--start");
-  const std::string* endText = Option(parsed, "--end");
-  const std::string* baseText = Option(parsed, "--timebase");
-  if (!startText || !endText || !baseText || !ParseNumber(*startText, start) || !ParseNumber(*endText, end) ||
-      !ParseNumber(*baseText, timeBase)) {
-    return Fail("trim", "needs --start N --end N --timebase N as whole numbers", kExitUsage);
+// The range the new form names (--from, --to, --duration) in the units the
+// trim record takes: frames in the frame rate's time scale, so the cut is
+// exact; without a picture, samples. False with a message.
+bool TrimRange(const CommandLine& line, refhost::HostSession& session, const DescribedFile& file, std::int32_t& start,
+               std::int32_t& end, std::int32_t& timeBase, std::string& message) {
+  const host::FileInfoRecord& info = file.Info();
+  const std::string endOption = line.Given("end");
+  const std::string* fromText = line.Value("--from");
+  const std::string* endText = endOption.empty() ? nullptr : line.Value(endOption);
+  const std::string fromShown = fromText != nullptr ? *fromText : "0";
+  const std::string endShown = endText != nullptr ? *endText : "(the end)";
+  std::int64_t from = 0, to = 0, unit = 1, scale = 0;
+  if (info.hasPicture != 0 && info.frameRateKnown != 0 && info.frameDuration > 0) {
+    refhost::Guarded<host::TimecodeRecord> timecode("the timecode record");
+    timecode->object = file.Object();
+    const std::int32_t timecodeResult = session.Call(sel::SelGetTimecode, nullptr, timecode.Get());
+    const FrameClock clock = ClockOf(info, *timecode, timecodeResult);
+    to = clock.frames;
+    if (fromText != nullptr &&
+        !ParseFramePosition("--from", *fromText, PositionForm::kAny, clock, false, from, message)) {
+      return false;
+    }
+    if (endText != nullptr) {
+      std::int64_t at = 0;
+      if (!ParseFramePosition(endOption, *endText, PositionForm::kAny, clock, endOption == "--duration", at, message)) {
+        return false;
+      }
+      to = endOption == "--duration" ? from + at : at;
+    }
+    if (from >= clock.frames) {
+      message = PastTheEnd("--from", fromShown, clock, line.file);
+      return false;
+    }
+    if (to > clock.frames) {
+      message = PastTheEnd(endOption, endShown, clock, line.file) + "; --to is the first frame not kept, at most " +
+                std::to_string(clock.frames);
+      return false;
+    }
+    unit = info.frameDuration;
+    scale = info.rateScale;
+  } else {
+    const std::int64_t rate = static_cast<std::int64_t>(info.sampleRate);
+    if (info.hasSound == 0 || rate <= 0) {
+      message = line.file + " has neither frames nor sound to cut";
+      return false;
+    }
+    to = info.audioFrames;
+    if (fromText != nullptr && !ParseSamplePosition("--from", *fromText, rate, from, message)) return false;
+    if (endText != nullptr) {
+      std::int64_t at = 0;
+      if (!ParseSamplePosition(endOption, *endText, rate, at, message)) return false;
+      to = endOption == "--duration" ? from + at : at;
+    }
+    if (from >= info.audioFrames) {
+      message = "--from " + fromShown + " lies at or past the end of the sound, which lasts " +
+                std::to_string(info.audioFrames) + " samples";
+      return false;
+    }
+    if (to > info.audioFrames) {
+      message = endOption + " " + endShown + " runs past the end of the sound, which lasts " +
+                std::to_string(info.audioFrames) + " samples";
+      return false;
+    }
+    scale = rate;
   }
-  if (timeBase <= 0) return Fail("trim", "--timebase must be positive", kExitUsage);
-  if (start < 0) return Fail("trim", "--start " + *startText + " lies before the movie's start", kExitUsage);
-  if (end <= 0) return Fail("trim", "--end " + *endText + " keeps nothing of the movie", kExitUsage);
-  if (SameFileName(parsed.positional[0], parsed.positional[1])) {
-    return Fail("trim", "the destination " + parsed.positional[1] +
+  if (to <= from) {
+    message = endOption + " " + endShown + " keeps nothing: it is not after --from";
+    return false;
+  }
+  if (to * unit > 0x7FFFFFFF || scale > 0x7FFFFFFF) {
+    message = "that range lies beyond what the host's trim record can say (32-bit positions)";
+    return false;
+  }
+  start = static_cast<std::int32_t>(from * unit);
+  end = static_cast<std::int32_t>((to - from) * unit);
+  timeBase = static_cast<std::int32_t>(scale);
+  return true;
+}
+
+int Trim(const CommandLine& line) {
+  const bool oldForm = line.Value("--start") != nullptr || line.Value("--end") != nullptr ||
+                       line.Value("--timebase") != nullptr;
+  const bool newForm = line.Value("--from") != nullptr || !line.Given("end").empty();
+  if (oldForm && newForm) {
+    return Fail("trim", "takes --from, --to and --duration, or --start, --end and --timebase, not both", kExitUsage);
+  }
+  const std::string& source = line.files[0];
+  const std::string& target = line.files[1];
+  std::int32_t start = 0, end = 0, timeBase = 0;
+  const std::string* startText = line.Value("--start");
+  const std::string* endText = line.Value("--end");
+  const std::string* baseText = line.Value("--timebase");
+  if (oldForm) {
+    if (!startText || !endText || !baseText || !ParseNumber(*startText, start) || !ParseNumber(*endText, end) ||
+        !ParseNumber(*baseText, timeBase)) {
+      return Fail("trim", "needs --start N --end N --timebase N as whole numbers", kExitUsage);
+    }
+    if (timeBase <= 0) return Fail("trim", "--timebase must be positive", kExitUsage);
+    if (start < 0) return Fail("trim", "--start " + *startText + " lies before the movie's start", kExitUsage);
+    if (end <= 0) return Fail("trim", "--end " + *endText + " keeps nothing of the movie", kExitUsage);
+  }
+  if (SameFileName(source, target)) {
+    return Fail("trim", "the destination " + target +
                             " is the source file; a trim writes a new file and leaves its source as it is",
                 kExitUsage);
   }
-  ApplyHostOptions(parsed.host);
+  ApplyHostOptions(line.host);
   refhost::HostSession session;
   if (!StartPlugin(session, "trim")) return kExitFailed;
   int code = 0;
   {
-    DescribedFile file(session, AbsolutePath(parsed.positional[0]));
+    DescribedFile file(session, AbsolutePath(source));
     // The range is checked in the movie's own units, as the selector
     // converts it: a range that keeps nothing would be written as an
     // empty movie and answered as done.
@@ -260,21 +306,23 @@ int Trim(const Arguments& args) {
     const bool byFrames = info.hasPicture != 0 && info.frameRateKnown != 0;
     const std::int32_t scale = byFrames ? info.rateScale : static_cast<std::int32_t>(info.sampleRate);
     const std::int64_t length = byFrames ? info.duration : info.audioFrames;
+    std::string message;
     if (file.Object() == nullptr) {
-      code = OpenFailed("trim", parsed.positional[0], file);
-    } else if (scale > 0 && ToMovieUnits(start, scale, timeBase) >= length) {
-      code = Fail("trim", "--start " + *startText + " lies at or past the end of " + parsed.positional[0] +
-                              ", which lasts " + std::to_string(length * timeBase / scale) + " units of --timebase " +
-                              *baseText,
+      code = OpenFailed("trim", source, file);
+    } else if (!oldForm && !TrimRange(line, session, file, start, end, timeBase, message)) {
+      code = Fail("trim", message, kExitUsage);
+    } else if (oldForm && scale > 0 && ToMovieUnits(start, scale, timeBase) >= length) {
+      code = Fail("trim", "--start " + *startText + " lies at or past the end of " + source + ", which lasts " +
+                              std::to_string(length * timeBase / scale) + " units of --timebase " + *baseText,
                   kExitUsage);
-    } else if (scale > 0 && ToMovieUnits(end, scale, timeBase) <= 0) {
+    } else if (oldForm && scale > 0 && ToMovieUnits(end, scale, timeBase) <= 0) {
       code = Fail("trim", "--end " + *endText + " keeps less than one unit of the movie's " +
                               std::to_string(scale) + " a second",
                   kExitUsage);
     } else {
-      const std::u16string destination = AbsolutePath(parsed.positional[1]);
-      host::PathRecord source{};
-      source.path = file.Path().c_str();
+      const std::u16string destination = AbsolutePath(target);
+      host::PathRecord sourceRecord{};
+      sourceRecord.path = file.Path().c_str();
       host::TrimRecord trim{};
       trim.object = file.Object();
       trim.trimStart = start;
@@ -282,30 +330,28 @@ int Trim(const Arguments& args) {
       trim.destinationPath = destination.c_str();
       trim.timeBase = timeBase;
       ForgetFileFailure();
-      const std::int32_t result = session.Call(sel::SelTrimFile, &source, &trim);
+      const std::int32_t result = session.Call(sel::SelTrimFile, &sourceRecord, &trim);
       std::cout << "describe result: " << file.DescribeResult() << "\ntrim result: " << result << "\n";
-      if (result != 0) code = FailStep("trim", parsed.positional[1], "the trimmed copy was not written", result);
+      if (result != 0) code = FailStep("trim", target, "the trimmed copy was not written", result);
     }
   }
   session.Shutdown();
   return code;
 }
 
-int FileOperation(const Arguments& args, bool move) {
+int FileOperation(const CommandLine& line, bool move) {
   const char* name = move ? "move" : "copy";
-  Parsed parsed = Parse(args, {});
-  if (!parsed.error.empty()) return Fail(name, parsed.error, kExitUsage);
-  if (parsed.positional.size() != 2) return Fail(name, "needs a source and a target", kExitUsage);
-  ApplyHostOptions(parsed.host);
+  const std::vector<std::string>& positional = line.files;
+  ApplyHostOptions(line.host);
   refhost::HostSession session;
   if (!StartPlugin(session, name)) return kExitFailed;
   int code = 0;
   {
-    DescribedFile file(session, AbsolutePath(parsed.positional[0]));
+    DescribedFile file(session, AbsolutePath(positional[0]));
     if (file.Object() == nullptr) {
-      code = OpenFailed(name, parsed.positional[0], file);
+      code = OpenFailed(name, positional[0], file);
     } else {
-      const std::u16string target = AbsolutePath(parsed.positional[1]);
+      const std::u16string target = AbsolutePath(positional[1]);
       host::FileOperationRecord record{};
       record.object = file.Object();
       record.sourcePath = file.Path().c_str();
@@ -315,7 +361,7 @@ int FileOperation(const Arguments& args, bool move) {
       const std::int32_t result = session.Call(sel::SelFileOperation, &record, nullptr);
       std::cout << "describe result: " << file.DescribeResult() << "\n" << name << " result: " << result << "\n";
       if (result != 0) {
-        code = FailStep(name, parsed.positional[1], std::string("the file was not ") + (move ? "moved" : "copied"),
+        code = FailStep(name, positional[1], std::string("the file was not ") + (move ? "moved" : "copied"),
                         result);
       }
     }
@@ -324,31 +370,81 @@ int FileOperation(const Arguments& args, bool move) {
   return code;
 }
 
-int Copy(const Arguments& args) { return FileOperation(args, false); }
-int Move(const Arguments& args) { return FileOperation(args, true); }
+int Copy(const CommandLine& line) { return FileOperation(line, false); }
+int Move(const CommandLine& line) { return FileOperation(line, true); }
 
-const CommandRegistrar kSetTimecode({"settimecode",
-                                     "FILE --start TC --rate 23.976|24|25|29.97|30 [--reel NAME] [--comment TEXT] "
-                                     "[--force]",
-                                     "write a start timecode track, reel name and comment into a movie file",
-                                     &SetTimecode});
-const CommandRegistrar kTrim({"trim", "IN OUT --start N --end N --timebase N",
-                              "write a shortened self-contained copy of a movie file: --end units from --start on, "
-                              "in units of 1/--timebase s",
-                              &Trim});
-const CommandRegistrar kCopy({"copy", "SRC DST", "copy a movie file as a host does, following it", &Copy});
-const CommandRegistrar kMove({"move", "SRC DST", "move a movie file as a host does, following it", &Move});
+const CommandRegistrar kSetTimecode(
+    {.name = "settimecode",
+     .arguments = "FILE",
+     .missing = "needs a file",
+     .summary = "write a start timecode track, reel name and comment into a movie file",
+     .options = {{"--start", "TC", "the first frame's label, HH:MM:SS:FF (HH:MM:SS;FF for drop-frame at 29.97)", "",
+                  true},
+                 {"--rate", "23.976|24|25|29.97|30", "the timecode's rate, frames a second: the movie's own", "",
+                  true},
+                 {"--reel", "NAME", "the reel name, at most 39 characters (the old track's by default; \"\" "
+                                    "clears it)"},
+                 {"--comment", "TEXT", "a comment, at most 255 characters"},
+                 {"--force", "", "write a --rate that is not the movie's all the same"}},
+     .hostOptions = true,
+     .details = "The file is changed in place, crash-safe: an interrupted save leaves the old movie or the new one. "
+                "23.976 and 29.97 material counts at 24 and 30; only 30 (29.97) counts drop-frame.",
+     .examples = {{"settimecode clip.mov --start 10:00:00:00 --rate 25 --reel A001", "the movie starts at "
+                                                                                     "10:00:00:00, reel A001"}},
+     .run = &SetTimecode});
+const CommandRegistrar kTrim(
+    {.name = "trim",
+     .arguments = "IN OUT",
+     .fewest = 2,
+     .most = 2,
+     .missing = "needs a source and a destination",
+     .summary = "write a shortened self-contained copy of a movie file, from --from to --to (or --duration)",
+     .options = {{"--from", "POS", "the first frame kept: a frame, seconds (1.5s) or a timecode (the start by "
+                                   "default)"},
+                 {"--to", "POS", "the first frame not kept, in the same forms (the end by default)", "end"},
+                 {"--duration", "LEN", "how much to keep from --from: frames, seconds or a timecode's length", "end"},
+                 {"--start", "N", "the old form: the first unit kept, in units of 1/--timebase s"},
+                 {"--end", "N", "the old form: how many units to keep from --start"},
+                 {"--timebase", "N", "the old form: units a second of --start and --end"}},
+     .hostOptions = true,
+     .details = "By frames the cut is exact: the copy holds the frames from --from up to, not including, --to. A "
+                "file without a picture is cut by its sound, positions in seconds or samples. A range that keeps "
+                "nothing or lies past the end is refused; the copy is a new file, never the source.\n\nThe old "
+                "form hands the host's own numbers over: the plug-in cuts --start units of 1/--timebase s from the "
+                "head, then keeps --end units of what is left.",
+     .examples = {{"trim clip.mov short.mov --from 01:00:01:00 --to 01:00:02:00", "one second, the frames "
+                                                                                  "labelled 01:00:01:00 to "
+                                                                                  "01:00:01:24"},
+                  {"trim clip.mov short.mov --from 1.5s --duration 20", "twenty frames from the one shown at "
+                                                                        "1.5 s"},
+                  {"trim clip.mov short.mov --start 2 --end 8 --timebase 25", "the same cut in the host's units: "
+                                                                              "eight frames from frame 2"}},
+     .run = &Trim});
+const CommandRegistrar kCopy({.name = "copy",
+                              .arguments = "SRC DST",
+                              .fewest = 2,
+                              .most = 2,
+                              .missing = "needs a source and a target",
+                              .summary = "copy a movie file as a host does, following it",
+                              .hostOptions = true,
+                              .examples = {{"copy clip.mov copy.mov", "a copy of the movie, the importer following "
+                                                                      "it"}},
+                              .run = &Copy});
+const CommandRegistrar kMove({.name = "move",
+                              .arguments = "SRC DST",
+                              .fewest = 2,
+                              .most = 2,
+                              .missing = "needs a source and a target",
+                              .summary = "move a movie file as a host does, following it",
+                              .hostOptions = true,
+                              .examples = {{"move clip.mov moved.mov", "the movie under its new name"}},
+                              .run = &Move});
 
 }  // namespace
 
 // `userdata FILE TYPE --set-text TEXT [--lang CODE] | --set-file PATH`:
 // writes one item.
-int SetUserDataItem(const Arguments& args) {
-  FileCommandLine line;
-  std::string message;
-  if (!ParseFileCommandLine(args, {"--set-text", "--set-file", "--lang"}, {}, line, message, true)) {
-    return Fail("userdata", message, kExitUsage);
-  }
+int SetUserDataItem(const CommandLine& line) {
   if (line.files.size() != 2) return Fail("userdata", "needs a file and an item type", kExitUsage);
   const std::string& typeText = line.files[1];
   std::uint32_t type = 0;

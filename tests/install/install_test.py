@@ -151,7 +151,8 @@ class Unpacked(unittest.TestCase):
                 self.assertEqual(built.returncode, 0, built.stderr)
                 self.assertEqual(unpacked.returncode, 0, unpacked.stderr)
                 self.assertEqual(json.loads(unpacked.stdout), json.loads(built.stdout))
-                self.assertTrue(json.loads(built.stdout)["hasPicture"] or json.loads(built.stdout)["hasSound"])
+                self.assertTrue(json.loads(built.stdout)["record"]["hasPicture"] or
+                                json.loads(built.stdout)["record"]["hasSound"])
 
     def test_default_rule_documents_are_what_the_plugin_writes(self):
         fresh = tempfile.mkdtemp(dir=WORK)
