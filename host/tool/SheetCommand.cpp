@@ -21,6 +21,7 @@
 #include "host/tool/JsonOutput.h"
 #include "host/tool/TimeAddress.h"
 #include "host/tool/ToolSupport.h"
+#include "platform/quillon/PathText.h"
 #include "plugin/hostsdk/FrameRecords.h"
 #include "plugin/hostsdk/Records.h"
 #include "plugin/hostsdk/Selectors.h"
@@ -314,7 +315,8 @@ int Sheet(const CommandLine& line) {
   const int sheetHeight = stripsTop + channels * stripBlock + kMargin - (channels > 0 || rows > 0 ? kGap : 0);
   Canvas canvas(sheetWidth, std::max(sheetHeight, gridTop + kMargin));
 
-  std::string name = file;
+  // The file's own name: where it lies says nothing about what it holds.
+  const std::string name = quillon::utility::Utf8OfPath(quillon::utility::PathFromUtf8(file).filename());
   canvas.Text(kMargin, kMargin + kFontAscent, name, sheetWidth - kMargin);
   canvas.Text(kMargin, kMargin + kLineHeight + kFontAscent, SummaryLine(facts), sheetWidth - kMargin);
 
