@@ -155,6 +155,18 @@ class Positions(unittest.TestCase):
                 self.assertEqual(run.returncode, 2)
                 self.assertIn("skips", run.stderr)
 
+    def test_every_frames_label_is_smpte_counting(self):
+        # Every frame at once, as the contact sheet labels them.
+        for name, (rate, _, start, drop) in FILES.items():
+            with self.subTest(file=name):
+                fps = round(rate)
+                first = labels_from_midnight(start, fps, drop)
+                run = tool("sheet", path(name), "--frames", "500", "--width", "160", "-o", path("all.png"), "--json")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                cells = json.loads(run.stdout)["cells"]
+                self.assertEqual([c["frame"] for c in cells], list(range(frame_count(name))))
+                self.assertEqual([c["timecode"] for c in cells], [label(first + c["frame"], fps, drop) for c in cells])
+
     def test_positions_outside_the_movie_are_usage_errors(self):
         name = "r25.mov"
         total = frame_count(name)

@@ -157,6 +157,13 @@ class Sheet(unittest.TestCase):
                 self.assertEqual((picture.width, picture.height), (layout["width"], layout["height"]))
                 frames = [cell["frame"] for cell in layout["cells"]]
                 self.assertEqual(frames, sorted(set(frames)))
+                # The cells are the frames as shown: their pixel aspect applied
+                # (DV's 10:11 makes a 720x480 frame 4:3).
+                video = json.loads(tool("info", path, "--json").stdout)["video"]
+                across, down = (int(x) for x in video["sample_aspect_ratio"].split(":"))
+                cell = layout["cells"][0]
+                shown = cell["width"] * video["frame_height"] * down / (video["frame_width"] * across)
+                self.assertLessEqual(abs(cell["height"] - shown), 0.5, (cell, video))
                 for cell in layout["cells"]:
                     png = os.path.join(WORK, "cell.png")
                     tool("frame", path, "--frame", str(cell["frame"]), "-o", png)
