@@ -172,7 +172,9 @@ bool SoundPeaks(refhost::HostSession& session, const DescribedFile& file, bool m
                 bool quiet, std::vector<std::vector<float>>& peaks, std::int64_t& samples, bool& fiveOne,
                 std::string& message) {
   const host::FileInfoRecord& info = file.Info();
-  const auto channels = static_cast<std::uint32_t>(std::clamp(info.channels, 0, 64));
+  // The record is packed: its fields are read into values, never bound to.
+  const std::int32_t described = info.channels;
+  const auto channels = static_cast<std::uint32_t>(std::clamp(described, 0, 64));
   samples = info.audioFrames;
   peaks.assign(channels, std::vector<float>(static_cast<std::size_t>(columns), 0.0f));
   fiveOne = ReachesHostAsFiveOne(session, file.Path(), channels, multipleSequences);
@@ -301,12 +303,15 @@ int Sheet(const CommandLine& line) {
   int cellHeight = 0;
   if (!indices.empty()) {
     // The frames as shown: their pixel aspect applied.
-    const double aspect = static_cast<double>(info.width) * std::max<std::uint32_t>(info.pixelAspectNum, 1) /
-                          (static_cast<double>(info.height) * std::max<std::uint32_t>(info.pixelAspectDen, 1));
+    // (The record is packed: its fields are read into values.)
+    const std::uint32_t across = info.pixelAspectNum, down = info.pixelAspectDen;
+    const double aspect = static_cast<double>(info.width) * std::max<std::uint32_t>(across, 1) /
+                          (static_cast<double>(info.height) * std::max<std::uint32_t>(down, 1));
     cellHeight = std::max(1, static_cast<int>(std::lround(cellWidth / aspect)));
   }
   const int rows = static_cast<int>((indices.size() + static_cast<std::size_t>(columns) - 1) / columns);
-  const std::int32_t channels = info.hasSound ? std::clamp(info.channels, 0, 64) : 0;
+  const std::int32_t describedChannels = info.channels;
+  const std::int32_t channels = info.hasSound ? std::clamp(describedChannels, 0, 64) : 0;
   const int headerHeight = 2 * kLineHeight;
   const int gridTop = kMargin + headerHeight + kGap;
   const int rowHeight = cellHeight + kLineHeight + kGap;
