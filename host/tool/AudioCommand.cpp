@@ -145,7 +145,8 @@ int Audio(const CommandLine& line) {
   const bool startGiven = line.Value("--start") != nullptr;
   const bool quiet = line.Has("-q");
   std::string message;
-  if (!CountOption(line, "--start", 0, std::int64_t{1} << 50, "a sample frame number from 0", start, message) ||
+  if (!CountOption(line, "--start", 0, std::int64_t{1} << 50, "a frame number (a sample frame, from 0)", start,
+                   message) ||
       !CountOption(line, "--frames", 0, std::int64_t{1} << 50, "a count of sample frames", frames, message) ||
       !CountOption(line, "--sequence", 0, 0x7FFFFFFF, "a sequence number from 0", sequence, message)) {
     return Fail(kCommand, message, kExitUsage);

@@ -186,7 +186,8 @@ bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLin
     if (!option.required) continue;
     if (option.group.empty()) {
       if (out.Value(option.name) == nullptr && !out.Has(option.name)) {
-        message = "needs " + option.name + (option.value.empty() ? "" : " " + option.value);
+        message = "needs " + option.name + (option.value.empty() ? "" : " " + option.value) + "; usage: " +
+                  spec.name + " " + Usage(spec);
         return false;
       }
       continue;
@@ -198,12 +199,13 @@ bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLin
       for (const OptionSpec& member : all) {
         if (member.group == option.group) members += (members.empty() ? "" : ", ") + member.name + " " + member.value;
       }
-      message = "needs one of " + members;
+      message = "needs one of " + members + "; usage: " + spec.name + " " + Usage(spec);
       return false;
     }
   }
   if (out.files.size() < spec.fewest) {
-    message = spec.missing.empty() ? "needs " + spec.arguments : spec.missing;
+    message = (spec.missing.empty() ? "needs " + spec.arguments : spec.missing) + "; usage: " + spec.name + " " +
+              Usage(spec);
     return false;
   }
   if (spec.most != kMany && out.files.size() > spec.most) {
@@ -228,7 +230,7 @@ bool CountOption(const CommandLine& line, const std::string& option, std::int64_
     out = std::stoll(*text);
     good = out >= low && out <= high;
   }
-  if (!good) message = option + " takes " + what + ", not \"" + *text + "\"";
+  if (!good) message = option + " needs " + what + ", not \"" + *text + "\"";
   return good;
 }
 

@@ -93,9 +93,9 @@ std::string Usage(const CommandSpec& spec);
 
 // Reads `args` by the command's table into `out`. False with a message
 // naming the option or argument: an unknown option, a missing value, a
-// value given twice, two options of one group, a needed option left out,
-// too few or too many arguments. "--" ends the options; "--name=value"
-// is "--name value".
+// value given twice, two options of one group, a needed option or
+// argument left out (with the synopsis), too many arguments. "--" ends the
+// options; "--name=value" is "--name value".
 bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLine& out, std::string& message);
 
 // Whether the arguments ask for the command's help (--help or -h before
@@ -103,7 +103,7 @@ bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLin
 bool AsksForHelp(const CommandSpec& spec, const Arguments& args);
 
 // The value of a counting option, checked: a whole number from `low` to
-// `high`. False with "OPTION takes WHAT, not "TEXT"".
+// `high`. False with "OPTION needs WHAT, not "TEXT"".
 bool CountOption(const CommandLine& line, const std::string& option, std::int64_t low, std::int64_t high,
                  const std::string& what, std::int64_t& out, std::string& message);
 
