@@ -262,6 +262,7 @@ int Frame(const CommandLine& line) {
   // --ticks asks as a host does, at any time (past the end the plug-in shows
   // the last frame); the other forms name a frame, which must be there.
   std::int64_t ticks = ticksAsked;
+  std::int64_t asked = -1;  // the frame named, when one is
   if (position != "--ticks") {
     const FrameClock clock = source.Clock();
     const PositionForm form = position == "--time"       ? PositionForm::kSeconds
@@ -276,13 +277,14 @@ int Frame(const CommandLine& line) {
       return Fail(kCommand, PastTheEnd(position, positionText, clock, line.file), kExitUsage);
     }
     ticks = index * source.timing.ticksPerFrame;
+    asked = index;
   }
   std::int32_t result = 0;
   const std::shared_ptr<refhost::FrameBuffer> picture = source.Take(ticks, result);
   if (result != 0) {
     // Named as it was asked for: a frame number, or a time in ticks.
-    const std::string which = frameText.empty() ? "at " + std::to_string(ticks) + " ticks"
-                                                : std::to_string(number) + " (" + std::to_string(ticks) + " ticks)";
+    const std::string which = asked < 0 ? "at " + std::to_string(ticks) + " ticks"
+                                        : std::to_string(asked) + " (" + std::to_string(ticks) + " ticks)";
     return Fail(kCommand, "no frame " + which + " " + FrameFailure(result));
   }
   if (!picture) return Fail(kCommand, "the plug-in stored no frame");

@@ -78,7 +78,7 @@ def make(name, *arguments):
 
 
 def described(path, env=None, *options):
-    code, out, err = tool("info", "--json", *options, path, env=env)
+    code, out, err = tool("info", "--record", "--json", *options, path, env=env)
     record = json.loads(out) if out.strip() else {}
     if isinstance(record, list):
         record = record[0]

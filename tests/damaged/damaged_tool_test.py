@@ -91,7 +91,7 @@ def frame_lines(out):
 
 
 def info(path):
-    code, out, _ = tool("info", path)
+    code, out, _ = tool("info", path, "--record")
     fields = dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
     return code, fields
 

@@ -582,7 +582,7 @@ def main():
     rows = [row for row in ROWS if made[row.name] is not None]
     paths = [made[row.name] for row in rows]
     # One start of the plug-in describes them all.
-    described = json_lines(tool("info", *paths, "--json", check_exit=False).stdout)
+    described = json_lines(tool("info", *paths, "--record", "--json", check_exit=False).stdout)
     offered = json_lines(tool("pixelformats", *paths, "--json", check_exit=False).stdout)
     if len(described) != len(paths) or len(offered) != len(paths):
         print(f"info answered {len(described)}, pixelformats {len(offered)} of {len(paths)} files")
