@@ -5,13 +5,13 @@
 namespace reelwick::tool {
 namespace {
 
-std::vector<CommandSpec>& Table() {
-  static std::vector<CommandSpec> table;
+std::vector<CommandDef>& Table() {
+  static std::vector<CommandDef> table;
   return table;
 }
 
-const std::vector<OptionSpec>& HostOptionSpecs() {
-  static const std::vector<OptionSpec> options = {
+const std::vector<OptionDef>& HostOptionDefs() {
+  static const std::vector<OptionDef> options = {
       {"--app-type", "N",
        "the host application type the plug-in is told (1, the editing application, by default; 2 lets it write user "
        "data)"},
@@ -25,12 +25,12 @@ bool IsOptionLike(const std::string& arg) { return arg.size() > 1 && arg[0] == '
 
 }  // namespace
 
-void RegisterCommand(const CommandSpec& spec) { Table().push_back(spec); }
-const std::vector<CommandSpec>& Commands() { return Table(); }
+void RegisterCommand(const CommandDef& command) { Table().push_back(command); }
+const std::vector<CommandDef>& Commands() { return Table(); }
 
-const CommandSpec* FindCommand(const std::string& name) {
-  for (const CommandSpec& spec : Table()) {
-    if (spec.name == name) return &spec;
+const CommandDef* FindCommand(const std::string& name) {
+  for (const CommandDef& command : Table()) {
+    if (command.name == name) return &command;
   }
   return nullptr;
 }
@@ -48,25 +48,25 @@ bool FileCommandLine::Has(const std::string& option) const {
 
 std::string FileCommandLine::Given(const std::string& group) const {
   if (command == nullptr) return {};
-  for (const OptionSpec& option : command->options) {
+  for (const OptionDef& option : command->options) {
     if (option.group == group && (Value(option.name) != nullptr || Has(option.name))) return option.name;
   }
   return {};
 }
 
-std::vector<OptionSpec> AllOptions(const CommandSpec& spec) {
-  std::vector<OptionSpec> all = spec.options;
-  if (spec.hostOptions) all.insert(all.end(), HostOptionSpecs().begin(), HostOptionSpecs().end());
+std::vector<OptionDef> AllOptions(const CommandDef& command) {
+  std::vector<OptionDef> all = command.options;
+  if (command.hostOptions) all.insert(all.end(), HostOptionDefs().begin(), HostOptionDefs().end());
   return all;
 }
 
-std::string Usage(const CommandSpec& spec) {
-  std::string text = spec.arguments;
+std::string Usage(const CommandDef& command) {
+  std::string text = command.arguments;
   auto add = [&](const std::string& part) { text += (text.empty() ? "" : " ") + part; };
-  auto shown = [](const OptionSpec& option) { return option.name + (option.value.empty() ? "" : " " + option.value); };
-  const std::vector<OptionSpec> all = AllOptions(spec);
+  auto shown = [](const OptionDef& option) { return option.name + (option.value.empty() ? "" : " " + option.value); };
+  const std::vector<OptionDef> all = AllOptions(command);
   std::vector<std::string> groupsDone;
-  for (const OptionSpec& option : all) {
+  for (const OptionDef& option : all) {
     if (option.group.empty()) {
       add(option.required ? shown(option) : "[" + shown(option) + "]");
       continue;
@@ -75,7 +75,7 @@ std::string Usage(const CommandSpec& spec) {
     groupsDone.push_back(option.group);
     std::string members;
     bool required = false;
-    for (const OptionSpec& member : all) {
+    for (const OptionDef& member : all) {
       if (member.group != option.group) continue;
       members += (members.empty() ? "" : " | ") + shown(member);
       required = required || member.required;
@@ -85,26 +85,26 @@ std::string Usage(const CommandSpec& spec) {
   return text;
 }
 
-bool AsksForHelp(const CommandSpec& spec, const Arguments& args) {
+bool AsksForHelp(const CommandDef& command, const Arguments& args) {
   std::size_t arguments = 0;
   for (const std::string& arg : args) {
     if (arg == "--") return false;
     // Past them, --help is the arguments' own.
-    if (spec.restAfter != 0 && arguments >= spec.restAfter) return false;
+    if (command.restAfter != 0 && arguments >= command.restAfter) return false;
     if (arg == "--help" || arg == "-h") return true;
     if (!IsOptionLike(arg)) ++arguments;
   }
   return false;
 }
 
-bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLine& out, std::string& message) {
+bool ParseCommandLine(const CommandDef& command, const Arguments& args, CommandLine& out, std::string& message) {
   out = CommandLine{};
-  out.command = &spec;
-  const std::vector<OptionSpec> all = AllOptions(spec);
+  out.command = &command;
+  const std::vector<OptionDef> all = AllOptions(command);
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
-    const bool rest = spec.restAfter != 0 && out.files.size() >= spec.restAfter;
+    const bool rest = command.restAfter != 0 && out.files.size() >= command.restAfter;
     // "--" ends the options: what follows is taken as it is, so that a
     // name such as the item type '----' can be given.
     if (arg == "--" && !optionsEnded && !rest) {
@@ -122,14 +122,14 @@ bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLin
       arg = arg.substr(0, equals);
       hasInline = true;
     }
-    const auto option = std::find_if(all.begin(), all.end(), [&](const OptionSpec& o) { return o.name == arg; });
+    const auto option = std::find_if(all.begin(), all.end(), [&](const OptionDef& o) { return o.name == arg; });
     if (option == all.end() && rest) {
       // Not one of ours: the arguments' own.
       out.files.push_back(args[i]);
       continue;
     }
     if (option == all.end()) {
-      message = "unknown option " + arg + " (reelwick help " + spec.name + " lists the options)";
+      message = "unknown option " + arg + " (reelwick help " + command.name + " lists the options)";
       return false;
     }
     if (option->value.empty()) {
@@ -150,7 +150,7 @@ bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLin
       out.values.emplace_back(arg, hasInline ? inlineValue : args[++i]);
     }
     if (!option->group.empty()) {
-      for (const OptionSpec& other : all) {
+      for (const OptionDef& other : all) {
         if (other.group == option->group && other.name != arg &&
             (out.Value(other.name) != nullptr || out.Has(other.name))) {
           message = "takes " + other.name + " or " + arg + ", not both: they name one thing in two ways";
@@ -182,12 +182,12 @@ bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLin
   }
   // What is needed: the options marked so (one of a group), the arguments.
   std::vector<std::string> groupsChecked;
-  for (const OptionSpec& option : all) {
+  for (const OptionDef& option : all) {
     if (!option.required) continue;
     if (option.group.empty()) {
       if (out.Value(option.name) == nullptr && !out.Has(option.name)) {
         message = "needs " + option.name + (option.value.empty() ? "" : " " + option.value) + "; usage: " +
-                  spec.name + " " + Usage(spec);
+                  command.name + " " + Usage(command);
         return false;
       }
       continue;
@@ -196,22 +196,22 @@ bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLin
     groupsChecked.push_back(option.group);
     if (out.Given(option.group).empty()) {
       std::string members;
-      for (const OptionSpec& member : all) {
+      for (const OptionDef& member : all) {
         if (member.group == option.group) members += (members.empty() ? "" : ", ") + member.name + " " + member.value;
       }
-      message = "needs one of " + members + "; usage: " + spec.name + " " + Usage(spec);
+      message = "needs one of " + members + "; usage: " + command.name + " " + Usage(command);
       return false;
     }
   }
-  if (out.files.size() < spec.fewest) {
-    message = (spec.missing.empty() ? "needs " + spec.arguments : spec.missing) + "; usage: " + spec.name + " " +
-              Usage(spec);
+  if (out.files.size() < command.fewest) {
+    message = (command.missing.empty() ? "needs " + command.arguments : command.missing) + "; usage: " + command.name + " " +
+              Usage(command);
     return false;
   }
-  if (spec.most != kMany && out.files.size() > spec.most) {
-    message = spec.most == 1 ? "takes one " + std::string(spec.arguments == "FILE" ? "file" : "argument") +
+  if (command.most != kMany && out.files.size() > command.most) {
+    message = command.most == 1 ? "takes one " + std::string(command.arguments == "FILE" ? "file" : "argument") +
                                    ", not also \"" + out.files[1] + "\""
-                             : "takes " + spec.arguments + ", not also \"" + out.files[spec.most] + "\"";
+                             : "takes " + command.arguments + ", not also \"" + out.files[command.most] + "\"";
     return false;
   }
   if (!out.files.empty()) out.file = out.files.front();

@@ -19,7 +19,7 @@ struct HostOptions {
   bool multipleSequences = false;
 };
 
-struct OptionSpec {
+struct OptionDef {
   std::string name;   // "--frame", "-o", "-q"
   std::string value;  // what its value is called ("N", "SECONDS"); empty for a switch
   std::string help;   // what it does, in its units
@@ -45,7 +45,7 @@ struct FileCommandLine {
   std::vector<std::string> switches;
   HostOptions host;
   bool hostGiven = false;            // --multiple-sequences was given
-  const struct CommandSpec* command = nullptr;
+  const struct CommandDef* command = nullptr;
 
   // The option's value, or null when it was not given.
   const std::string* Value(const std::string& option) const;
@@ -55,7 +55,7 @@ struct FileCommandLine {
 };
 using CommandLine = FileCommandLine;
 
-struct CommandSpec {
+struct CommandDef {
   std::string name;
   // The arguments that are no options, as the synopsis shows them
   // ("FILE...", "IN OUT", "FILE... [TYPE]"), and how many there may be.
@@ -64,7 +64,7 @@ struct CommandSpec {
   std::size_t most = 1;  // kMany for any number
   std::string missing;   // the message when too few are given ("needs a file")
   std::string summary;   // one line
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   bool hostOptions = false;  // takes --app-type N and --multiple-sequences on|off
   // After this many arguments, an option the table does not know belongs
   // to them: the console command's own arguments. 0: never.
@@ -75,32 +75,32 @@ struct CommandSpec {
 };
 constexpr std::size_t kMany = static_cast<std::size_t>(-1);
 
-void RegisterCommand(const CommandSpec& spec);
-const std::vector<CommandSpec>& Commands();
-const CommandSpec* FindCommand(const std::string& name);
+void RegisterCommand(const CommandDef& command);
+const std::vector<CommandDef>& Commands();
+const CommandDef* FindCommand(const std::string& name);
 
 struct CommandRegistrar {
-  explicit CommandRegistrar(const CommandSpec& spec) { RegisterCommand(spec); }
+  explicit CommandRegistrar(const CommandDef& command) { RegisterCommand(command); }
 };
 
 // The options the command takes, host options included, in the table's
 // order.
-std::vector<OptionSpec> AllOptions(const CommandSpec& spec);
+std::vector<OptionDef> AllOptions(const CommandDef& command);
 
 // The synopsis: the arguments, then each option (required ones bare, a
 // group as "(A | B)" or "[A | B]").
-std::string Usage(const CommandSpec& spec);
+std::string Usage(const CommandDef& command);
 
 // Reads `args` by the command's table into `out`. False with a message
 // naming the option or argument: an unknown option, a missing value, a
 // value given twice, two options of one group, a needed option or
 // argument left out (with the synopsis), too many arguments. "--" ends the
 // options; "--name=value" is "--name value".
-bool ParseCommandLine(const CommandSpec& spec, const Arguments& args, CommandLine& out, std::string& message);
+bool ParseCommandLine(const CommandDef& command, const Arguments& args, CommandLine& out, std::string& message);
 
 // Whether the arguments ask for the command's help (--help or -h before
 // any "--").
-bool AsksForHelp(const CommandSpec& spec, const Arguments& args);
+bool AsksForHelp(const CommandDef& command, const Arguments& args);
 
 // The value of a counting option, checked: a whole number from `low` to
 // `high`. False with "OPTION needs WHAT, not "TEXT"".

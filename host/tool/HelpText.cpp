@@ -49,9 +49,9 @@ const Entry kUnits[] = {
     {"ticks", "the host's clock, 254016000000 a second, in which every common frame rate is a whole number"},
 };
 
-std::vector<const CommandSpec*> SortedCommands() {
-  std::vector<const CommandSpec*> commands;
-  for (const CommandSpec& spec : Commands()) commands.push_back(&spec);
+std::vector<const CommandDef*> SortedCommands() {
+  std::vector<const CommandDef*> commands;
+  for (const CommandDef& command : Commands()) commands.push_back(&command);
   std::sort(commands.begin(), commands.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
   return commands;
 }
@@ -86,7 +86,7 @@ std::vector<std::string> Paragraphs(const std::string& text) {
   return out;
 }
 
-std::string Shown(const OptionSpec& option) { return option.name + (option.value.empty() ? "" : " " + option.value); }
+std::string Shown(const OptionDef& option) { return option.name + (option.value.empty() ? "" : " " + option.value); }
 
 // troff takes a line that starts with '.' or '\'' as a request, and a
 // backslash as an escape; '-' is a hyphen unless escaped.
@@ -111,7 +111,7 @@ std::string Troff(const std::string& text) {
 
 void PrintUsage(std::ostream& out) {
   out << "usage: reelwick COMMAND [ARGS]\n       reelwick COMMAND --help\n       reelwick --version\n\ncommands:\n";
-  for (const CommandSpec* command : SortedCommands()) {
+  for (const CommandDef* command : SortedCommands()) {
     const std::string usage = Usage(*command);
     out << "  " << command->name << (usage.empty() ? "" : " ") << usage << "\n"
         << "      " << command->summary << "\n";
@@ -124,11 +124,11 @@ void PrintUsage(std::ostream& out) {
   for (const Entry& entry : kExitCodes) out << "  " << entry.name << "  " << entry.meaning << "\n";
 }
 
-void PrintCommandHelp(const CommandSpec& command, std::ostream& out) {
+void PrintCommandHelp(const CommandDef& command, std::ostream& out) {
   const std::string usage = Usage(command);
   out << "usage: reelwick " << command.name << (usage.empty() ? "" : " ") << usage << "\n\n"
       << Wrapped(command.summary, 0) << "\noptions:\n";
-  for (const OptionSpec& option : AllOptions(command)) out << "  " << Shown(option) << "\n" << Wrapped(option.help, 6);
+  for (const OptionDef& option : AllOptions(command)) out << "  " << Shown(option) << "\n" << Wrapped(option.help, 6);
   if (AllOptions(command).empty()) out << "  (none)\n";
   for (const std::string& paragraph : Paragraphs(command.details)) out << "\n" << Wrapped(paragraph, 0);
   if (!command.examples.empty()) {
@@ -150,16 +150,16 @@ void PrintManPage(std::ostream& out) {
          "reelwick loads the importer module and drives it through its entry point, as an editing host "
          "would, so that what a host will get from a file can be seen on the command line.\n"
          ".SH COMMANDS\n";
-  for (const CommandSpec* command : SortedCommands()) {
+  for (const CommandDef* command : SortedCommands()) {
     const std::string usage = Usage(*command);
     out << ".TP\n.B " << Troff(command->name) << "\n";
     if (!usage.empty()) out << ".I " << Troff(usage) << "\n";
     out << ".br\n" << Troff(command->summary) << "\n";
   }
   out << ".TP\n.B help\n.I [COMMAND]\n.br\nthe commands, or a command's options, units and examples\n";
-  for (const CommandSpec* command : SortedCommands()) {
+  for (const CommandDef* command : SortedCommands()) {
     out << ".SS " << Troff(command->name) << "\n";
-    for (const OptionSpec& option : AllOptions(*command)) {
+    for (const OptionDef& option : AllOptions(*command)) {
       out << ".TP\n.B " << Troff(option.name) << "\n";
       if (!option.value.empty()) out << ".I " << Troff(option.value) << "\n";
       out << ".br\n" << Troff(option.help) << "\n";
@@ -169,7 +169,7 @@ void PrintManPage(std::ostream& out) {
   out << ".SH POSITIONS AND UNITS\n";
   for (const Entry& entry : kUnits) out << ".TP\n.B " << entry.name << "\n" << Troff(entry.meaning) << "\n";
   out << ".SH EXAMPLES\n";
-  for (const CommandSpec* command : SortedCommands()) {
+  for (const CommandDef* command : SortedCommands()) {
     for (const Example& example : command->examples) {
       out << ".TP\n.B reelwick " << Troff(example.line) << "\n" << Troff(example.shows) << "\n";
     }

@@ -13,7 +13,7 @@ namespace reelwick::tool {
 void PrintUsage(std::ostream& out);
 // One command: its synopsis, what it does, each option, what else to know
 // and examples; `reelwick help CMD` and `reelwick CMD --help` print this.
-void PrintCommandHelp(const CommandSpec& command, std::ostream& out);
+void PrintCommandHelp(const CommandDef& command, std::ostream& out);
 // All of it as a troff man page (section 1), with EXAMPLES.
 void PrintManPage(std::ostream& out);
 

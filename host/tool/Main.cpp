@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "--man") {
       PrintManPage(std::cout);
     } else if (args.size() == 1) {
-      const CommandSpec* command = FindCommand(args[0]);
+      const CommandDef* command = FindCommand(args[0]);
       if (command == nullptr) return Fail("help", "no command \"" + args[0] + "\" (reelwick help lists them)", kExitUsage);
       PrintCommandHelp(*command, std::cout);
     } else if (args.empty()) {
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (name == "--version" && args.empty()) return PrintVersion(std::cout);
-  const CommandSpec* command = FindCommand(name);
+  const CommandDef* command = FindCommand(name);
   if (command == nullptr) {
     std::cerr << "reelwick: unknown command \"" << name << "\"\n";
     PrintUsage(std::cerr);
