@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -66,16 +67,21 @@ TEST_F(FileLocks, ReadersWaitForAWriterExceptOnItsOwnThread) {
   EXPECT_EQ(own.Acquire(reading, 0ms), FileError::kNone);
   EXPECT_FALSE(own.Held());
   // Another thread waits, then gives up; once the writer lets go it reads.
+  // The writer lets go only once the other thread has given up, and the
+  // other thread's second wait starts before that, so neither step depends
+  // on how soon a loaded machine runs the thread.
   FileError waited = FileError::kNone, after = FileError::kBusy;
   bool heldAfter = false;
+  std::promise<void> gaveUp;
   std::thread other([&] {
     Tessel::ReadLock theirs;
     waited = theirs.Acquire(reading, 100ms);
-    std::this_thread::sleep_for(100ms);
-    after = theirs.Acquire(reading, 2000ms);
+    gaveUp.set_value();
+    after = theirs.Acquire(reading, 5000ms);
     heldAfter = theirs.Held();
   });
-  std::this_thread::sleep_for(150ms);
+  gaveUp.get_future().wait();
+  std::this_thread::sleep_for(50ms);
   writer.Release();
   other.join();
   EXPECT_EQ(waited, FileError::kBusy);
